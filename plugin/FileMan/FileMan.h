@@ -1,0 +1,185 @@
+// FileMan: the plug-in's state record, the phone session, the AT command
+// exchange in both port modes, the model description file, listings and
+// phone paths, and the file transfer commands.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TCommPort;
+
+// One entry of a string list: a text with one 32-bit value.
+struct TListEntry {
+  std::string Name;
+  int32_t Value = 0;
+};
+
+// A string list with a 32-bit value per item, in insertion order.
+struct TListing {
+  std::vector<TListEntry> Items;
+
+  // Index of the first item named Name (exact), -1 when there is none.
+  int IndexOf(std::string_view Name) const;
+  void Add(std::string Name, int32_t Value);
+  void Delete(int Index);
+  bool Empty() const { return Items.empty(); }
+  size_t Count() const { return Items.size(); }
+};
+
+// Which reply the collector awaits.
+enum : uint8_t {
+  kReplyIdle = 0,
+  kReplyListing = 3,
+  kReplyRead = 5,
+  kReplyWrite = 6,
+  kReplyCommand = 10,
+};
+
+struct TFileManState {
+  TFileManState();
+  ~TFileManState();
+  TFileManState(const TFileManState&) = delete;
+  TFileManState& operator=(const TFileManState&) = delete;
+
+  bool SessionOpen = false;
+  int32_t COMPort = 0;
+  int32_t BaudRate = 0;
+  std::string CurrentPath;
+  TListing ModelDirs;  // virtual folder name -> index of its line in ModelFile
+  std::string ModelName;
+  // Folder path -> its listing; a null listing marks a listing that was
+  // interrupted and must be asked for again.
+  std::map<std::string, std::unique_ptr<TListing>> ListingCache;
+  std::FILE* TransferFile = nullptr;
+  int32_t TransferDone = 0;
+  uint32_t TransferSize = 0;
+  // Read without the call lock by FsIsBusy from any thread.
+  std::atomic<bool> Busy{false};
+  std::string DirLine;
+  bool PIMS = false;
+  int32_t Progress = 0;
+  std::string PhoneDir;
+  TListing* Listing = nullptr;  // not owned: one of ListingCache's listings
+  bool AutoBmpAni = false;
+  bool AutoAniBmp = false;
+  bool AutoMmfMel = false;
+  bool AutoMelMmf = false;
+  std::string ProgressSource;
+  std::string ProgressTarget;
+  bool ShowErrors = false;
+  uint8_t ReplyState = kReplyIdle;
+  std::string Reply;
+  int32_t ReplyPos = 0;
+  std::vector<char> UploadBuffer;
+  int64_t LastActivity = 0;  // platform::MonotonicMs() at the last sign of life
+  int32_t ReplyTimeout = 5;  // seconds
+  std::vector<std::string> ModelFile;
+  std::unique_ptr<TCommPort> CommPort;
+  bool Connected = false;
+  bool Aborted = false;
+  std::string DataDir;
+  bool NewFMMode = true;
+  bool AddHiddenMidlets = false;
+};
+
+extern TFileManState FMState;
+extern int PortHandle;  // blocking port, -1 while closed
+
+// ---- hooks to the host -------------------------------------------------
+using TLogTextHook = void (*)(const std::string& Text);
+using TProgressHook = int (*)(const std::string& Title, const std::string& Source,
+                              const std::string& Target, int Percent);
+using TConnectEventHook = void (*)(const std::string& Text);
+
+void SetFileManHooks(TLogTextHook OnLogText, TProgressHook OnProgress,
+                     TConnectEventHook OnConnectEvent);
+void LogText(const std::string& Text);
+void LogConnectEvent(const std::string& Text);
+int ReportProgress(const std::string& Title, const std::string& Source,
+                   const std::string& Target, int Percent);
+void SetBusy();
+void ClearBusy();
+
+// Shows an error box titled with the application caption.
+void ShowFileManError(const std::string& Text);
+
+// ---- command exchange --------------------------------------------------
+// Sends Command + CR LF and splits the reply into its last line (Status) and
+// the text before it (Body). Status is "OK", the phone's error line,
+// "TIMEOUT" after silence or "DISCONNECT" when the phone hung up.
+void ExecCommand(const std::string& Command, std::string& Status, std::string& Body);
+// Blocking mode: Text + CR LF; overlapped mode: Text as it is.
+void SendRaw(const std::string& Text);
+// LastActivity := now.
+void MarkActivity();
+// More than ReplyTimeout seconds since LastActivity.
+bool ReplyTimedOut();
+// True for a final line that ends an exchange as failed.
+bool IsErrorStatusLine(std::string_view Line);
+// Splits a collected reply into Status and Body (echo removal included).
+void SplitReply(std::string Reply, const std::string& Command, std::string& Status,
+                std::string& Body);
+// Removes leading and trailing characters with codes 0..32.
+std::string TrimText(std::string_view Text);
+// Removes every occurrence of What from Text.
+void RemoveAll(std::string& Text, std::string_view What);
+
+// ---- overlapped reply handling -----------------------------------------
+// The overlapped port's receive handler; runs inside the caller's message pump.
+void OnPortData(const uint8_t* Data, uint16_t Len);
+// Pumps messages until the collector is idle, the port is gone or the phone
+// stays silent too long; true when it gave up on silence.
+bool WaitOverlappedReply();
+
+// ---- session -----------------------------------------------------------
+// 0 ready, 1 port not opened, 2 phone silent, 4 model not supported.
+uint8_t OpenPhoneSession();
+void ClosePhoneSession();
+void ReleaseSession();
+// True when the open port reports that the phone hung up.
+bool PortLost();
+
+// ---- model description file --------------------------------------------
+// Splits the file's bytes into lines: CR LF or a lone CR ends a line, a lone
+// LF does not, a NUL byte ends the text.
+std::vector<std::string> SplitModelText(std::string_view Text);
+// ModelFile := the lines of the file at Path (empty when it cannot be read).
+void LoadModelFile(const std::string& Path);
+std::string GetAttrValue(std::string_view Line, std::string_view Name);
+// Leading sign and decimal digits, 0 when there are none.
+int32_t DecimalValue(std::string_view Text);
+bool FindModelSection();
+std::string FindFolderLine(const std::string& Path);
+
+// ---- listings and phone paths ------------------------------------------
+std::string NormalizePath(std::string Path);
+std::string ParentPath(const std::string& Path);
+std::string EntryName(const std::string& Path);
+std::string ReplyField(std::string Text, int N);
+// A name that may stand inside a quoted AT argument and names one entry:
+// no double quote, CR, LF, path separator, "." or "..".
+bool IsSafePhoneName(std::string_view Name);
+std::string PhonePathOf(const std::string& Folder);
+void ChangePhoneDir(const std::string& Folder);
+// The cached listing of CurrentPath, or null.
+TListing* FindCachedListing();
+// The listing of CurrentPath (cached or fetched); null when the phone is gone.
+TListing* ListFolder();
+bool EntryExists(const std::string& Path);
+int32_t EntrySize(const std::string& Path);
+void UpdateListingEntry(const std::string& Name, int32_t Size);
+
+// ---- file transfers ----------------------------------------------------
+// Result is "OK", "DISCONNECT", "TIMEOUT" or the phone's error line; local
+// file failures give "ERROR" followed by a short reason.
+void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, bool ChangeDir,
+                   std::string& Result);
+void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, bool ChangeDir,
+                    std::string& Result);
+void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& Result);
