@@ -1,0 +1,73 @@
+// The plug-in's own globals, the hook procedures that forward FileMan's events
+// to the host, the connect routine and the settings operations.
+//
+// Everything here runs with the export lock held (see ExportGuard.h): code of the
+// plug-in that calls one of these never calls an exported Fs* function itself
+// (an export called from inside the plug-in is refused as a re-entry); it calls
+// the internal bodies declared below (DisconnectPhone, ...).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fsplugin.h"
+
+struct TListing;  // FileMan: a listing, names with a 32-bit value each
+
+// ---- The plug-in's globals --------------------------------------------------
+extern int32_t PluginNumber;             // given to FsInit, first argument of every callback
+extern FsProgressProc ProgressCallback;  // from FsInit; null before
+extern FsLogProc LogCallback;            // from FsInit; null before
+extern std::string PluginDir;            // folder of zorvik.so, ending in "/"
+extern bool UseIniFile;                  // "Zorvik.ini" is read and written; true at load
+extern bool AllowSetupDialog;            // the settings dialog may be shown; true at load
+
+// The enumeration cursor. FindList belongs to the listing cache and is never
+// freed through it; it is reset to null whenever the session is closed.
+extern const TListing* FindList;
+extern int32_t FindIndex;
+extern int32_t FindHandle;
+
+// The names of the plug-in's files.
+std::string SettingsFilePath();  // "Zorvik.ini": PluginDir, or the per-user config folder
+std::string ModelFilePath();     // PluginDir + "Zorvik.xml"
+std::string WorkFilePath(const std::string& name);  // "temp.dat", "temp.ani": PluginDir or cache folder
+
+// Sets PluginDir (and the platform layer's notion of it). Called at load from
+// the library's own file; tests call it with a folder of their own.
+void SetPluginDirectory(const std::string& dir);
+
+// ---- Host callbacks, guarded ------------------------------------------------
+// Call the host's callbacks when they are set; never throw.
+void HostLog(int32_t kind, const std::string& text);
+int32_t HostProgress(const std::string& source, const std::string& target, int32_t percent);
+
+// ---- Hook procedures installed with SetFileManHooks ------------------------
+void ForwardLogText(const std::string& text);
+int ForwardProgress(const std::string& title, const std::string& source,
+                    const std::string& target, int percent);
+void ForwardConnectEvent(const std::string& text);
+
+// ---- Connect routine and internal bodies of exports -------------------------
+// Loads "Zorvik.xml" and the settings, connects, offers the settings dialog
+// again after a port or silence failure. The outcome is FMState.Connected.
+void ConnectPhone();
+// The body of FsDisconnect: log kind 2 "DISCONNECT", release the session, drop
+// the model description and the enumeration cursor. Use this (not FsDisconnect)
+// from inside the plug-in, e.g. after a transfer reported "DISCONNECT".
+void DisconnectPhone();
+
+// ---- Settings (Zorvik.ini, section "FileManager") ---------------------------
+void LoadSettings();   // nothing unless UseIniFile
+void SaveSettings();   // nothing unless UseIniFile
+bool ShowSettingsDialog();  // false at once when !AllowSetupDialog; true on OK
+
+// Parses FsSetup's settings string ("PIMS=0,AutoBmpAni=1,...") into FMState.
+void ApplySettingsString(const std::string& settings);
+// A decimal number as the Parts read it: optional sign, digits up to the first
+// other character; no digits give 0. Saturates instead of overflowing.
+int32_t ReadDecimal(const std::string& text);
+
+// ---- Library load and unload ------------------------------------------------
+void LibraryLoad();    // PluginDir from the library's file, switches to their load values
+void LibraryUnload();  // release the session, stop every thread, free the lists
