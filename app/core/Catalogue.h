@@ -1,0 +1,111 @@
+// The game catalogue: "Javadata.xml" (Windows-1251, line oriented) read into
+// the folder and game tables, and the indented outline ("javabase.tmp") the
+// catalogue tree is built from.
+#ifndef TELLURIN_CATALOGUE_H
+#define TELLURIN_CATALOGUE_H
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+// One phone model or folder.
+struct TFolderItem {
+  QString Name;  // node text
+  QString Desc;  // description
+  QString Pic;   // picture base name: "Base/dir/" + Pic + ".gif"
+};
+
+// One game.
+struct TJavaBaseItem {
+  QString Name;    // node text
+  QString Size;    // size in bytes, as text
+  QString File;    // file base name: "Base/games/" + File + ".jad" / ".jar"
+  QString Screen;  // screenshot file name under "Base/screen/"
+  QString Desc;    // description
+  QString Owner;   // sender
+};
+
+// A node of the catalogue tree.  A node is a model or folder exactly when it
+// has children; a leaf is looked up as a game (or is the news page).
+struct TOutlineNode {
+  QString Text;
+  std::vector<TOutlineNode> Children;
+};
+
+// Text of the news leaf appended as the last top-level node.
+inline const QString kNewsNodeText = QStringLiteral("Новости");
+
+// Outline files: one node per line, depth = number of leading blanks or tabs.
+struct TOutlineParseResult {
+  std::vector<TOutlineNode> Roots;  // the nodes built before an error too
+  QString Error;                    // empty when every line was accepted
+  int ErrorLine = 0;                // 1-based line of the rejected line, 0 when none
+};
+TOutlineParseResult ParseOutline(const QStringList& lines);
+
+// Outcome of a catalogue load.
+struct TCatalogueLoadResult {
+  // The tree view's content is to be replaced by Tree.  False when the
+  // catalogue could not be opened: tables, tree and outline stay as they were.
+  bool TreeReplaced = false;
+  std::vector<TOutlineNode> Tree;
+  // Empty when all went well; else a clear Russian text for the error box
+  // (catalogue not readable, outline not writable, invalid outline level).
+  QString Error;
+  // 128 or 160 from the last model line whose "disp" was one of these, else 0
+  // (0: the screenshot panel keeps its size).  Picture height = Disp, panel
+  // height = Disp + 9.
+  int Disp = 0;
+};
+
+// The tables and what else a load produces; owned by the main window.
+// The tables grow as needed: a catalogue with more than 250 model/folder
+// lines or 1000 game lines is read completely.  A load empties the tables
+// first, so no entry of an earlier catalogue survives.
+class TCatalogue {
+ public:
+  static constexpr int kDesignFolders = 250;  // the original fixed table sizes
+  static constexpr int kDesignGames = 1000;
+
+  std::vector<TFolderItem> Folders;  // file order
+  std::vector<TJavaBaseItem> Games;  // file order
+  QString BaseVersion;               // "vers" of the last model line; kept when none
+
+  int FolderCount() const { return static_cast<int>(Folders.size()); }
+  int GameCount() const { return static_cast<int>(Games.size()); }
+
+  // Reads programFolder + "/Javadata.xml", writes programFolder +
+  // "/javabase.tmp", builds the tree from it and deletes it (kept when the
+  // outline was rejected).
+  TCatalogueLoadResult Load(const QString& programFolder);
+
+  // First game in file order whose Name equals name exactly; nullptr if none.
+  const TJavaBaseItem* FindGame(const QString& name) const;
+  // The browser applies every folder entry of that name, so the last one
+  // wins: returns the last match; nullptr if none.
+  const TFolderItem* FindFolder(const QString& name) const;
+};
+
+// Free-function form of TCatalogue::Load.
+TCatalogueLoadResult LoadCatalogue(TCatalogue& catalogue, const QString& programFolder);
+
+// Reads attribute `attr` from a catalogue line as the file format defines it
+// (first occurrence of the letters, value two characters after them, up to
+// the next double quote).  A missing attribute or an unclosed value gives "".
+QString CatalogueAttribute(const QString& line, const QString& attr);
+
+// True when `name` (a File, Screen or Pic value) may be joined to a program
+// folder path: not empty, no "/" or "\", no "..", not ".", no control
+// characters.  Every use of a catalogue name in a path must pass this test.
+bool IsSafeCatalogueFileName(const QString& name);
+
+// Windows-1251 <-> Unicode.  Decoding never fails (the one unassigned byte,
+// 0x98, becomes U+FFFD); encoding gives nullopt when a character has no
+// Windows-1251 form.
+QString DecodeWindows1251(QByteArrayView bytes);
+std::optional<QByteArray> EncodeWindows1251(const QString& text);
+
+#endif
