@@ -1,0 +1,28 @@
+// Where the plug-in finds its own files and where it may write.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Folder of the loaded binary (shared library or program) that contains this
+// code, ending in "/". Found once through dladdr; SetPluginDir overrides it.
+std::string PluginDir();
+
+// Overrides PluginDir (hosts, tests). An empty text returns to the found folder.
+// A folder without a trailing "/" gets one.
+void SetPluginDir(std::string dir);
+
+// PluginDir when that folder can be written, else $XDG_CONFIG_HOME/zorvik/
+// (default ~/.config/zorvik/), created when missing. Ends in "/".
+std::string ConfigDir();
+
+// PluginDir when that folder can be written, else $XDG_CACHE_HOME/zorvik/
+// (default ~/.cache/zorvik/), created when missing. Ends in "/".
+std::string CacheDir();
+
+// $XDG_CONFIG_HOME (when absolute) or ~/.config, with "/zorvik/" appended;
+// not created. The second place where ports/com<n> links are looked up.
+std::string UserConfigDir();
+
+}  // namespace platform

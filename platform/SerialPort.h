@@ -1,0 +1,50 @@
+// Serial devices: from "COM<n>" names to device paths, probing and opening.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Parity numbers as the port settings give them.
+enum : uint8_t { kNoParity = 0, kOddParity = 1, kEvenParity = 2, kMarkParity = 3, kSpaceParity = 4 };
+
+// Device path for COM n (n >= 1), in this order:
+//   1. <PluginDir>ports/com<n> when that entry exists (a symbolic link as a rule);
+//   2. <UserConfigDir>ports/com<n> when that entry exists;
+//   3. the n-th USB serial device present: ttyACM* in numeric order, then
+//      ttyUSB* in numeric order, in the device folder (normally /dev/).
+// Empty text when none of these names a device.
+std::string ResolveComDevice(int n);
+
+// "COM3:", "COM3", "com3" (any case, optional colon) resolve through
+// ResolveComDevice; a name containing "/" is a device path and is returned as
+// it is; anything else gives an empty text.
+std::string ResolvePortName(const std::string& name);
+
+// True when COM n resolves to a character device that opens, or that refuses
+// because it is busy or not permitted (EBUSY, EACCES, EPERM).
+bool ComPortExists(int n);
+
+// Opens a terminal device for raw serial use: O_RDWR | O_NOCTTY | O_CLOEXEC |
+// O_NONBLOCK (the descriptor stays non-blocking), exclusive (TIOCEXCL), 8 data
+// bits, 1 stop bit, the given parity (input parity check on when one is asked
+// for), no flow control, receiver on, modem status ignored, no hang-up on
+// close; DTR and RTS raised; both queues flushed. baud must be a termios rate
+// up to 921600; 0 keeps the speed the driver has. Returns the descriptor, or -1
+// (errno set) when the path cannot be opened, is not a character device, is not
+// a terminal, or the rate is not supported.
+int OpenSerialDevice(const std::string& path, int baud, uint8_t parity);
+
+// Raises (true) or drops (false) DTR and RTS; false when the device has no
+// modem lines (a pseudo-terminal).
+bool SetModemLines(int fd, bool dtr, bool rts);
+
+// True when baud is one of the supported termios rates.
+bool IsSupportedBaud(int baud);
+
+// The folder searched for ttyACM*/ttyUSB* ("/dev/" unless changed; tests point
+// it at a temporary folder). An empty text restores "/dev/".
+void SetSerialDeviceDir(std::string dir);
+
+}  // namespace platform
