@@ -1,0 +1,83 @@
+// THttpGetFile: fetches one URL into one file over HTTP, and asks a file's
+// announced size.  Each call waits in a local event loop, so a window keeps
+// painting meanwhile.  One network manager serves all calls of an object,
+// so connections to the server are kept open and reused.
+//
+// A fetch writes into a temporary file beside the target and renames it
+// into place only when the body is complete: status 2xx, a length announced
+// and exactly that many bytes received.  Anything else leaves the target
+// as it was and raises the error event.
+#ifndef TELLURIN_DOWNLOAD_H
+#define TELLURIN_DOWNLOAD_H
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+// Where requests go.  Preconfig: the system's proxy (the http_proxy /
+// no_proxy environment); Direct: no proxy; Proxy: the given HTTP proxy,
+// which alone receives the user name and password.
+enum class TUseProxy { Preconfig, Direct, Proxy };
+
+inline constexpr const char* kUpdateAgent =
+    "SAMSUNG-SGH-X100/PEARL UP.Browser/6.1.0.6 (GUI) MMP/1.0";
+inline constexpr const char* kUpdateAcceptTypes = "*/*";
+
+class THttpGetFile {
+ public:
+  THttpGetFile();
+  ~THttpGetFile();
+  THttpGetFile(const THttpGetFile&) = delete;
+  THttpGetFile& operator=(const THttpGetFile&) = delete;
+
+  QUrl URL;          // what to fetch
+  QString FileName;  // where the body goes
+  QString Agent = QString::fromLatin1(kUpdateAgent);
+  QString AcceptTypes = QString::fromLatin1(kUpdateAcceptTypes);
+  TUseProxy UseProxy = TUseProxy::Preconfig;
+  QString ProxyHost;
+  int ProxyPort = 0;  // 0 = 80
+  QString UserName;
+  QString Password;
+  int TransferTimeoutMs = 30000;  // a transfer silent this long fails
+
+  // Raised on the calling thread while GetFile waits.
+  std::function<void(qint64 announced)> OnHeaders;  // announced length, -1 when none
+  std::function<void(qint64 total, qint64 done)> OnProgress;
+  std::function<void(const QString& fileName, qint64 size)> OnDoneFile;
+  std::function<void(const QString& reason)> OnError;  // reason: for diagnostics only
+
+  // GET URL into FileName; returns when the transfer has ended, after
+  // exactly one of OnDoneFile / OnError.  True when done.
+  bool GetFile();
+
+  // The length the server announces for url (HEAD), or -1 when it cannot
+  // be had (no length, an error status, no answer).
+  qint64 QueryRemoteSize(const QUrl& url);
+
+  // Requests sent so far (GET and HEAD), for diagnostics.
+  int RequestCount() const { return requests_; }
+
+ private:
+  void PrepareManager();
+  QNetworkRequest MakeRequest(const QUrl& url) const;
+
+  std::unique_ptr<QNetworkAccessManager> manager_;
+  // The proxy set on the manager last, to change it only when it changes.
+  TUseProxy appliedMode_ = TUseProxy::Preconfig;
+  QString appliedHost_, appliedUser_, appliedPassword_;
+  int appliedPort_ = -1;
+  bool applied_ = false;
+  int requests_ = 0;
+};
+
+// The server address as given, followed by the relative path with every
+// character other than letters, digits, "-._~" and "/" percent-encoded
+// (UTF-8), so "#", "?", "%" and blanks in a name reach the server as name.
+QUrl UpdateUrl(const QString& serverAddress, const QString& path);
+
+#endif
