@@ -1,0 +1,279 @@
+#include "app/binding/PluginBinding.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+namespace {
+
+// One slot per export used; the types come from the prototypes of fsplugin.h.
+struct EntryPoints {
+  decltype(&::FsInit) Init = nullptr;
+  decltype(&::FsVersion) Version = nullptr;
+  decltype(&::FsSetup) Setup = nullptr;
+  decltype(&::FsConnect) Connect = nullptr;
+  decltype(&::FsDisconnect) Disconnect = nullptr;
+  decltype(&::FsSendCommand) SendCommand = nullptr;
+  decltype(&::FsFindFirst) FindFirst = nullptr;
+  decltype(&::FsFindNext) FindNext = nullptr;
+  decltype(&::FsFindClose) FindClose = nullptr;
+  decltype(&::FsPutFile) PutFile = nullptr;
+  decltype(&::FsCompileJava) CompileJava = nullptr;  // optional
+};
+
+struct BindingState {
+  void* library = nullptr;
+  bool connected = false;
+  std::string version;
+  std::string error;
+  std::string lastPath;  // path of the last load attempt
+  EntryPoints entry;
+  PluginLogHook onLog;
+  PluginProgressHook onProgress;
+};
+
+BindingState& State() {
+  static BindingState state;
+  return state;
+}
+
+// Host procedures handed to FsInit.  Nothing may escape into the plug-in.
+int32_t HostProgress(int32_t /*pluginNr*/, const char* source, const char* target,
+                     int32_t percent) {
+  try {
+    BindingState& s = State();
+    if (s.onProgress) {
+      PluginProgressHook hook = s.onProgress;  // the hook may replace itself
+      hook(source ? source : "", target ? target : "", percent);
+    }
+  } catch (...) {
+  }
+  return 0;  // never ask the plug-in to abort
+}
+
+void HostLog(int32_t /*pluginNr*/, int32_t /*msgType*/, const char* text) {
+  try {
+    BindingState& s = State();
+    if (s.onLog) {
+      PluginLogHook hook = s.onLog;
+      hook(text ? text : "");
+    }
+  } catch (...) {
+  }
+}
+
+FsBool HostRequest(int32_t, int32_t, const char*, const char*, char*, int32_t) {
+  return FS_TRUE;
+}
+
+// Compile-time check that the host procedures have the interface's shapes.
+[[maybe_unused]] constexpr FsProgressProc kProgressShape = &HostProgress;
+[[maybe_unused]] constexpr FsLogProc kLogShape = &HostLog;
+[[maybe_unused]] constexpr FsRequestProc kRequestShape = &HostRequest;
+
+template <typename Fn>
+bool Resolve(void* library, const char* name, Fn& slot) {
+  dlerror();
+  void* address = dlsym(library, name);
+  if (!address) {
+    slot = nullptr;
+    return false;
+  }
+  slot = reinterpret_cast<Fn>(address);
+  return true;
+}
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  return text.substr(begin, end - begin);
+}
+
+// A buffer the plug-in fills, kPluginBufferSize bytes, NUL-terminated after
+// the call whatever the plug-in wrote.
+struct FillBuffer {
+  std::vector<char> bytes = std::vector<char>(kPluginBufferSize, '\0');
+  char* data() { return bytes.data(); }
+  std::string text() {
+    bytes.back() = '\0';
+    return std::string(bytes.data());
+  }
+};
+
+bool NotLoaded(const char* operation) {
+  BindingState& s = State();
+  if (s.library) return false;
+  s.error = std::string("Модуль ") + kPluginFileName + " не загружен (" + operation + ")";
+  return true;
+}
+
+}  // namespace
+
+std::string ExecutableFolder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      std::string path(buffer.data(), static_cast<std::size_t>(n));
+      std::size_t slash = path.rfind('/');
+      if (slash == std::string::npos) return {};
+      return path.substr(0, slash + 1);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string DefaultPluginPath() {
+  std::string folder = ExecutableFolder();
+  if (folder.empty()) return kPluginFileName;
+  return folder + kPluginFileName;
+}
+
+bool LoadPlugin() { return LoadPlugin(DefaultPluginPath()); }
+
+bool LoadPlugin(const std::string& path) {
+  BindingState& s = State();
+  if (s.library) return true;
+  s.lastPath = path;
+
+  dlerror();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    s.error = "Не удалось загрузить модуль " + path + ": " + (why ? why : "неизвестная ошибка");
+    return false;
+  }
+
+  EntryPoints e;
+  std::string missing;
+  auto need = [&](const char* name, auto& slot) {
+    if (!Resolve(library, name, slot)) missing += missing.empty() ? name : std::string(", ") + name;
+  };
+  need("FsInit", e.Init);
+  need("FsVersion", e.Version);
+  need("FsSetup", e.Setup);
+  need("FsConnect", e.Connect);
+  need("FsDisconnect", e.Disconnect);
+  need("FsSendCommand", e.SendCommand);
+  need("FsFindFirst", e.FindFirst);
+  need("FsFindNext", e.FindNext);
+  need("FsFindClose", e.FindClose);
+  need("FsPutFile", e.PutFile);
+  Resolve(library, "FsCompileJava", e.CompileJava);
+  if (!missing.empty()) {
+    dlclose(library);
+    s.error = "В модуле " + path + " нет функций: " + missing;
+    return false;
+  }
+
+  s.library = library;
+  s.entry = e;
+  s.error.clear();
+  s.entry.Init(0, &HostProgress, &HostLog, &HostRequest);
+  FillBuffer version;
+  s.entry.Version(version.data());
+  s.version = version.text();
+  s.connected = false;
+  return true;
+}
+
+void UnloadPlugin() {
+  BindingState& s = State();
+  if (s.connected) DisconnectPlugin();
+  if (s.library) {
+    void* library = s.library;
+    s.library = nullptr;
+    s.entry = EntryPoints{};
+    dlclose(library);
+  }
+  s.connected = false;
+}
+
+bool ConnectPlugin(int port, int speed, PluginLogHook log, PluginProgressHook progress) {
+  BindingState& s = State();
+  if (!s.library) {
+    const std::string path = s.lastPath.empty() ? DefaultPluginPath() : s.lastPath;
+    if (!LoadPlugin(path)) return false;
+  }
+  s.entry.Setup(0, 0, port, speed, kPluginSetupString);
+  s.connected = s.entry.Connect() != 0;
+  s.onLog = std::move(log);
+  s.onProgress = std::move(progress);
+  if (!s.connected) s.error = "Телефон не подключен";
+  return s.connected;
+}
+
+void DisconnectPlugin() {
+  BindingState& s = State();
+  if (s.connected && s.library) s.entry.Disconnect("\\");
+}
+
+PhoneReply SplitPhoneReply(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && IsLineBreak(text[end - 1])) --end;
+  std::string body = text.substr(0, end);
+  std::size_t brk = body.find_last_of("\r\n");
+  if (brk == std::string::npos) return PhoneReply{Trim(body), std::string()};
+  return PhoneReply{Trim(body.substr(brk + 1)), Trim(body.substr(0, brk))};
+}
+
+PhoneReply SendPhoneCommand(const std::string& command) {
+  if (NotLoaded("SendPhoneCommand")) return {};
+  FillBuffer reply;
+  State().entry.SendCommand(command.c_str(), reply.data());
+  return SplitPhoneReply(reply.text());
+}
+
+FsHandle PhoneFindFirst(const std::string& path, FsFindData& data) {
+  if (NotLoaded("PhoneFindFirst")) return FS_INVALID_HANDLE;
+  return State().entry.FindFirst(path.c_str(), &data);
+}
+
+bool PhoneFindNext(FsHandle handle, FsFindData& data) {
+  if (NotLoaded("PhoneFindNext")) return false;
+  return State().entry.FindNext(handle, &data) != 0;
+}
+
+int PhoneFindClose(FsHandle handle) {
+  if (NotLoaded("PhoneFindClose")) return 0;
+  return State().entry.FindClose(handle);
+}
+
+int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite) {
+  if (NotLoaded("PutPhoneFile")) return FS_FILE_WRITEERROR;
+  FillBuffer name;
+  std::size_t n = std::min(remoteName.size(), kPluginBufferSize - 1);
+  std::memcpy(name.data(), remoteName.data(), n);
+  int result = State().entry.PutFile(localPath.c_str(), name.data(),
+                                     overwrite ? FS_COPYFLAGS_OVERWRITE : 0);
+  remoteName = name.text();
+  return result;
+}
+
+bool CompileJavaSuites(bool addHiddenMidlets) {
+  BindingState& s = State();
+  if (NotLoaded("CompileJavaSuites")) return false;
+  if (!s.entry.CompileJava) {
+    s.error = std::string("В модуле ") + s.lastPath + " нет функции FsCompileJava";
+    return false;
+  }
+  s.entry.CompileJava(addHiddenMidlets ? 1 : 0);
+  return true;
+}
+
+void* PluginLibrary() { return State().library; }
+bool PluginConnected() { return State().connected; }
+const std::string& PluginVersion() { return State().version; }
+const std::string& PluginError() { return State().error; }
+
+void SetPluginLogHook(PluginLogHook hook) { State().onLog = std::move(hook); }
+void SetPluginProgressHook(PluginProgressHook hook) { State().onProgress = std::move(hook); }

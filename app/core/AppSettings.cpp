@@ -1,0 +1,396 @@
+#include "app/core/AppSettings.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <array>
+#include <cstring>
+
+#include "app/core/Catalogue.h"
+
+namespace {
+
+const QString kUpdateSection = QStringLiteral("[Update Server]");
+const QString kProxySection = QStringLiteral("[Proxy Settings]");
+const QString kConnectionSection = QStringLiteral("[Connection]");
+const char* const kKeyFileName = "proxy.key";
+
+QString SystemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+QStringList SplitLines(const QString& text) {
+  QStringList lines;
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c != u'\r' && c != u'\n') continue;
+    lines.append(text.mid(start, i - start));
+    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines.append(text.mid(start));
+  return lines;
+}
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// --- the per-user key ----------------------------------------------------
+
+void EnsureSodium() {
+  if (sodium_init() < 0)
+    throw TSettingsError(QStringLiteral("Не удалось инициализировать библиотеку шифрования"));
+}
+
+bool MakeFolders(const QByteArray& path) {
+  // Creates each missing component; the last one with mode 0700.
+  QByteArray partial;
+  const QList<QByteArray> parts = path.split('/');
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0) partial.append('/');
+    partial.append(parts[i]);
+    if (parts[i].isEmpty()) continue;
+    if (mkdir(partial.constData(), i + 1 == parts.size() ? 0700 : 0755) != 0 && errno != EEXIST)
+      return false;
+  }
+  struct stat st{};
+  return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
+
+bool ReadKeyFile(int fd, const QString& path, Key& key) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    throw TSettingsError(QStringLiteral("Файл ключа %1 не является обычным файлом").arg(path));
+  if (st.st_uid != geteuid())
+    throw TSettingsError(QStringLiteral("Файл ключа %1 принадлежит другому пользователю").arg(path));
+  if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
+  std::size_t got = 0;
+  while (got < key.size()) {
+    ssize_t n = read(fd, key.data() + got, key.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  unsigned char extra;
+  if (got != key.size() || read(fd, &extra, 1) != 0)
+    throw TSettingsError(QStringLiteral("Файл ключа %1 повреждён; удалите его и введите пароль заново")
+                             .arg(path));
+  return true;
+}
+
+// Loads the key; creates it when `create` and it does not exist.  Returns
+// false when it does not exist and `create` is false.
+bool LoadKey(Key& key, bool create) {
+  EnsureSodium();
+  const QString folder = KeyFolder();
+  const QString path = folder + QString::fromLatin1(kKeyFileName);
+  const QByteArray native = QFile::encodeName(path);
+
+  int fd = open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    bool ok = false;
+    try {
+      ok = ReadKeyFile(fd, path, key);
+    } catch (...) {
+      close(fd);
+      throw;
+    }
+    close(fd);
+    return ok;
+  }
+  if (errno != ENOENT)
+    throw TSettingsError(QStringLiteral("Не могу открыть файл ключа %1: %2").arg(path, SystemError(errno)));
+  if (!create) return false;
+
+  QByteArray nativeFolder = QFile::encodeName(folder);
+  while (nativeFolder.endsWith('/') && nativeFolder.size() > 1) nativeFolder.chop(1);
+  if (!MakeFolders(nativeFolder))
+    throw TSettingsError(QStringLiteral("Не могу создать папку %1: %2").arg(folder, SystemError(errno)));
+
+  fd = open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return LoadKey(key, false);  // made by someone else meanwhile
+    throw TSettingsError(QStringLiteral("Не могу создать файл ключа %1: %2").arg(path, SystemError(errno)));
+  }
+  randombytes_buf(key.data(), key.size());
+  std::size_t put = 0;
+  while (put < key.size()) {
+    ssize_t n = write(fd, key.data() + put, key.size() - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    put += static_cast<std::size_t>(n);
+  }
+  const int err = errno;
+  const bool ok = put == key.size() && fsync(fd) == 0;
+  close(fd);
+  if (!ok) {
+    unlink(native.constData());
+    throw TSettingsError(QStringLiteral("Не могу записать файл ключа %1: %2").arg(path, SystemError(err)));
+  }
+  return true;
+}
+
+// --- writing -------------------------------------------------------------
+
+void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
+  const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  QByteArray temp = target + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0)
+    throw TSettingsError(QStringLiteral("Не могу создать временный файл рядом с %1: %2")
+                             .arg(path, SystemError(errno)));
+  auto fail = [&](const QString& what, int err) {
+    close(fd);
+    unlink(temp.constData());
+    throw TSettingsError(QStringLiteral("%1 %2: %3").arg(what, path, SystemError(err)));
+  };
+  struct stat st{};
+  fchmod(fd, stat(target.constData(), &st) == 0 ? (st.st_mode & 0777) : 0644);
+  qsizetype put = 0;
+  while (put < bytes.size()) {
+    ssize_t n = write(fd, bytes.constData() + put, static_cast<std::size_t>(bytes.size() - put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(QStringLiteral("Ошибка записи файла"), n < 0 ? errno : ENOSPC);
+    put += n;
+  }
+  if (fsync(fd) != 0) fail(QStringLiteral("Ошибка записи файла"), errno);
+  if (close(fd) != 0) {
+    const int err = errno;
+    unlink(temp.constData());
+    throw TSettingsError(QStringLiteral("Ошибка записи файла %1: %2").arg(path, SystemError(err)));
+  }
+  if (rename(temp.constData(), target.constData()) != 0) {
+    const int err = errno;
+    unlink(temp.constData());
+    throw TSettingsError(QStringLiteral("Не могу заменить файл %1: %2").arg(path, SystemError(err)));
+  }
+  const int dfd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+}
+
+void CheckLineValue(const QString& value, const QString& what) {
+  if (value.contains(u'\r') || value.contains(u'\n'))
+    throw TSettingsError(QStringLiteral("%1 не может содержать перевод строки").arg(what));
+}
+
+}  // namespace
+
+bool ParseSettingsNumber(const QString& text, int* value) {
+  qsizetype i = 0;
+  qsizetype end = text.size();
+  while (i < end && IsBlank(text[i])) ++i;
+  while (end > i && IsBlank(text[end - 1])) --end;
+  bool negative = false;
+  if (i < end && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  if (i == end) return false;
+  long long number = 0;
+  for (; i < end; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return false;
+    number = number * 10 + (c - u'0');
+    if (number > 2147483648LL) return false;
+  }
+  if (negative) number = -number;
+  if (number > 2147483647LL) return false;
+  if (value) *value = static_cast<int>(number);
+  return true;
+}
+
+int TAppSettings::ProxyPortNumber() const {
+  int n = 0;
+  if (!ParseSettingsNumber(ProxyPort, &n))
+    throw TSettingsError(QStringLiteral("Порт прокси-сервера \"%1\" не является числом").arg(ProxyPort));
+  return n;
+}
+
+int TAppSettings::PortSpeedNumber() const {
+  int n = 0;
+  if (!ParseSettingsNumber(PortSpeed, &n))
+    throw TSettingsError(QStringLiteral("Скорость порта \"%1\" не является числом").arg(PortSpeed));
+  return n;
+}
+
+QString KeyFolder() {
+  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) {
+      if (const passwd* pw = getpwuid(geteuid())) home = QFile::decodeName(pw->pw_dir);
+    }
+    base = home + QStringLiteral("/.config");
+  }
+  while (base.endsWith(u'/') && base.size() > 1) base.chop(1);
+  return base + QStringLiteral("/tellurin/");
+}
+
+bool IsProtectedPassword(const QString& line) {
+  return line.startsWith(QLatin1String(kProtectedPasswordPrefix));
+}
+
+QString ProtectPassword(const QString& clear) {
+  if (clear.isEmpty()) return {};
+  Key key{};
+  LoadKey(key, true);
+  const QByteArray message = clear.toUtf8();
+  QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), '\0');
+  auto* nonce = reinterpret_cast<unsigned char*>(box.data());
+  randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                        reinterpret_cast<const unsigned char*>(message.constData()),
+                        static_cast<unsigned long long>(message.size()), nonce, key.data());
+  sodium_memzero(key.data(), key.size());
+  return QLatin1String(kProtectedPasswordPrefix) + QString::fromLatin1(box.toBase64());
+}
+
+QString UnprotectPassword(const QString& line, bool* ok) {
+  if (ok) *ok = false;
+  if (!IsProtectedPassword(line)) return {};
+  const auto decoded = QByteArray::fromBase64Encoding(
+      line.mid(qsizetype(std::strlen(kProtectedPasswordPrefix))).toLatin1(),
+      QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return {};
+  const QByteArray& box = *decoded;
+  const qsizetype header = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+  if (box.size() < header) return {};
+  Key key{};
+  try {
+    if (!LoadKey(key, false)) return {};
+  } catch (const TSettingsError&) {
+    return {};
+  }
+  const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
+  QByteArray message(box.size() - header, '\0');
+  const int opened = crypto_secretbox_open_easy(
+      reinterpret_cast<unsigned char*>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
+      static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES), nonce, key.data());
+  sodium_memzero(key.data(), key.size());
+  if (opened != 0) return {};
+  if (ok) *ok = true;
+  return QString::fromUtf8(message);
+}
+
+TAppSettings ReadSettings(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw TSettingsError(QStringLiteral("Не могу открыть файл настроек %1: %2").arg(path, file.errorString()));
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw TSettingsError(QStringLiteral("Ошибка чтения файла настроек %1: %2").arg(path, file.errorString()));
+
+  const QStringList lines = SplitLines(DecodeWindows1251(bytes));
+  qsizetype pos = 0;
+  auto seek = [&](const QString& section) {
+    while (pos < lines.size() && lines[pos] != section) ++pos;
+    if (pos == lines.size())
+      throw TSettingsError(QStringLiteral("В файле настроек %1 нет строки %2").arg(path, section));
+    ++pos;
+  };
+  auto next = [&]() { return pos < lines.size() ? lines[pos++] : QString(); };
+  auto lineNo = [&]() { return pos; };  // 1-based number of the line read last
+
+  TAppSettings s;
+  seek(kUpdateSection);
+  s.ServerAddress = next();
+  {
+    // A decimal number; the rest of the line is skipped.
+    QString text = next();
+    qsizetype i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    qsizetype j = i;
+    while (j < text.size() && !IsBlank(text[j])) ++j;
+    if (!ParseSettingsNumber(text.mid(i, j - i), &s.UpdateMode))
+      throw TSettingsError(QStringLiteral("Строка %1 файла настроек %2 (режим обновления) не является числом: \"%3\"")
+                               .arg(lineNo())
+                               .arg(path, text));
+  }
+  s.UpdateFolderPictures = next() != QLatin1String("0");
+
+  seek(kProxySection);
+  s.UseProxy = next() != QLatin1String("0");
+  s.ProxyHost = next();
+  s.ProxyPort = next();
+  const qsizetype portLine = lineNo();
+  s.ProxyUser = next();
+  const QString password = next();
+  if (s.UseProxy && !ParseSettingsNumber(s.ProxyPort, nullptr))
+    throw TSettingsError(QStringLiteral("Строка %1 файла настроек %2 (порт прокси-сервера) не является числом: \"%3\"")
+                             .arg(portLine)
+                             .arg(path, s.ProxyPort));
+  if (IsProtectedPassword(password)) {
+    bool ok = false;
+    s.ProxyPassword = UnprotectPassword(password, &ok);
+    if (!ok)
+      s.PasswordProblem = QStringLiteral("Сохранённый пароль прокси-сервера не удалось расшифровать; введите его заново");
+  } else {
+    s.ProxyPassword = password;  // an older file: clear text
+  }
+
+  seek(kConnectionSection);
+  s.PortName = next();
+  s.PortSpeed = next();
+  if (!ParseSettingsNumber(s.PortSpeed, nullptr))
+    throw TSettingsError(QStringLiteral("Строка %1 файла настроек %2 (скорость порта) не является числом: \"%3\"")
+                             .arg(lineNo())
+                             .arg(path, s.PortSpeed));
+  s.AutoCompileJava = next() != QLatin1String("0");
+  return s;
+}
+
+QString SettingsText(const TAppSettings& s) {
+  s.PortSpeedNumber();
+  if (s.UseProxy) s.ProxyPortNumber();
+  const std::pair<const QString*, const char*> values[] = {
+      {&s.ServerAddress, "Адрес сервера обновлений"}, {&s.ProxyHost, "Хост прокси-сервера"},
+      {&s.ProxyPort, "Порт прокси-сервера"},          {&s.ProxyUser, "Имя пользователя прокси-сервера"},
+      {&s.PortName, "Com порт"},
+      {&s.PortSpeed, "Скорость порта"},
+  };
+  for (const auto& [value, what] : values) CheckLineValue(*value, QString::fromUtf8(what));
+
+  const QStringList lines = {
+      kUpdateSection,
+      s.ServerAddress,
+      QString::number(s.UpdateMode),
+      s.UpdateFolderPictures ? QStringLiteral("1") : QStringLiteral("0"),
+      QString(),
+      kProxySection,
+      s.UseProxy ? QStringLiteral("1") : QStringLiteral("0"),
+      s.ProxyHost,
+      s.ProxyPort,
+      s.ProxyUser,
+      ProtectPassword(s.ProxyPassword),
+      QString(),
+      kConnectionSection,
+      s.PortName,
+      s.PortSpeed,
+      s.AutoCompileJava ? QStringLiteral("1") : QStringLiteral("0"),
+  };
+  return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+void WriteSettings(const QString& path, const TAppSettings& settings) {
+  const QString text = SettingsText(settings);
+  const std::optional<QByteArray> bytes = EncodeWindows1251(text);
+  if (!bytes) {
+    for (QChar c : text)
+      if (!EncodeWindows1251(QString(c)))
+        throw TSettingsError(QStringLiteral("Знак \"%1\" нельзя записать в файл настроек (кодировка Windows-1251)")
+                                 .arg(QString(c)));
+    throw TSettingsError(QStringLiteral("Текст настроек нельзя записать в кодировке Windows-1251"));
+  }
+  ReplaceFileAtomically(path, *bytes);
+}
