@@ -1,0 +1,195 @@
+// The plug-in's globals, the hooks to the host, the connect routine, the
+// library's load and unload, and the bodies of the entry points.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "FileMan/FileMan.h"
+#include "Zorvik/ExportBodies.h"
+#include "Zorvik/ExportGuard.h"
+#include "Zorvik/Plugin.h"
+#include "Zorvik/QtUi.h"
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+
+int32_t PluginNumber = 0;
+FsProgressProc ProgressCallback = nullptr;
+FsLogProc LogCallback = nullptr;
+std::string PluginDir;
+bool UseIniFile = true;
+bool AllowSetupDialog = true;
+const TListing* FindList = nullptr;
+int32_t FindIndex = 0;
+int32_t FindHandle = 0;
+
+std::string SettingsFilePath() { return platform::ConfigDir() + "Zorvik.ini"; }
+std::string ModelFilePath() { return platform::PluginDir() + "Zorvik.xml"; }
+std::string WorkFilePath(const std::string& name) { return platform::CacheDir() + name; }
+
+void SetPluginDirectory(const std::string& dir) {
+  platform::SetPluginDir(dir);
+  PluginDir = platform::PluginDir();
+}
+
+void HostLog(int32_t kind, const std::string& text) {
+  if (LogCallback) LogCallback(PluginNumber, kind, text.c_str());
+}
+
+int32_t HostProgress(const std::string& source, const std::string& target, int32_t percent) {
+  return ProgressCallback ? ProgressCallback(PluginNumber, source.c_str(), target.c_str(), percent) : 0;
+}
+
+void ForwardLogText(const std::string& text) { HostLog(FS_MSG_DETAILS, text); }
+
+int ForwardProgress(const std::string& /*title*/, const std::string& source, const std::string& target,
+                    int percent) {
+  return HostProgress(source, target, percent);
+}
+
+void ForwardConnectEvent(const std::string& text) {
+  if (text.compare(0, 7, "CONNECT") == 0)
+    HostLog(FS_MSG_CONNECT, "CONNECT \\");
+  else if (text.compare(0, 10, "DISCONNECT") == 0)
+    HostLog(FS_MSG_DISCONNECT, "DISCONNECT");
+}
+
+namespace {
+
+// The library's unload runs as an exit handler of this library (at dlclose,
+// or at process exit when the host never unloads it). It is registered after
+// the first session was opened, so that it runs before the destructors of
+// every object that the session's port code set up.
+void EnsureUnloadHook() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit([] { LibraryUnload(); }); });
+}
+
+}  // namespace
+
+void ConnectPhone() {
+  SetFileManHooks(ForwardLogText, ForwardProgress, ForwardConnectEvent);
+  FMState.DataDir = platform::CacheDir();
+  FMState.ShowErrors = true;
+  LoadModelFile(ModelFilePath());
+  LoadSettings();
+  FMState.SessionOpen = false;
+  bool showDialog = FMState.COMPort < 1 || FMState.COMPort > 255;
+  for (;;) {
+    if (showDialog && !ShowSettingsDialog()) return;
+    FMState.COMPort = std::clamp(FMState.COMPort, 1, 255);
+    if (FMState.BaudRate < 9600) FMState.BaudRate = 9600;
+    if (FMState.BaudRate > 921600) FMState.BaudRate = 115200;
+    const uint8_t r = OpenPhoneSession();
+    EnsureUnloadHook();
+    if (r == 0) {
+      SaveSettings();
+      return;
+    }
+    if (r != 1 && r != 2) return;
+    showDialog = true;
+  }
+}
+
+void DisconnectPhone() {
+  HostLog(FS_MSG_DISCONNECT, "DISCONNECT");
+  ReleaseSession();
+  FMState.ModelFile.clear();
+  FindList = nullptr;
+}
+
+void LibraryLoad() {
+  // Only plain globals here: the load hook may run before the other units'
+  // static objects (FMState among them) are constructed.
+  PluginDir = platform::PluginDir();
+  UseIniFile = true;
+  AllowSetupDialog = true;
+  zorvik_ui::InstallUi();
+}
+
+void LibraryUnload() {
+  zorvik::ExportScope scope;  // waits for a running call on another thread
+  ReleaseSession();           // closes the port, stops the overlapped port's threads
+  FMState.ModelFile.clear();
+  FMState.ListingCache.clear();
+  FMState.Listing = nullptr;
+  FindList = nullptr;
+  SetFileManHooks(nullptr, nullptr, nullptr);
+  zorvik_ui::ShutdownUi();
+  PluginDir.clear();
+}
+
+namespace zorvik {
+
+void RecoverAfterFailure() noexcept {
+  FMState.Busy = false;
+  FMState.ReplyState = kReplyIdle;
+  if (FMState.TransferFile) {
+    std::fclose(FMState.TransferFile);
+    FMState.TransferFile = nullptr;
+  }
+}
+
+void CopyOut(const std::string& text, char* buffer, size_t size) {
+  if (!buffer || size < 1) return;
+  const std::string cut = text.size() < size ? text : platform::Utf8CutToBytes(text, size - 1);
+  std::memcpy(buffer, cut.data(), cut.size());
+  buffer[cut.size()] = '\0';
+}
+
+int32_t Init(int32_t pluginNr, FsProgressProc progress, FsLogProc log, FsRequestProc /*request*/) {
+  PluginNumber = pluginNr;
+  ProgressCallback = progress;
+  LogCallback = log;
+  // A host that initialises again while a session is open: close its port
+  // instead of forgetting it.
+  if (FMState.SessionOpen || FMState.Connected) ClosePhoneSession();
+  FindList = nullptr;
+  FMState.Connected = false;
+  FMState.SessionOpen = false;
+  return 0;
+}
+
+uint8_t Setup(int32_t useIniFile, int32_t allowDialog, int32_t port, int32_t baud, const char* settings) {
+  FMState.COMPort = std::clamp(port, 1, 255);
+  FMState.BaudRate = std::clamp(baud, 115200, 921600);
+  ApplySettingsString(settings ? settings : "");
+  UseIniFile = FlagArgument(useIniFile);
+  AllowSetupDialog = FlagArgument(allowDialog);
+  SaveSettings();
+  if (FMState.SessionOpen && FMState.Connected) {
+    ClosePhoneSession();
+    FindList = nullptr;
+    ConnectPhone();
+  }
+  return 0;
+}
+
+uint8_t Connect() {
+  if (FMState.Connected) return 1;
+  ConnectPhone();
+  return FMState.Connected ? 1 : 0;
+}
+
+FsBool Disconnect(const char* /*root*/) {
+  DisconnectPhone();
+  return FS_TRUE;
+}
+
+void Version(char* buffer) { CopyOut("Zorvik v1.4 by Zemby", buffer, SIZE_MAX); }
+
+void GetDefRootName(char* buffer, int32_t size) {
+  if (size > 0) CopyOut("SGH Phone", buffer, static_cast<size_t>(size));
+}
+
+uint8_t IsBusy() { return FMState.Busy ? 1 : 0; }
+
+void SendCommand(const char* command, char* reply) {
+  std::string status, body;
+  ExecCommand(command ? command : "", status, body);
+  FMState.Reply = body + "\r\n" + status + "\r\n";
+  CopyOut(FMState.Reply, reply, kMaxReplyBytes);
+}
+
+}  // namespace zorvik
