@@ -116,6 +116,8 @@ void ShowFileManError(const std::string& Text);
 void ExecCommand(const std::string& Command, std::string& Status, std::string& Body);
 // Blocking mode: Text + CR LF; overlapped mode: Text as it is.
 void SendRaw(const std::string& Text);
+// Text + CR LF in either mode.
+void SendLine(const std::string& Text);
 // LastActivity := now.
 void MarkActivity();
 // More than ReplyTimeout seconds since LastActivity.
@@ -130,19 +132,32 @@ std::string TrimText(std::string_view Text);
 // Removes every occurrence of What from Text.
 void RemoveAll(std::string& Text, std::string_view What);
 
+// Title and source of the progress reports while a folder is listed.
+inline constexpr char kListingTitle[] = "Получение списка файлов";
+// Progress := Progress + 1 (0 after 100), reported with kListingTitle.
+void ListingProgressTick();
+
 // ---- overlapped reply handling -----------------------------------------
 // The overlapped port's receive handler; runs inside the caller's message pump.
 void OnPortData(const uint8_t* Data, uint16_t Len);
-// Pumps messages until the collector is idle, the port is gone or the phone
-// stays silent too long; true when it gave up on silence.
-bool WaitOverlappedReply();
+// Sends Text on the overlapped port as it is (nothing without a port).
+void WriteOverlapped(std::string_view Text);
+
+enum class TWaitEnd {
+  Done,    // the collector went idle: the reply is complete
+  Silent,  // the phone stayed silent longer than ReplyTimeout
+  Lost,    // the port reported that the phone hung up; Connected is now false
+  NoPort,  // no port open (Connected false)
+};
+// Pumps messages while a reply is awaited.
+TWaitEnd WaitOverlappedReply();
 
 // ---- session -----------------------------------------------------------
 // 0 ready, 1 port not opened, 2 phone silent, 4 model not supported.
 uint8_t OpenPhoneSession();
 void ClosePhoneSession();
 void ReleaseSession();
-// True when the open port reports that the phone hung up.
+// True when the port of the session reports that the phone hung up.
 bool PortLost();
 
 // ---- model description file --------------------------------------------
@@ -162,11 +177,15 @@ std::string NormalizePath(std::string Path);
 std::string ParentPath(const std::string& Path);
 std::string EntryName(const std::string& Path);
 std::string ReplyField(std::string Text, int N);
-// A name that may stand inside a quoted AT argument and names one entry:
-// no double quote, CR, LF, path separator, "." or "..".
-bool IsSafePhoneName(std::string_view Name);
+// Text that may stand between the double quotes of an AT argument: no
+// double quote, CR or LF, which would end the argument or the command.
+bool IsSafeCommandText(std::string_view Text);
+// A name from the phone that names one entry and nothing else: no path
+// separator, not "." or "..".
+bool IsPlainEntryName(std::string_view Name);
 std::string PhonePathOf(const std::string& Folder);
-void ChangePhoneDir(const std::string& Folder);
+// True when the phone was asked to enter the folder and the session still stands.
+bool ChangePhoneDir(const std::string& Folder);
 // The cached listing of CurrentPath, or null.
 TListing* FindCachedListing();
 // The listing of CurrentPath (cached or fetched); null when the phone is gone.
@@ -183,3 +202,7 @@ void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, b
 void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, bool ChangeDir,
                     std::string& Result);
 void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& Result);
+// Chunks of the overlapped port while a download (state 5) or an upload
+// (state 6) is in progress; called by OnPortData.
+void OnReadChunk(std::string_view Chunk);
+void OnWriteChunk(std::string_view Chunk);

@@ -1,0 +1,209 @@
+// Downloading a phone file (AT+FSFR): a header with the size, then data
+// records of n raw bytes each, every one answered with "##>", then "OK".
+// The data go to a temporary file beside the target, renamed at the end.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "Transfer.h"
+#include "comKit.h"
+#include "platform/Messages.h"
+
+namespace {
+
+constexpr int kLineTimeoutMs = 5000;
+const char kTitle[] = "Скачивание файла";
+
+struct TDownload {
+  std::string Command;  // its echo is not a reply
+  std::string TempName;
+  bool HeaderTaken = false;
+  bool WriteFailed = false;
+};
+TDownload Download;
+
+bool CreateTempFile(const std::string& LocalName) {
+  for (int Attempt = 0; Attempt < 100; ++Attempt) {
+    Download.TempName = LocalName + ".part" + std::to_string(getpid()) + "-" + std::to_string(Attempt);
+    const int Fd = open(Download.TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (Fd >= 0) {
+      FMState.TransferFile = fdopen(Fd, "wb");
+      if (FMState.TransferFile) return true;
+      close(Fd);
+      unlink(Download.TempName.c_str());
+      return false;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// A header line: "+FSFR:" fields "#OK#"; the sixth field is the size.
+bool TakeHeader(const std::string& Line) {
+  if (Line.size() < 10 || !Line.starts_with("+FSFR:") || !Line.ends_with("#OK#")) return false;
+  const int32_t Size = DecimalValue(ReplyField(TrimText(Line.substr(6, Line.size() - 10)), 5));
+  FMState.TransferSize = static_cast<uint32_t>(std::max<int32_t>(Size, 0));
+  return true;
+}
+
+// A line that fails the download before the data begin.
+bool IsHeaderError(const std::string& Line) {
+  return Line != Download.Command && Line.find("ERROR") != std::string::npos;
+}
+
+void SkipSpaces(std::string_view& Text) {
+  while (!Text.empty() && Text[0] == ' ') Text.remove_prefix(1);
+}
+
+// Takes one complete record from the front of Reply: its data go to the file.
+bool TakeRecord() {
+  TFileManState& S = FMState;
+  std::string_view Text(S.Reply);
+  Text.remove_prefix(6);
+  SkipSpaces(Text);
+  const size_t First = Text.find(',');
+  if (First == std::string_view::npos) return false;
+  const int32_t Count = std::max<int32_t>(DecimalValue(Text.substr(0, First)), 0);
+  Text.remove_prefix(First + 1);
+  SkipSpaces(Text);
+  const size_t Second = Text.find(',');
+  if (Second == std::string_view::npos) return false;
+  Text.remove_prefix(Second + 1);
+  if (Text.size() < static_cast<size_t>(Count) + 4) return false;
+
+  if (std::fwrite(Text.data(), 1, Count, S.TransferFile) != static_cast<size_t>(Count))
+    Download.WriteFailed = true;
+  S.TransferDone += Count;
+  S.Progress = TransferPercent();
+  ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, S.Progress);
+  S.Reply = std::string(Text.substr(Count));
+  return true;
+}
+
+// The data phase of both modes, run on every arrival of text.
+void ScanRecords() {
+  TFileManState& S = FMState;
+  for (;;) {
+    S.Reply.erase(0, S.Reply.find_first_not_of("\r\n"));
+    if (!S.Reply.starts_with("+FSFR:") || !TakeRecord()) break;
+    MarkActivity();
+    if (S.Reply.starts_with("#OK#\r\n")) {
+      S.Reply.erase(0, 6);
+      SendLine("##>");
+    }
+  }
+  if (!S.Reply.starts_with("+FSFR:") && S.Reply.ends_with("#OK#\r\n")) {
+    S.Reply.clear();
+    SendLine("##>");
+  }
+  if (S.Reply.starts_with("OK\r\n")) {
+    S.Reply = "OK";
+    S.ReplyState = kReplyIdle;
+  } else if (!S.Reply.starts_with("+FSFR:") && S.Reply.find("ERROR") != std::string::npos) {
+    // Outside a record only: inside one these letters are file data.
+    S.Reply.erase(std::min(S.Reply.find('\r'), S.Reply.size()));
+    S.ReplyState = kReplyIdle;
+  }
+}
+
+void ReadBlocking() {
+  TFileManState& S = FMState;
+  WriteLine(PortHandle, Download.Command);
+  std::string Line;
+  while (!Download.HeaderTaken && ReadLine(PortHandle, Line, kLineTimeoutMs)) {
+    if (TakeHeader(Line)) {
+      Download.HeaderTaken = true;
+      WriteLine(PortHandle, "##>");
+    } else if (IsHeaderError(Line)) {
+      S.Reply = Line;
+      S.ReplyState = kReplyIdle;
+      return;
+    } else {
+      platform::ProcessPendingMessages();
+    }
+  }
+  S.Reply.clear();
+  while (Download.HeaderTaken && S.ReplyState != kReplyIdle &&
+         ReadLine(PortHandle, Line, kLineTimeoutMs, true)) {
+    S.Reply += Line;
+    S.Reply += "\r\n";
+    ScanRecords();
+    platform::ProcessPendingMessages();
+  }
+  if (S.ReplyState != kReplyIdle) SetBlockingFailure();
+}
+
+void ReadOverlapped() {
+  SendRaw(Download.Command + "\r\n");
+  MarkActivity();
+  const TWaitEnd End = WaitOverlappedReply();
+  if (End != TWaitEnd::Done) SetWaitFailure(End);
+}
+
+// Closes the file and puts it in place, or removes it after a failure.
+void FinishLocalFile(const std::string& LocalName) {
+  TFileManState& S = FMState;
+  const bool Closed = std::fclose(S.TransferFile) == 0;
+  S.TransferFile = nullptr;
+  if (S.Reply == "OK" && (!Closed || Download.WriteFailed)) S.Reply = kLocalFileError;
+  if (S.Reply == "OK" && std::rename(Download.TempName.c_str(), LocalName.c_str()) != 0)
+    S.Reply = kLocalFileError;
+  if (S.Reply != "OK") unlink(Download.TempName.c_str());
+}
+
+}  // namespace
+
+void OnReadChunk(std::string_view Chunk) {
+  TFileManState& S = FMState;
+  S.Reply += Chunk;
+  std::string Line;
+  while (!Download.HeaderTaken && CutLine(S.Reply, Line)) {
+    if (Line.empty()) continue;
+    if (TakeHeader(Line)) {
+      MarkActivity();
+      WriteOverlapped("##>\r\n");
+      Download.HeaderTaken = true;
+    } else if (IsHeaderError(Line)) {
+      S.Reply = Line;
+      S.ReplyState = kReplyIdle;
+      return;
+    }
+  }
+  if (Download.HeaderTaken) ScanRecords();
+}
+
+void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, bool ChangeDir,
+                   std::string& Result) {
+  RunTransfer(PhoneName, ChangeDir, Result, [&] {
+    TFileManState& S = FMState;
+    if (!CreateTempFile(LocalName)) {
+      Result = kLocalFileError;
+      return;
+    }
+    Download = TDownload{"AT+FSFR=-1,\"" + EntryName(PhoneName) + "\"", Download.TempName};
+    S.TransferDone = 0;
+    S.TransferSize = 0;
+    S.ReplyState = kReplyRead;
+    S.Reply.clear();
+    LogText(std::string(kTitle) + " " + PhoneName);
+    S.Progress = 0;
+    ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, 0);
+
+    if (S.NewFMMode)
+      ReadBlocking();
+    else
+      ReadOverlapped();
+
+    S.ReplyState = kReplyIdle;
+    S.Progress = 100;
+    S.Aborted = ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, 100) == 1;
+    FinishLocalFile(LocalName);
+    Result = S.Reply;
+    S.Reply.clear();
+  });
+  FMState.ProgressSource.clear();
+  FMState.ProgressTarget.clear();
+}

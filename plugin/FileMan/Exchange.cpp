@@ -1,0 +1,134 @@
+// The AT command exchange: one command out, its reply split into a status
+// line and a body. The blocking mode reads lines itself; the overlapped mode
+// leaves the collecting to OnPortData.
+#include "FileMan.h"
+
+#include "comKit.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+
+namespace {
+
+constexpr int kLineTimeoutMs = 5000;
+
+bool EndsWith(std::string_view Text, std::string_view End) {
+  return Text.size() >= End.size() && Text.substr(Text.size() - End.size()) == End;
+}
+
+void CollectBlockingReply(const std::string& Command, bool IsListing) {
+  TFileManState& S = FMState;
+  S.Busy = true;
+  WriteLine(PortHandle, Command);
+  bool Complete = false;
+  std::string Line;
+  while (ReadLine(PortHandle, Line, kLineTimeoutMs)) {
+    S.Reply += Line + "\r\n";
+    if (EndsWith(Line, "#OK#")) {
+      RemoveAll(S.Reply, "#OK#");
+      WriteLine(PortHandle, "##>");
+    }
+    if (IsListing) ListingProgressTick();
+    if (Line == "OK" || IsErrorStatusLine(Line)) {
+      Complete = true;
+      break;
+    }
+    platform::ProcessPendingMessages();
+  }
+  RemoveAll(S.Reply, "##>");
+  S.Busy = false;
+  if (Complete) return;
+  if (PortLost()) {
+    S.Connected = false;
+    S.Reply = "\r\nDISCONNECT";
+  } else {
+    S.Reply = "\r\nTIMEOUT";
+  }
+}
+
+void CollectOverlappedReply(const std::string& Command) {
+  MarkActivity();
+  SendRaw(Command + "\r\n");
+  switch (WaitOverlappedReply()) {
+    case TWaitEnd::Silent: FMState.Reply = "\r\nTIMEOUT"; break;
+    case TWaitEnd::Lost: FMState.Reply = "\r\nDISCONNECT"; break;
+    case TWaitEnd::Done:
+    case TWaitEnd::NoPort: break;
+  }
+}
+
+}  // namespace
+
+std::string TrimText(std::string_view Text) {
+  auto Blank = [](char C) { return static_cast<unsigned char>(C) <= 32; };
+  while (!Text.empty() && Blank(Text.front())) Text.remove_prefix(1);
+  while (!Text.empty() && Blank(Text.back())) Text.remove_suffix(1);
+  return std::string(Text);
+}
+
+void RemoveAll(std::string& Text, std::string_view What) {
+  if (What.empty()) return;
+  std::string Out;
+  Out.reserve(Text.size());
+  size_t From = 0;
+  for (size_t At; (At = Text.find(What, From)) != std::string::npos; From = At + What.size())
+    Out.append(Text, From, At - From);
+  Out.append(Text, From, std::string::npos);
+  Text = std::move(Out);
+}
+
+bool IsErrorStatusLine(std::string_view Line) {
+  return Line == "ERROR" || Line.starts_with("+CME ERROR") || Line.starts_with("+CMS ERROR");
+}
+
+void MarkActivity() { FMState.LastActivity = platform::MonotonicMs(); }
+
+bool ReplyTimedOut() {
+  return platform::MonotonicMs() - FMState.LastActivity > int64_t{FMState.ReplyTimeout} * 1000;
+}
+
+void ListingProgressTick() {
+  TFileManState& S = FMState;
+  if (++S.Progress > 100) S.Progress = 0;
+  ReportProgress(kListingTitle, kListingTitle, "", S.Progress);
+}
+
+void SendRaw(const std::string& Text) {
+  if (FMState.NewFMMode)
+    WriteLine(PortHandle, Text);
+  else
+    WriteOverlapped(Text);
+}
+
+void SendLine(const std::string& Text) {
+  if (FMState.NewFMMode)
+    WriteLine(PortHandle, Text);
+  else
+    WriteOverlapped(Text + "\r\n");
+}
+
+void SplitReply(std::string Reply, const std::string& Command, std::string& Status,
+                std::string& Body) {
+  RemoveAll(Reply, Command + "\r\n");
+  size_t End = Reply.size();
+  while (End > 0 && (Reply[End - 1] == '\r' || Reply[End - 1] == '\n')) --End;
+  size_t Cut = 0;
+  if (End > 0) {
+    const size_t Break = Reply.find_last_of("\r\n", End - 1);
+    Cut = Break == std::string::npos ? 0 : Break + 1;
+  }
+  Status = TrimText(std::string_view(Reply).substr(Cut));
+  Body = TrimText(std::string_view(Reply).substr(0, Cut));
+}
+
+void ExecCommand(const std::string& Command, std::string& Status, std::string& Body) {
+  TFileManState& S = FMState;
+  S.ReplyState = kReplyCommand;
+  S.Reply.clear();
+  if (S.NewFMMode)
+    CollectBlockingReply(Command, Command.starts_with("AT+FSDL"));
+  else
+    CollectOverlappedReply(Command);
+  S.ReplyState = kReplyIdle;
+  SplitReply(S.Reply, Command, Status, Body);
+  S.Reply = Body;
+}

@@ -1,0 +1,185 @@
+// Folder listings from the phone, their per-connection cache, phone paths
+// and the change of folder on the phone.
+#include "FileMan.h"
+
+namespace {
+
+
+// Cuts Reply into lines at CR (dropping the LF after it), skipping empty ones.
+std::vector<std::string> ReplyLines(std::string_view Reply) {
+  std::vector<std::string> Lines;
+  while (!Reply.empty()) {
+    const size_t Cr = Reply.find('\r');
+    std::string_view Line = Reply.substr(0, Cr);
+    Reply = Cr == std::string_view::npos ? std::string_view() : Reply.substr(std::min(Cr + 2, Reply.size()));
+    if (!Line.empty()) Lines.emplace_back(Line);
+  }
+  return Lines;
+}
+
+// The fields after Prefix on a reply line; false when the line lacks Prefix.
+bool FieldsAfter(const std::string& Line, std::string_view Prefix, std::string& Fields) {
+  const size_t At = Line.find(Prefix);
+  if (At == std::string::npos) return false;
+  size_t From = At + Prefix.size();
+  if (From < Line.size() && Line[From] == ' ') ++From;
+  Fields = Line.substr(From);
+  return true;
+}
+
+// Adds one entry per Prefix line; names that could point elsewhere are left out.
+void AddReplyEntries(TListing& List, std::string_view Prefix, bool Folders) {
+  for (const std::string& Line : ReplyLines(FMState.Reply)) {
+    std::string Fields;
+    if (!FieldsAfter(Line, Prefix, Fields)) continue;
+    std::string Name = ReplyField(Fields, 1);
+    if (!IsPlainEntryName(Name)) continue;
+    List.Add(std::move(Name), Folders ? -1 : DecimalValue(ReplyField(Fields, 6)));
+  }
+}
+
+// The directory list in the overlapped mode is collected by the listing state.
+void CollectOverlappedListing(const std::string& Command) {
+  FMState.Reply.clear();
+  FMState.ReplyState = kReplyListing;
+  MarkActivity();
+  SendRaw(Command + "\r\n");
+  WaitOverlappedReply();
+  FMState.ReplyState = kReplyIdle;
+}
+
+TListing* FetchListing(const std::string& Path, const std::string& PhonePath) {
+  TFileManState& S = FMState;
+  S.ListingCache[Path];  // an item without a listing until the fetch completes
+  auto Fresh = std::make_unique<TListing>();
+  S.Progress = 0;
+  ReportProgress(kListingTitle, kListingTitle, "", 0);
+  SetBusy();
+  LogText(std::string(kListingTitle) + ": " + Path);
+
+  if (IsSafeCommandText(PhonePath)) {
+    const std::string Quoted = "\"" + PhonePath + "\"";
+    std::string Status, Body;
+    if (S.PIMS) {
+      ExecCommand("AT+FSDI=" + Quoted, Status, Body);
+      if (!S.Connected) {
+        ClearBusy();
+        return nullptr;
+      }
+      AddReplyEntries(*Fresh, "+FSDI:", true);
+    }
+    if (S.NewFMMode)
+      ExecCommand("AT+FSDL=" + Quoted, Status, Body);
+    else
+      CollectOverlappedListing("AT+FSDL=" + Quoted);
+    if (!S.Connected) {
+      ClearBusy();
+      return nullptr;
+    }
+    AddReplyEntries(*Fresh, "+FSDL:", false);
+  }
+  ClearBusy();
+  std::unique_ptr<TListing>& Slot = S.ListingCache[Path];
+  Slot = std::move(Fresh);
+  S.Progress = 100;
+  return Slot.get();
+}
+
+}  // namespace
+
+std::string PhonePathOf(const std::string& Folder) {
+  TFileManState& S = FMState;
+  if (!S.Connected) return {};
+  if (S.PIMS) {
+    S.DirLine.clear();
+    return Folder;
+  }
+  S.DirLine = FindFolderLine(Folder);
+  return GetAttrValue(S.DirLine, "alias");
+}
+
+bool ChangePhoneDir(const std::string& Folder) {
+  TFileManState& S = FMState;
+  if (!S.Connected) return false;
+  const bool WasIdle = !S.Busy;
+  if (WasIdle) SetBusy();
+  LogText("Переход в каталог " + Folder);
+  MarkActivity();
+  const std::string PhonePath = PhonePathOf(Folder);
+  const bool Sent = IsSafeCommandText(PhonePath);
+  if (Sent) {
+    std::string Status, Body;
+    ExecCommand("AT+FSCD=\"" + PhonePath + "\"", Status, Body);
+    S.Reply.clear();
+    if (S.Connected && Status == "TIMEOUT") {
+      ClosePhoneSession();
+      ShowFileManError("Ошибка: Телефон не отвечает");
+    }
+  }
+  if (WasIdle) ClearBusy();
+  return Sent && S.Connected;
+}
+
+TListing* FindCachedListing() {
+  const auto Found = FMState.ListingCache.find(FMState.CurrentPath);
+  return Found == FMState.ListingCache.end() ? nullptr : Found->second.get();
+}
+
+TListing* ListFolder() {
+  TFileManState& S = FMState;
+  const std::string Path = S.CurrentPath;
+  const std::string Line = FindFolderLine(Path);
+  const std::string PhonePath = S.PIMS ? Path : GetAttrValue(Line, "alias");
+  S.DirLine = S.PIMS ? std::string() : Line;
+  TListing* Result = FindCachedListing();
+  if (!Result) Result = FetchListing(Path, PhonePath);
+  S.Reply.clear();
+  S.Listing = Result;
+  return Result;
+}
+
+namespace {
+
+// The listing that holds Path's entry, selected as Listing; Name gets the entry.
+TListing* SelectListingOf(const std::string& Path, std::string& Name) {
+  TFileManState& S = FMState;
+  std::string Folder;
+  Name = Path;
+  if (Path.find('/') != std::string::npos) {
+    Folder = ParentPath(Path);
+    Name = EntryName(Path);
+  }
+  TListing* List = ListFolder();
+  if (!Folder.empty() && Folder != S.CurrentPath) {
+    const auto Found = S.ListingCache.find(Folder);
+    if (Found != S.ListingCache.end()) List = Found->second.get();
+  }
+  S.Listing = List;
+  return List;
+}
+
+}  // namespace
+
+bool EntryExists(const std::string& Path) {
+  std::string Name;
+  const TListing* List = SelectListingOf(Path, Name);
+  return List && List->IndexOf(Name) != -1;
+}
+
+int32_t EntrySize(const std::string& Path) {
+  std::string Name;
+  const TListing* List = SelectListingOf(Path, Name);
+  const int At = List ? List->IndexOf(Name) : -1;
+  return At == -1 ? 0 : List->Items[At].Value;
+}
+
+void UpdateListingEntry(const std::string& Name, int32_t Size) {
+  TListing* List = FMState.Listing;
+  if (!List) return;
+  const std::string Entry = EntryName(Name);
+  const int At = List->IndexOf(Entry);
+  if (At == -1)
+    List->Add(Entry, Size);
+  else
+    List->Items[At].Value = Size;
+}

@@ -1,0 +1,87 @@
+// Reply collecting on the overlapped port: chunks reach OnPortData inside
+// the waiting thread's message pump.
+#include "FileMan.h"
+
+#include <algorithm>
+
+#include "Comm32.h"
+#include "platform/Messages.h"
+
+namespace {
+
+// The last line of Text when Text ends with a line break after it.
+std::string_view LastCompleteLine(std::string_view Text) {
+  if (!Text.ends_with("\r\n")) return {};
+  Text.remove_suffix(2);
+  const size_t Break = Text.find_last_of("\r\n");
+  return Break == std::string_view::npos ? Text : Text.substr(Break + 1);
+}
+
+// Answers a finished page and notices the end of the reply.
+void CheckReplyEnd() {
+  TFileManState& S = FMState;
+  if (S.Reply.ends_with("#OK#\r\n")) {
+    RemoveAll(S.Reply, "#OK#");
+    S.ReplyPos = std::min<int32_t>(S.ReplyPos, static_cast<int32_t>(S.Reply.size()));
+    WriteOverlapped("##>\r\n");
+  }
+  const std::string_view Last = LastCompleteLine(S.Reply);
+  if (Last == "OK" || IsErrorStatusLine(Last)) S.ReplyState = kReplyIdle;
+}
+
+void TickListingLines() {
+  TFileManState& S = FMState;
+  for (; S.ReplyPos < static_cast<int32_t>(S.Reply.size()); ++S.ReplyPos) {
+    if (S.Reply[S.ReplyPos] != '\r') continue;
+    MarkActivity();
+    ListingProgressTick();
+  }
+}
+
+}  // namespace
+
+void WriteOverlapped(std::string_view Text) {
+  if (!FMState.CommPort) return;
+  while (!Text.empty()) {
+    const uint16_t Part = static_cast<uint16_t>(std::min<size_t>(Text.size(), 0xFFFF));
+    FMState.CommPort->WriteData(Text.data(), Part);
+    Text.remove_prefix(Part);
+  }
+}
+
+void OnPortData(const uint8_t* Data, uint16_t Len) {
+  TFileManState& S = FMState;
+  if (S.Reply.empty()) S.ReplyPos = 0;
+  const std::string_view Chunk(reinterpret_cast<const char*>(Data), Len);
+  switch (S.ReplyState) {
+    case kReplyCommand:
+      S.Reply += Chunk;
+      S.ReplyPos = static_cast<int32_t>(S.Reply.size());
+      CheckReplyEnd();
+      break;
+    case kReplyListing:
+      S.Reply += Chunk;
+      TickListingLines();
+      CheckReplyEnd();
+      break;
+    case kReplyRead: OnReadChunk(Chunk); break;
+    case kReplyWrite: OnWriteChunk(Chunk); break;
+    default: break;  // nobody awaits a reply: the chunk is dropped
+  }
+}
+
+TWaitEnd WaitOverlappedReply() {
+  TFileManState& S = FMState;
+  while (S.ReplyState != kReplyIdle && S.Connected && !PortLost() && !ReplyTimedOut()) {
+    platform::ProcessPendingMessages();
+    if (S.ReplyState != kReplyIdle) platform::WaitForMessages(1);
+  }
+  // A reply that completed stands, even when the limit passed meanwhile.
+  if (S.ReplyState == kReplyIdle) return TWaitEnd::Done;
+  if (S.Connected && PortLost()) {
+    S.Connected = false;
+    return TWaitEnd::Lost;
+  }
+  if (ReplyTimedOut()) return TWaitEnd::Silent;
+  return TWaitEnd::NoPort;
+}

@@ -1,0 +1,65 @@
+// The common frame of the file transfers, and the erase command.
+#include "Transfer.h"
+
+void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Result,
+                 const std::function<void()>& Steps) {
+  TFileManState& S = FMState;
+  const bool WasIdle = !S.Busy;
+  if (WasIdle) SetBusy();
+  const bool NameSafe = IsSafeCommandText(EntryName(PhoneName));
+  bool FolderEntered = true;
+  if (NameSafe && ChangeDir) FolderEntered = ChangePhoneDir(ParentPath(PhoneName));
+  if (!S.Connected)
+    Result = "DISCONNECT";
+  else if (!NameSafe || !FolderEntered)
+    Result = kNameError;
+  else
+    Steps();
+  if (WasIdle) ClearBusy();
+}
+
+int TransferPercent() {
+  const TFileManState& S = FMState;
+  if (S.TransferSize == 0) return 100;
+  const uint64_t Done = static_cast<uint32_t>(S.TransferDone);
+  return static_cast<int>((Done * 100 + S.TransferSize / 2) / S.TransferSize);
+}
+
+void SetWaitFailure(TWaitEnd End) {
+  if (End == TWaitEnd::Lost)
+    FMState.Reply = "DISCONNECT";
+  else if (End == TWaitEnd::Silent)
+    FMState.Reply = "TIMEOUT";
+  else if (End == TWaitEnd::NoPort)
+    FMState.Reply = "DISCONNECT";
+}
+
+void SetBlockingFailure() {
+  TFileManState& S = FMState;
+  if (PortLost()) {
+    S.Connected = false;
+    S.Reply = "DISCONNECT";
+  } else {
+    S.Reply = "TIMEOUT";
+  }
+}
+
+bool CutLine(std::string& Text, std::string& Line) {
+  const size_t Cr = Text.find('\r');
+  if (Cr == std::string::npos || Cr + 1 >= Text.size()) return false;
+  Line = Text.substr(0, Cr);
+  Text.erase(0, Cr + 2);
+  return true;
+}
+
+void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& Result) {
+  RunTransfer(PhoneName, ChangeDir, Result, [&] {
+    TFileManState& S = FMState;
+    const std::string Name = EntryName(PhoneName);
+    LogText("Удаление файла " + PhoneName);
+    std::string Body;
+    ExecCommand("AT+FSFE=-1,\"" + Name + "\"", Result, Body);
+    S.Reply.clear();
+    if (Result == "OK" && S.Listing) S.Listing->Delete(S.Listing->IndexOf(Name));
+  });
+}

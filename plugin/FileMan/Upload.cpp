@@ -1,0 +1,163 @@
+// Uploading a local file (AT+FSFW): the command carries the size and the
+// CRC-32 of the whole file; the phone asks for each block of at most 512
+// bytes with "##>" and ends with "OK" or an error line.
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "CRC.h"
+#include "Transfer.h"
+#include "comKit.h"
+#include "platform/CodePage.h"
+#include "platform/Messages.h"
+
+namespace {
+
+constexpr int kLineTimeoutMs = 5000;
+constexpr size_t kBlockSize = 512;
+constexpr size_t kCrcPortion = 65536;
+const char kTitle[] = "Закачка файла";
+
+std::string UploadCommand;  // its echo is not a reply
+
+// The name with its extension (from the last ".") in lower case.
+std::string WithLowerExtension(const std::string& PhoneName) {
+  const size_t Slash = PhoneName.rfind('/');
+  const size_t Dot = PhoneName.rfind('.');
+  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return PhoneName;
+  return PhoneName.substr(0, Dot) + platform::Utf8Lower(PhoneName.substr(Dot));
+}
+
+// Opens LocalName as TransferFile and computes its size and CRC.
+bool OpenAndMeasure(const std::string& LocalName, uint32_t& Crc) {
+  TFileManState& S = FMState;
+  S.TransferFile = std::fopen(LocalName.c_str(), "rb");
+  if (!S.TransferFile) return false;
+  S.UploadBuffer.assign(kCrcPortion, 0);
+  uint32_t Register = CRC32Init();
+  uint64_t Size = 0;
+  size_t Got;
+  while ((Got = std::fread(S.UploadBuffer.data(), 1, kCrcPortion, S.TransferFile)) > 0) {
+    Register = CRC32Update(Register, reinterpret_cast<const uint8_t*>(S.UploadBuffer.data()), Got);
+    Size += Got;
+  }
+  Crc = CRC32Final(Register);
+  const bool Measured = !std::ferror(S.TransferFile) &&
+                        Size <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) &&
+                        std::fseek(S.TransferFile, 0, SEEK_SET) == 0;
+  S.TransferDone = 0;
+  S.TransferSize = static_cast<uint32_t>(Size);
+  return Measured;
+}
+
+void SendBlock() {
+  TFileManState& S = FMState;
+  const size_t Want = std::min<size_t>(S.TransferSize - static_cast<uint32_t>(S.TransferDone), kBlockSize);
+  const size_t Got = std::fread(S.UploadBuffer.data(), 1, Want, S.TransferFile);
+  if (Got != Want) {
+    S.Reply = kLocalFileError;
+    S.ReplyState = kReplyIdle;
+    return;
+  }
+  S.TransferDone += static_cast<int32_t>(Got);
+  if (S.NewFMMode)
+    WriteText(PortHandle, S.UploadBuffer.data(), Got);
+  else
+    WriteOverlapped(std::string_view(S.UploadBuffer.data(), Got));
+  S.Progress = TransferPercent();
+  ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, S.Progress);
+}
+
+// One trimmed, non-empty reply line of the upload, in either mode.
+void HandleUploadLine(const std::string& Line) {
+  TFileManState& S = FMState;
+  if (Line == "##>") {
+    SendBlock();
+    MarkActivity();
+  } else if (Line == "OK") {
+    S.Reply = "OK";
+    S.ReplyState = kReplyIdle;
+  } else if (Line == UploadCommand) {
+    // the echo of the command
+  } else if (Line.find("ERROR") != std::string::npos) {
+    S.Reply = Line;
+    S.ReplyState = kReplyIdle;
+  } else if (!Line.starts_with("AT")) {
+    ShowFileManError("Неопознанный ответ телефона: " + Line);
+  }
+}
+
+void WriteBlocking() {
+  TFileManState& S = FMState;
+  WriteLine(PortHandle, UploadCommand);
+  std::string Line;
+  while (S.ReplyState != kReplyIdle && ReadLine(PortHandle, Line, kLineTimeoutMs)) {
+    Line = TrimText(Line);
+    if (Line.empty()) continue;
+    HandleUploadLine(Line);
+    platform::ProcessPendingMessages();
+  }
+  if (S.ReplyState != kReplyIdle) SetBlockingFailure();
+}
+
+void WriteOverlappedMode() {
+  SendRaw(UploadCommand + "\r\n");
+  MarkActivity();
+  const TWaitEnd End = WaitOverlappedReply();
+  if (End != TWaitEnd::Done) SetWaitFailure(End);
+}
+
+void CloseTransferFile() {
+  TFileManState& S = FMState;
+  if (S.TransferFile) std::fclose(S.TransferFile);
+  S.TransferFile = nullptr;
+  S.UploadBuffer = std::vector<char>();
+  S.TransferSize = 0;
+}
+
+}  // namespace
+
+void OnWriteChunk(std::string_view Chunk) {
+  TFileManState& S = FMState;
+  S.Reply += Chunk;
+  std::string Line;
+  while (S.ReplyState == kReplyWrite && CutLine(S.Reply, Line)) {
+    Line = TrimText(Line);
+    if (!Line.empty()) HandleUploadLine(Line);
+  }
+}
+
+void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, bool ChangeDir,
+                    std::string& Result) {
+  RunTransfer(PhoneName, ChangeDir, Result, [&] {
+    TFileManState& S = FMState;
+    uint32_t Crc = 0;
+    if (!OpenAndMeasure(LocalName, Crc)) {
+      CloseTransferFile();
+      Result = kLocalFileError;
+      return;
+    }
+    const uint32_t Size = S.TransferSize;
+    const std::string Target = WithLowerExtension(PhoneName);
+    S.ReplyState = kReplyWrite;
+    S.Reply.clear();
+    LogText(std::string(kTitle) + " " + Target);
+    S.Progress = 0;
+    ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, 0);
+    UploadCommand = "AT+FSFW=-1,\"" + EntryName(Target) + "\",407,\" \"," + std::to_string(Size) +
+                    "," + std::to_string(Crc);
+
+    if (S.NewFMMode)
+      WriteBlocking();
+    else
+      WriteOverlappedMode();
+
+    S.ReplyState = kReplyIdle;
+    S.Progress = 100;
+    S.Aborted = ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, 100) == 1;
+    CloseTransferFile();
+    Result = S.Reply;
+    S.Reply.clear();
+    if (Result == "OK") UpdateListingEntry(Target, static_cast<int32_t>(Size));
+  });
+}
