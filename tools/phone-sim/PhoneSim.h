@@ -1,0 +1,70 @@
+// A simulated phone on a real pseudo-terminal: it answers the AT commands of
+// the phone's file system from a folder on disk, with paging, record framing,
+// CRC-checked uploads, line throttling and injectable faults.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phonesim {
+
+struct Options {
+  std::filesystem::path root;          // phone file system: one sub-folder per phone folder
+  std::string manufacturer = "SAMSUNG";
+  std::string model = "SGH-X100";      // AT+CGMM text
+  std::string serial = "354000000000001";
+  int pageLines = 16;                  // listing lines per "#OK#" page
+  int recordSize = 512;                // AT+FSFR data record size
+  bool echo = true;                    // echo each command line
+  long lineBaud = 0;                   // 0 = unthrottled; else bytes/s of that 8N1 line, both directions
+  int dataTimeoutMs = 5000;            // an upload that stalls this long is dropped with "ERROR"
+  // Called on the serving thread with every line received (the program's log).
+  std::function<void(std::string_view)> onLine;
+};
+
+enum class FaultKind { Silent, Error, HangUp, Noise };
+
+// A fault applies to the next `times` command lines that begin with
+// `commandPrefix` (case-insensitive; empty matches every command). It strikes
+// once `afterBytes` bytes of the reply have gone out (for AT+FSFR: bytes of file
+// data sent; for AT+FSFW: bytes of file data received). Silent stops the reply
+// (at 0: the command is swallowed, not even echoed); Error ends it with "ERROR";
+// HangUp drops the line; Noise sends a burst of random non-protocol bytes and
+// then goes on with the reply.
+struct Fault {
+  FaultKind kind;
+  std::string commandPrefix;
+  long afterBytes = 0;
+  int times = 1;
+};
+
+class PhoneSim {
+ public:
+  explicit PhoneSim(Options opts);     // opens the pty, starts serving on a thread
+  ~PhoneSim();                         // stops, joins, closes
+  PhoneSim(const PhoneSim&) = delete;
+  PhoneSim& operator=(const PhoneSim&) = delete;
+
+  std::string slavePath() const;       // /dev/pts/N (a new one after each hang-up)
+  // Creates or replaces a symlink to slavePath(); re-pointed to the new pty
+  // before the old line drops on a hang-up.
+  void linkAs(const std::filesystem::path& link);
+  void addFault(Fault f);
+  void clearFaults();
+  // Every line received outside upload data, in order, without CR LF; this
+  // includes the client's "##>" answers.
+  std::vector<std::string> commandLog() const;
+  std::string logText() const;         // the same joined with "\n"
+  void clearLog();
+  int hangUps() const;                 // lines dropped so far
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace phonesim
