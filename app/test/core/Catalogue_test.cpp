@@ -1,0 +1,277 @@
+#include "app/core/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// Texts of a tree, one line per node: depth in blanks, then the text.
+void Flatten(const std::vector<TOutlineNode>& nodes, int depth, QStringList& out) {
+  for (const TOutlineNode& n : nodes) {
+    out.append(QString(depth, u' ') + n.Text);
+    Flatten(n.Children, depth + 1, out);
+  }
+}
+QStringList Flat(const std::vector<TOutlineNode>& nodes) {
+  QStringList out;
+  Flatten(nodes, 0, out);
+  return out;
+}
+
+class CatalogueTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  TCatalogue cat;
+
+  QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+  // Writes Javadata.xml in Windows-1251 with CR LF line ends.
+  void Write(const QStringList& lines, bool finalBreak = true) {
+    QString text = lines.join(QStringLiteral("\r\n"));
+    if (finalBreak) text += QStringLiteral("\r\n");
+    std::optional<QByteArray> bytes = EncodeWindows1251(text);
+    ASSERT_TRUE(bytes.has_value());
+    QFile f(Path("Javadata.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(*bytes), bytes->size());
+  }
+
+  TCatalogueLoadResult Load() { return cat.Load(dir.path()); }
+};
+
+TEST(Windows1251, BytesAndCharacters) {
+  const QByteArray news("\xCD\xEE\xE2\xEE\xF1\xF2\xE8", 7);
+  EXPECT_EQ(DecodeWindows1251(news), QStringLiteral("Новости"));
+  EXPECT_EQ(EncodeWindows1251(QStringLiteral("Новости")), news);
+  EXPECT_EQ(EncodeWindows1251(QStringLiteral("Ёё€№")), QByteArray("\xA8\xB8\x88\xB9", 4));
+  EXPECT_EQ(DecodeWindows1251(QByteArray("\x98", 1)), QString(QChar(0xFFFD)));
+  EXPECT_FALSE(EncodeWindows1251(QStringLiteral("漢")).has_value());
+  EXPECT_FALSE(EncodeWindows1251(QString(QChar(0xFFFD))).has_value());
+  // Every assigned byte survives decode + encode.
+  QByteArray all;
+  for (int b = 0; b < 256; ++b)
+    if (b != 0x98) all.append(static_cast<char>(b));
+  EXPECT_EQ(EncodeWindows1251(DecodeWindows1251(all)), all);
+}
+
+TEST(CatalogueAttributeTest, Cases) {
+  struct Case {
+    const char* line;
+    const char* attr;
+    const char* value;
+  } cases[] = {
+      {"<game name=\"Tetris\">", "name", "Tetris"},
+      {"<size=\"1234\">", "size", "1234"},
+      {"<folder name=\"F\" desc=\"no end", "desc", ""},       // unclosed
+      {"<folder name=\"F\">", "pic", ""},                      // missing
+      {"<folder name=\"F\" desc=\"has pic\" pic=\"p\">", "pic", "pic="},  // first occurrence wins
+      {"<file=\"\">", "file", ""},
+      {"<owner", "owner", ""},                                 // letters at the very end
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CatalogueAttribute(QString::fromUtf8(c.line), QString::fromUtf8(c.attr)),
+              QString::fromUtf8(c.value))
+        << c.line;
+}
+
+TEST_F(CatalogueTest, ModelFolderGamesAndDetails) {
+  Write({"<?xml version=\"1.0\" encoding=\"windows-1251\"?>",
+         "<model name=\"SGH-X100\" disp=\"160\" desc=\"Телефон\" vers=\"2.5\" pic=\"x100\">",
+         "<folder name=\"Игры\" desc=\"Все игры\" pic=\"games\">",
+         "<game name=\"Тетрис\">",
+         "<size=\"65536\">",
+         "<file=\"tetris\">",
+         "<screen=\"tetris.gif\">",
+         "<owner=\"Петя\">",
+         "<desc=\"Падающие фигуры\">",
+         "</game>",
+         "  <game name=\"indented lines are skipped\">",
+         "<game name=\"Змейка\">",
+         "</folder>",
+         "<end>"});
+  TCatalogueLoadResult r = Load();
+  ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+  ASSERT_TRUE(r.TreeReplaced);
+  EXPECT_EQ(r.Disp, 160);
+  EXPECT_EQ(cat.BaseVersion, QStringLiteral("2.5"));
+  ASSERT_EQ(cat.FolderCount(), 2);
+  EXPECT_EQ(cat.Folders[0].Name, QStringLiteral("SGH-X100"));
+  EXPECT_EQ(cat.Folders[0].Desc, QStringLiteral("Телефон"));
+  EXPECT_EQ(cat.Folders[0].Pic, QStringLiteral("x100"));
+  EXPECT_EQ(cat.Folders[1].Name, QStringLiteral("Игры"));
+  EXPECT_EQ(cat.Folders[1].Pic, QStringLiteral("games"));
+  ASSERT_EQ(cat.GameCount(), 2);
+  const TJavaBaseItem& g = cat.Games[0];
+  EXPECT_EQ(g.Name, QStringLiteral("Тетрис"));
+  EXPECT_EQ(g.Size, QStringLiteral("65536"));
+  EXPECT_EQ(g.File, QStringLiteral("tetris"));
+  EXPECT_EQ(g.Screen, QStringLiteral("tetris.gif"));
+  EXPECT_EQ(g.Owner, QStringLiteral("Петя"));
+  EXPECT_EQ(g.Desc, QStringLiteral("Падающие фигуры"));
+  EXPECT_EQ(cat.Games[1].Name, QStringLiteral("Змейка"));
+  EXPECT_TRUE(cat.Games[1].File.isEmpty());
+  EXPECT_EQ(Flat(r.Tree), (QStringList{"SGH-X100", " Игры", "  Тетрис", "  Змейка", "Новости"}));
+  EXPECT_FALSE(QFile::exists(Path("javabase.tmp")));
+}
+
+TEST_F(CatalogueTest, DepthBelowZeroPutsLaterNodesAtTopLevel) {
+  Write({"<model name=\"M\" disp=\"999\">", "<folder name=\"F1\">", "</folder>", "</folder>",
+         "</folder>", "<folder name=\"F2\">", "<game name=\"G\">", "<end>"});
+  TCatalogueLoadResult r = Load();
+  ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+  EXPECT_EQ(r.Disp, 0);  // other disp values change nothing
+  EXPECT_EQ(Flat(r.Tree), (QStringList{"M", " F1", "F2", "G", "Новости"}));
+}
+
+TEST_F(CatalogueTest, CatalogueStartingWithAGameShowsItAtTopLevel) {
+  Write({"<game name=\"G1\">", "<game name=\"G2\">"});
+  TCatalogueLoadResult r = Load();
+  ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+  EXPECT_EQ(Flat(r.Tree), (QStringList{"G1", " G2", "Новости"}));
+}
+
+TEST_F(CatalogueTest, NameWithLeadingBlanksIsShiftedAndLosesThem) {
+  Write({"<model name=\"M\">", "<game name=\"A\">", "<game name=\" B\">", "<end>"});
+  TCatalogueLoadResult r = Load();
+  ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+  EXPECT_EQ(Flat(r.Tree), (QStringList{"M", " A", "  B", "Новости"}));
+  EXPECT_EQ(cat.FindGame(QStringLiteral("B")), nullptr);
+  ASSERT_NE(cat.FindGame(QStringLiteral(" B")), nullptr);
+}
+
+TEST_F(CatalogueTest, InvalidLevelStopsTheTreeAndKeepsTheOutline) {
+  Write({"<model name=\"M\">", "<game name=\"  deep\">", "<game name=\"after\">", "<end>"});
+  TCatalogueLoadResult r = Load();
+  EXPECT_TRUE(r.TreeReplaced);
+  EXPECT_TRUE(r.Error.contains(QStringLiteral("deep"))) << r.Error.toStdString();
+  EXPECT_EQ(Flat(r.Tree), (QStringList{"M"}));
+  EXPECT_EQ(cat.GameCount(), 2);  // the tables hold the whole catalogue
+  EXPECT_TRUE(QFile::exists(Path("javabase.tmp")));
+}
+
+TEST_F(CatalogueTest, DuplicatesAndNewsGame) {
+  Write({"<model name=\"Dup\" desc=\"first\">", "<folder name=\"Dup\" desc=\"second\">",
+         "<game name=\"Same\">", "<size=\"1\">", "<game name=\"Same\">", "<size=\"2\">",
+         "<game name=\"Новости\">", "<file=\"news\">", "<end>"});
+  TCatalogueLoadResult r = Load();
+  ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+  ASSERT_NE(cat.FindGame(QStringLiteral("Same")), nullptr);
+  EXPECT_EQ(cat.FindGame(QStringLiteral("Same"))->Size, QStringLiteral("1"));
+  ASSERT_NE(cat.FindFolder(QStringLiteral("Dup")), nullptr);
+  EXPECT_EQ(cat.FindFolder(QStringLiteral("Dup"))->Desc, QStringLiteral("second"));
+  ASSERT_NE(cat.FindGame(kNewsNodeText), nullptr);
+  EXPECT_EQ(cat.FindGame(kNewsNodeText)->File, QStringLiteral("news"));
+  EXPECT_EQ(Flat(r.Tree), (QStringList{"Dup", " Dup", "  Same", "  Same", "  Новости", "Новости"}));
+}
+
+TEST_F(CatalogueTest, SecondSmallerCatalogueLeavesNoStaleEntries) {
+  Write({"<model name=\"Big\" vers=\"1\">", "<folder name=\"F\">", "<game name=\"Old1\">",
+         "<game name=\"Old2\">", "<game name=\"Old3\">", "<end>"});
+  ASSERT_TRUE(Load().Error.isEmpty());
+  ASSERT_EQ(cat.GameCount(), 3);
+  Write({"<folder name=\"Small\">", "</folder>", "<game name=\"New\">", "<end>"});
+  TCatalogueLoadResult r = Load();
+  ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+  EXPECT_EQ(cat.GameCount(), 1);
+  EXPECT_EQ(cat.FolderCount(), 1);
+  EXPECT_EQ(cat.FindGame(QStringLiteral("Old2")), nullptr);
+  EXPECT_EQ(cat.FindFolder(QStringLiteral("Big")), nullptr);
+  EXPECT_EQ(cat.BaseVersion, QStringLiteral("1"));  // no model line: the version stays
+}
+
+TEST_F(CatalogueTest, EndLineAndEndOfFile) {
+  // Without "<end>" and without a final line break the last line still counts.
+  Write({"<model name=\"M\">", "<game name=\"G\">", "<desc=\"last\">"}, /*finalBreak=*/false);
+  ASSERT_TRUE(Load().Error.isEmpty());
+  ASSERT_EQ(cat.GameCount(), 1);
+  EXPECT_EQ(cat.Games[0].Desc, QStringLiteral("last"));
+  // "<end>" may carry anything after it; nothing behind it is read.
+  Write({"<model name=\"M\">", "<game name=\"G\">", "<end> of the list", "<game name=\"Ghost\">"});
+  TCatalogueLoadResult r = Load();
+  ASSERT_TRUE(r.Error.isEmpty());
+  EXPECT_EQ(cat.GameCount(), 1);
+  EXPECT_EQ(Flat(r.Tree), (QStringList{"M", " G", "Новости"}));
+}
+
+TEST_F(CatalogueTest, MissingOrUnclosedAttributesGiveEmptyValues) {
+  Write({"<size=\"7\">",  // before any game: skipped
+         "<model name=\"M\" desc=\"open", "<folder name=\"F\" pic=\"p\">", "<game name=\"G",
+         "<size=\"12\">", "<file=\"g", "<screen>", "<end>"});
+  TCatalogueLoadResult r = Load();
+  ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+  ASSERT_EQ(cat.FolderCount(), 2);
+  EXPECT_EQ(cat.Folders[0].Desc, QString());
+  EXPECT_EQ(cat.Folders[0].Pic, QString());
+  EXPECT_EQ(cat.Folders[1].Pic, QStringLiteral("p"));
+  ASSERT_EQ(cat.GameCount(), 1);
+  EXPECT_EQ(cat.Games[0].Name, QString());
+  EXPECT_EQ(cat.Games[0].Size, QStringLiteral("12"));
+  EXPECT_EQ(cat.Games[0].File, QString());
+  EXPECT_EQ(cat.Games[0].Screen, QString());
+}
+
+TEST_F(CatalogueTest, BeyondTheOriginalTableSizesEverythingIsKept) {
+  QStringList lines{"<model name=\"M\">"};
+  for (int f = 0; f < 300; ++f) lines << QStringLiteral("<folder name=\"F%1\">").arg(f) << "</folder>";
+  for (int g = 0; g < 5000; ++g)
+    lines << QStringLiteral("<game name=\"G%1\">").arg(g) << QStringLiteral("<file=\"g%1\">").arg(g);
+  lines << "<end>";
+  Write(lines);
+  TCatalogueLoadResult r = Load();
+  ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+  EXPECT_EQ(cat.FolderCount(), 301);
+  ASSERT_EQ(cat.GameCount(), 5000);
+  EXPECT_EQ(cat.Games[4999].Name, QStringLiteral("G4999"));
+  EXPECT_EQ(cat.Games[4999].File, QStringLiteral("g4999"));
+  ASSERT_EQ(r.Tree.size(), 2u);
+  EXPECT_EQ(r.Tree[0].Children.size(), 5300u);
+}
+
+TEST_F(CatalogueTest, MissingCatalogueChangesNothing) {
+  Write({"<model name=\"M\">", "<game name=\"G\">", "<end>"});
+  ASSERT_TRUE(Load().Error.isEmpty());
+  ASSERT_TRUE(QFile::remove(Path("Javadata.xml")));
+  TCatalogueLoadResult r = Load();
+  EXPECT_FALSE(r.TreeReplaced);
+  EXPECT_TRUE(r.Error.contains(QStringLiteral("Javadata.xml"))) << r.Error.toStdString();
+  EXPECT_EQ(cat.GameCount(), 1);
+  EXPECT_FALSE(QFile::exists(Path("javabase.tmp")));
+}
+
+TEST(OutlineTest, TabsAndShallowerLines) {
+  TOutlineParseResult r = ParseOutline({"A", "\tB", "\t C", "\t\t\tD", "E"});
+  EXPECT_TRUE(r.Error.isEmpty());
+  EXPECT_EQ(Flat(r.Roots), (QStringList{"A", " B", "  C", "   D", "E"}));
+  r = ParseOutline({"A", " B", "  C", " D", "   X"});
+  EXPECT_EQ(r.ErrorLine, 5);
+  EXPECT_EQ(Flat(r.Roots), (QStringList{"A", " B", "  C", " D"}));
+}
+
+TEST(CatalogueFileNameTest, Cases) {
+  struct Case {
+    const char* name;
+    bool safe;
+  } cases[] = {
+      {"tetris", true},       {"shot.gif", true},   {"Игра 2", true},   {"../x", false},
+      {"/etc/passwd", false}, {"a\\b", false},      {"..", false},      {".", false},
+      {"", false},            {"a..b", false},      {"x\ty", false},    {"dir/", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSafeCatalogueFileName(QString::fromUtf8(c.name)), c.safe) << c.name;
+}
+
+TEST_F(CatalogueTest, HostileFileNamesAreKeptAsTextAndRefusedByTheCheck) {
+  Write({"<model name=\"M\" pic=\"../../pic\">", "<game name=\"G\">", "<file=\"../../etc/passwd\">",
+         "<screen=\"/etc/shadow\">", "<end>"});
+  ASSERT_TRUE(Load().Error.isEmpty());
+  ASSERT_EQ(cat.GameCount(), 1);
+  EXPECT_EQ(cat.Games[0].File, QStringLiteral("../../etc/passwd"));
+  EXPECT_FALSE(IsSafeCatalogueFileName(cat.Games[0].File));
+  EXPECT_FALSE(IsSafeCatalogueFileName(cat.Games[0].Screen));
+  EXPECT_FALSE(IsSafeCatalogueFileName(cat.Folders[0].Pic));
+}
+
+}  // namespace
