@@ -90,7 +90,8 @@ TEST_F(AppSettingsTest, RoundTripOfAllSixteenLines) {
                                 "1", s.ProxyHost, "3128", s.ProxyUser, "(protected)", "",
                                 "[Connection]", "COM7", "460800", "0"};
   for (int i = 0; i < 16; ++i) {
-    if (i != 10) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    if (i == 10) continue;
+    EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
   }
   EXPECT_TRUE(lines[10].startsWith(QLatin1String(kProtectedPasswordPrefix))) << lines[10].toStdString();
   EXPECT_TRUE(Bytes().endsWith("\r\n"));
