@@ -1,0 +1,145 @@
+// Test fixture: a simulated phone on a real pseudo-terminal reachable as COM3,
+// the shipped model description file, recorded hooks and scripted boxes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileMan/FileMan.h"
+#include "platform/Paths.h"
+#include "platform/ScriptedUi.h"
+#include "tools/phone-sim/PhoneSim.h"
+
+namespace fileman_test {
+
+namespace fs = std::filesystem;
+
+struct ProgressReport {
+  std::string Title;
+  int Percent;
+  int32_t Done;  // TransferDone when the report was made
+};
+
+inline std::vector<std::string> LogLines;
+inline std::vector<std::string> ConnectEvents;
+inline std::vector<ProgressReport> Reports;
+
+inline void RecordLog(const std::string& Text) { LogLines.push_back(Text); }
+inline void RecordConnect(const std::string& Text) { ConnectEvents.push_back(Text); }
+inline int RecordProgress(const std::string& Title, const std::string&, const std::string&, int Percent) {
+  Reports.push_back({Title, Percent, FMState.TransferDone});
+  return 0;
+}
+
+inline std::string ReadBytes(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const fs::path& Path, const std::string& Bytes) {
+  fs::create_directories(Path.parent_path());
+  std::ofstream(Path, std::ios::binary) << Bytes;
+}
+
+// A temporary folder removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string Pattern = (fs::temp_directory_path() / "fileman-XXXXXX").string();
+    Path = mkdtemp(Pattern.data());
+  }
+  ~TempDir() {
+    std::error_code Ec;
+    fs::remove_all(Path, Ec);
+  }
+  fs::path Path;
+};
+
+// Bytes 0..255 repeated: every byte value, no line structure.
+inline std::string PatternBytes(size_t Count) {
+  std::string Bytes(Count, '\0');
+  for (size_t i = 0; i < Count; ++i) Bytes[i] = static_cast<char>(i * 7 % 256);
+  return Bytes;
+}
+
+// FMState reset to the values at load, with the test's hooks and settings.
+inline void ResetFileMan(bool NewFMMode) {
+  ReleaseSession();
+  FMState.ModelFile.clear();
+  FMState.ModelName.clear();
+  FMState.ModelDirs = TListing();
+  FMState.CurrentPath.clear();
+  FMState.DirLine.clear();
+  FMState.PhoneDir.clear();
+  FMState.Reply.clear();
+  FMState.ReplyState = kReplyIdle;
+  FMState.Busy = false;
+  FMState.PIMS = false;
+  FMState.ProgressSource.clear();
+  FMState.ProgressTarget.clear();
+  FMState.COMPort = 3;
+  FMState.BaudRate = 115200;
+  FMState.NewFMMode = NewFMMode;
+  FMState.ShowErrors = true;
+  SetFileManHooks(RecordLog, RecordProgress, RecordConnect);
+  LogLines.clear();
+  ConnectEvents.clear();
+  Reports.clear();
+}
+
+// A phone with the folders of the shipped description under /a, at COM3.
+class PhoneTest : public ::testing::Test {
+ protected:
+  void SetUpPhone(bool NewFMMode, phonesim::Options Options = {}) {
+    ResetFileMan(NewFMMode);
+    platform::SetPluginDir(Dir.Path.string());
+    LoadModelFile(TEST_SOURCE_DIR "/plugin/Zorvik.xml");
+    for (const char* Folder : {"java", "Sounds", "Pictures", "Other", "System"})
+      fs::create_directories(Root() / "a" / Folder);
+    Options.root = Root();
+    Sim = std::make_unique<phonesim::PhoneSim>(Options);
+    fs::create_directories(Dir.Path / "ports");
+    Sim->linkAs(Dir.Path / "ports" / "com3");
+  }
+  void TearDown() override {
+    ReleaseSession();
+    SetFileManHooks(nullptr, nullptr, nullptr);
+    Sim.reset();
+    platform::SetPluginDir("");
+  }
+
+  fs::path Root() const { return Dir.Path / "phone"; }
+  fs::path Local(const std::string& Name) const { return Dir.Path / "pc" / Name; }
+
+  // Connects and lists /java so that transfers find their folder's listing.
+  void ConnectReady() {
+    ASSERT_EQ(OpenPhoneSession(), 0);
+    FMState.CurrentPath = "/java";
+    ASSERT_NE(ListFolder(), nullptr);
+  }
+
+  size_t CommandsStartingWith(const std::string& Prefix) const {
+    const auto Log = Sim->commandLog();
+    return std::count_if(Log.begin(), Log.end(),
+                         [&](const std::string& L) { return L.rfind(Prefix, 0) == 0; });
+  }
+
+  TempDir Dir;
+  platform::ScriptedUi Ui;
+  std::unique_ptr<phonesim::PhoneSim> Sim;
+};
+
+// Both port modes for parameterised tests.
+inline std::string ModeName(const ::testing::TestParamInfo<bool>& Info) {
+  return Info.param ? "Blocking" : "Overlapped";
+}
+
+}  // namespace fileman_test
