@@ -1,0 +1,103 @@
+// Tellurin: the catalogue of Java games and their installation on the phone.
+//
+// The program takes no arguments.  Hidden options serve the demo and the
+// screenshot scripts; with any of them the window runs the steps asked for,
+// answers its message boxes on the terminal, prints its log and ends:
+//   --select MODEL/FOLDER/GAME   show that catalogue node
+//   --connect                    connect to the phone (and disconnect at the end)
+//   --install                    install the shown game (needs --connect)
+//   --grab DIR                   save pictures of the main, settings and
+//                                About windows into DIR
+//   --auto-install NODE          the same as --select NODE --connect --install
+#include <cstdio>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTimer>
+#include <QComboBox>
+
+#include "ui/AboutUnit.h"
+#include "ui/CommUnit.h"
+#include "ui/MainUnit.h"
+#include "ui/Messages.h"
+
+namespace {
+
+void PrintLog(const TMainForm& form) {
+  for (int i = form.ComboBox->count() - 1; i >= 0; --i)
+    std::printf("%s\n", form.ComboBox->itemText(i).toUtf8().constData());
+  std::fflush(stdout);
+}
+
+// Unattended runs answer every box on the terminal instead of waiting.
+void AnswerBoxesOnTerminal() {
+  SetMessageHandler([](TMsgKind kind, const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", kind == TMsgKind::Error ? "error" : "message",
+                 text.toUtf8().constData());
+    return kind == TMsgKind::Confirmation ? TMsgAnswer::Yes : TMsgAnswer::Ok;
+  });
+}
+
+bool Grab(TMainForm& form, const QString& folder) {
+  QDir().mkpath(folder);
+  bool ok = form.grab().save(folder + QStringLiteral("/main-window.png"));
+  form.CommPortForm->show();
+  QApplication::processEvents();
+  ok = form.CommPortForm->grab().save(folder + QStringLiteral("/settings-window.png")) && ok;
+  form.CommPortForm->hide();
+  TAboutForm about(&form);
+  about.show();
+  QApplication::processEvents();
+  ok = about.grab().save(folder + QStringLiteral("/about-window.png")) && ok;
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tellurin"));
+
+  QCommandLineParser parser;
+  const QCommandLineOption select(QStringLiteral("select"), QString(), QStringLiteral("node"));
+  const QCommandLineOption connectPhone(QStringLiteral("connect"), QString());
+  const QCommandLineOption install(QStringLiteral("install"), QString());
+  const QCommandLineOption grab(QStringLiteral("grab"), QString(), QStringLiteral("folder"));
+  const QCommandLineOption autoInstall(QStringLiteral("auto-install"), QString(),
+                                       QStringLiteral("node"));
+  for (QCommandLineOption o : {select, connectPhone, install, grab, autoInstall}) {
+    o.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(o);
+  }
+  parser.process(app);
+  const bool automatic = parser.isSet(autoInstall);
+  const QString node = automatic ? parser.value(autoInstall) : parser.value(select);
+  const bool doConnect = automatic || parser.isSet(connectPhone);
+  const bool doInstall = automatic || parser.isSet(install);
+  const bool unattended = !node.isEmpty() || doConnect || doInstall || parser.isSet(grab);
+  if (unattended) AnswerBoxesOnTerminal();
+
+  TMainForm form;
+  form.show();
+  if (!unattended) return app.exec();
+
+  int result = 0;
+  QTimer::singleShot(0, &app, [&] {
+    if (!node.isEmpty() && !form.SelectNode(node.split(QLatin1Char('/')))) {
+      std::fprintf(stderr, "no catalogue node %s\n", node.toUtf8().constData());
+      result = 2;
+    }
+    if (result == 0 && doConnect) {
+      form.N4Click();
+      if (!form.PhoneConnected()) result = 1;
+    }
+    if (result == 0 && doInstall) form.SpeedButton1Click();
+    if (parser.isSet(grab) && !Grab(form, parser.value(grab))) result = 3;
+    if (form.PhoneConnected()) form.N10Click();
+    PrintLog(form);
+    QApplication::quit();
+  });
+  app.exec();
+  return result;
+}

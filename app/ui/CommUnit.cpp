@@ -1,0 +1,225 @@
+#include "ui/CommUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ui/MainUnit.h"
+#include "ui/Messages.h"
+#include "ui/WindowStyle.h"
+
+namespace {
+
+// What Edit5 holds while the stored password is kept: a fixed number of
+// asterisks, whatever the password is, so neither it nor its length shows.
+const QString kPasswordMask(8, QLatin1Char('*'));
+
+template <typename T>
+T* Place(T* widget, const char* name, int x, int y, int w, int h) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(x, y, w, h);
+  return widget;
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w) {
+  return Place(new QLabel(text, parent), name, x, y, w, 21);
+}
+
+}  // namespace
+
+TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
+  setObjectName(QStringLiteral("CommPortForm"));
+  setWindowTitle(QStringLiteral("Настройка соединения"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(504, 295);
+  setFont(WindowFont());
+
+  auto* update = Place(new QGroupBox(QStringLiteral("Настройка internet обновления"), this),
+                       "GroupBox1", 8, 4, 488, 122);
+  update->setFont(WindowFont(true));
+  Caption(update, "Label1", QStringLiteral("Адрес сервера обновлений:"), 12, 22, 180)
+      ->setFont(WindowFont());
+  Edit1 = Place(new QLineEdit(update), "Edit1", 196, 22, 280, 22);
+  RadioButton1 = Place(new QRadioButton(QStringLiteral("Обновлять только xml базу"), update),
+                       "RadioButton1", 12, 50, 260, 20);
+  RadioButton2 = Place(new QRadioButton(QStringLiteral("Обновлять xml базу и скриншоты"), update),
+                       "RadioButton2", 12, 72, 260, 20);
+  RadioButton3 = Place(new QRadioButton(QStringLiteral("Обновлять всю базу целиком"), update),
+                       "RadioButton3", 12, 94, 260, 20);
+  CheckBox1 = Place(new QCheckBox(QStringLiteral("Обновлять картинки директорий"), update),
+                    "CheckBox1", 276, 50, 206, 20);
+  for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(RadioButton1),
+                     static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(RadioButton3),
+                     static_cast<QWidget*>(CheckBox1)})
+    w->setFont(WindowFont());
+
+  auto* proxy = Place(new QGroupBox(QStringLiteral("Прокси сервер"), this), "GroupBox2",
+                      8, 130, 300, 126);
+  proxy->setFont(WindowFont(true));
+  CheckBox2 = Place(new QCheckBox(QStringLiteral("Использовать прокси сервер"), proxy),
+                    "CheckBox2", 12, 20, 280, 20);
+  QLabel* host = Caption(proxy, "Label2", QStringLiteral("Хост:"), 12, 44, 56);
+  Edit2 = Place(new QLineEdit(proxy), "Edit2", 72, 44, 216, 22);
+  QLabel* port = Caption(proxy, "Label3", QStringLiteral("Порт:"), 12, 70, 56);
+  Edit3 = Place(new QLineEdit(proxy), "Edit3", 72, 70, 70, 22);
+  QLabel* user = Caption(proxy, "Label4", QStringLiteral("Имя:"), 12, 96, 56);
+  Edit4 = Place(new QLineEdit(proxy), "Edit4", 72, 96, 70, 22);
+  QLabel* pass = Caption(proxy, "Label5", QStringLiteral("Пароль:"), 150, 96, 62);
+  Edit5 = Place(new QLineEdit(proxy), "Edit5", 214, 96, 74, 22);
+  Edit5->setEchoMode(QLineEdit::Password);
+  Edit5->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  Edit5->setContextMenuPolicy(Qt::NoContextMenu);
+  Edit5->setAcceptDrops(false);
+  Edit5->installEventFilter(this);
+  proxyFields_ = {host, Edit2, port, Edit3, user, Edit4, pass, Edit5};
+  CheckBox2->setFont(WindowFont());
+  for (QWidget* w : proxyFields_) w->setFont(WindowFont());
+  SetProxyFieldsEnabled(false);
+
+  auto* link = Place(new QGroupBox(QStringLiteral("Соединение с телефоном"), this), "GroupBox3",
+                     316, 130, 180, 126);
+  link->setFont(WindowFont(true));
+  Caption(link, "Label6", QStringLiteral("Com порт:"), 10, 34, 76)->setFont(WindowFont());
+  ComboBox1 = Place(new QComboBox(link), "ComboBox1", 88, 34, 82, 22);
+  ComboBox1->setEditable(true);
+  for (int n = 1; n <= 16; ++n) ComboBox1->addItem(QStringLiteral("COM%1").arg(n));
+  ComboBox1->setEditText(QStringLiteral("COM1"));
+  Caption(link, "Label7", QStringLiteral("Скорость:"), 10, 72, 76)->setFont(WindowFont());
+  ComboBox2 = Place(new QComboBox(link), "ComboBox2", 88, 72, 82, 22);
+  ComboBox2->setEditable(true);
+  ComboBox2->addItems({QStringLiteral("115200"), QStringLiteral("230400"), QStringLiteral("460800")});
+  ComboBox2->setEditText(QStringLiteral("115200"));
+  ComboBox1->setFont(WindowFont());
+  ComboBox2->setFont(WindowFont());
+
+  Button1 = Place(new QPushButton(QStringLiteral("Сохранить"), this), "Button1", 316, 262, 86, 26);
+  Button2 = Place(new QPushButton(QStringLiteral("Отмена"), this), "Button2", 410, 262, 86, 26);
+  Button1->setDefault(true);
+
+  connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+  connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
+  connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
+  connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+  connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+  FormShow();
+}
+
+void TCommPortForm::showEvent(QShowEvent* event) {
+  if (main_) move(main_->geometry().center() - rect().center());
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+bool TCommPortForm::eventFilter(QObject* watched, QEvent* event) {
+  // The first key that would change the masked field starts a new password.
+  if (watched == Edit5 && !passwordEdited_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool edits = !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
+                       key->key() == Qt::Key_Delete || key->matches(QKeySequence::Paste);
+    if (edits && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Return &&
+        key->key() != Qt::Key_Enter && key->key() != Qt::Key_Escape) {
+      Edit5->clear();
+      passwordEdited_ = true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TCommPortForm::SetUpdateMode(int mode) {
+  main_->UpdateMode = static_cast<std::uint8_t>(mode);
+}
+
+void TCommPortForm::RadioButton1Click() { SetUpdateMode(1); }
+void TCommPortForm::RadioButton2Click() { SetUpdateMode(2); }
+void TCommPortForm::RadioButton3Click() { SetUpdateMode(3); }
+
+void TCommPortForm::CheckBox1Click() { main_->UpdateFolderPictures = CheckBox1->isChecked(); }
+
+void TCommPortForm::CheckBox2Click() { SetProxyFieldsEnabled(CheckBox2->isChecked()); }
+
+void TCommPortForm::SetProxyFieldsEnabled(bool enabled) {
+  for (QWidget* w : proxyFields_) w->setEnabled(enabled);
+}
+
+void TCommPortForm::SetStoredPassword(const QString& password) {
+  storedPassword_ = password;
+  passwordEdited_ = false;
+  Edit5->setText(password.isEmpty() ? QString() : kPasswordMask);
+}
+
+QString TCommPortForm::PasswordToSave() const {
+  return passwordEdited_ ? Edit5->text() : storedPassword_;
+}
+
+bool TCommPortForm::PasswordSet() const { return !PasswordToSave().isEmpty(); }
+
+void TCommPortForm::FormShow() {
+  TAppSettings s;
+  try {
+    s = ReadSettings(TMainForm::ProgramPath(QString::fromLatin1(kSettingsFileName)));
+  } catch (const TSettingsError& e) {
+    ShowMessage(TMsgKind::Error, e.message(), this);
+    return;
+  }
+  Edit1->setText(s.ServerAddress);
+  QRadioButton* radios[] = {RadioButton1, RadioButton2, RadioButton3};
+  if (s.UpdateMode >= 1 && s.UpdateMode <= 3) {
+    radios[s.UpdateMode - 1]->setChecked(true);
+    SetUpdateMode(s.UpdateMode);
+  }
+  CheckBox1->setChecked(s.UpdateFolderPictures);
+  CheckBox1Click();
+  CheckBox2->setChecked(s.UseProxy);
+  CheckBox2Click();
+  if (s.UseProxy) {
+    Edit2->setText(s.ProxyHost);
+    Edit3->setText(s.ProxyPort);
+    Edit4->setText(s.ProxyUser);
+    SetStoredPassword(s.ProxyPassword);
+  }
+  ComboBox1->setEditText(s.PortName);
+  ComboBox2->setEditText(s.PortSpeed);
+  main_->Java1->setChecked(s.AutoCompileJava);
+  if (!s.PasswordProblem.isEmpty()) ShowMessage(TMsgKind::Error, s.PasswordProblem, this);
+}
+
+bool TCommPortForm::Button1Click() {
+  TAppSettings s;
+  s.ServerAddress = Edit1->text();
+  s.UpdateMode = main_->UpdateMode;
+  s.UpdateFolderPictures = CheckBox1->isChecked();
+  s.UseProxy = CheckBox2->isChecked();
+  s.ProxyHost = Edit2->text();
+  s.ProxyPort = Edit3->text();
+  s.ProxyUser = Edit4->text();
+  s.ProxyPassword = PasswordToSave();
+  s.PortName = ComboBox1->currentText();
+  s.PortSpeed = ComboBox2->currentText();
+  s.AutoCompileJava = main_->Java1->isChecked();
+  TProxyOptions proxy;
+  int speed = 0;
+  try {
+    if (s.UseProxy) proxy = {s.ProxyHost, s.ProxyPortNumber(), s.ProxyUser, s.ProxyPassword};
+    speed = s.PortSpeedNumber();
+    WriteSettings(TMainForm::ProgramPath(QString::fromLatin1(kSettingsFileName)), s);
+  } catch (const TSettingsError& e) {
+    ShowMessage(TMsgKind::Error, e.message(), this);
+    return false;
+  }
+  main_->ServerAddress = s.ServerAddress;
+  main_->Proxy = proxy;
+  main_->PhonePortName = s.PortName;
+  main_->PortSpeed = speed;
+  SetStoredPassword(s.ProxyPassword);
+  accept();
+  return true;
+}

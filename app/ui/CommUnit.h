@@ -1,0 +1,74 @@
+// The settings window "Настройка соединения": update server, proxy and
+// phone connection, read from and saved to "Tellurin.ini".
+#ifndef TELLURIN_UI_COMMUNIT_H
+#define TELLURIN_UI_COMMUNIT_H
+
+#include <QDialog>
+#include <QString>
+
+#include "core/AppSettings.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TMainForm;
+
+class TCommPortForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Creating the window reads the settings file into it (FormShow).
+  explicit TCommPortForm(TMainForm* main);
+
+  QLineEdit* Edit1 = nullptr;  // update server address
+  QRadioButton* RadioButton1 = nullptr;
+  QRadioButton* RadioButton2 = nullptr;
+  QRadioButton* RadioButton3 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;  // folder pictures
+  QCheckBox* CheckBox2 = nullptr;  // use the proxy
+  QLineEdit* Edit2 = nullptr;      // proxy host
+  QLineEdit* Edit3 = nullptr;      // proxy port
+  QLineEdit* Edit4 = nullptr;      // proxy user
+  QLineEdit* Edit5 = nullptr;      // proxy password, never shown in clear
+  QComboBox* ComboBox1 = nullptr;  // port name
+  QComboBox* ComboBox2 = nullptr;  // port speed
+  QPushButton* Button1 = nullptr;  // save
+  QPushButton* Button2 = nullptr;  // cancel
+
+  // Reads ".\Tellurin.ini" into the controls (and the main window's
+  // UpdateMode, UpdateFolderPictures and automatic-compilation mark).
+  void FormShow();
+  // Writes the whole file from the controls, applies it, closes the window.
+  // Returns false (file untouched, window open) when a value was refused.
+  bool Button1Click();
+
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void RadioButton3Click();
+  void CheckBox1Click();
+  void CheckBox2Click();
+
+  // Whether a proxy password is set (stored or typed), without showing it.
+  bool PasswordSet() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SetUpdateMode(int mode);
+  void SetProxyFieldsEnabled(bool enabled);
+  void SetStoredPassword(const QString& password);
+  QString PasswordToSave() const;
+
+  TMainForm* main_;
+  QList<QWidget*> proxyFields_;
+  QString storedPassword_;      // clear, in memory only
+  bool passwordEdited_ = false; // Edit5 holds what the user typed
+};
+
+#endif

@@ -1,0 +1,685 @@
+#include "ui/MainUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMovie>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTime>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <limits>
+
+#include "binding/PluginBinding.h"
+#include "core/AppSettings.h"
+#include "core/Update.h"
+#include "ui/AboutUnit.h"
+#include "ui/CommUnit.h"
+#include "ui/History.h"
+#include "ui/Icons.h"
+#include "ui/Messages.h"
+#include "ui/ProgressForm.h"
+#include "ui/WindowStyle.h"
+
+const QString TMainForm::kNotConnected = QStringLiteral("Соединение не установлено");
+
+namespace {
+
+const QString kConnected = QStringLiteral("Соединение установлено");
+const QString kConnectHint = QStringLiteral("Соединиться с телефоном");
+const QString kDisconnectHint = QStringLiteral("Отключиться от телефона");
+const QString kBytes = QStringLiteral(" байт");
+
+template <typename T>
+T* Place(T* widget, const char* name, int x, int y, int w, int h) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(x, y, w, h);
+  return widget;
+}
+
+QToolButton* PictureButton(QWidget* parent, const char* name, TGlyph glyph, const QString& hint,
+                           int x, int y) {
+  auto* button = Place(new QToolButton(parent), name, x, y, 40, 40);
+  button->setIcon(GlyphIcon(glyph));
+  button->setIconSize(QSize(32, 32));
+  button->setAutoRaise(true);
+  button->setToolTip(hint);
+  button->setAccessibleName(hint);
+  return button;
+}
+
+QTreeWidgetItem* AddNode(const TOutlineNode& node) {
+  auto* item = new QTreeWidgetItem(QStringList{node.Text});
+  for (const TOutlineNode& child : node.Children) item->addChild(AddNode(child));
+  return item;
+}
+
+// "COM1".."COM16" exactly give 1..16; anything else 0 (the plug-in takes port 1).
+int PortNumber(const QString& name) {
+  static const QRegularExpression com(QStringLiteral("^COM([1-9]|1[0-6])$"));
+  const QRegularExpressionMatch m = com.match(name);
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// The system's time format, without the time zone Qt's long format ends with.
+QString TimeText() {
+  QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+  format.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*$")));
+  return QLocale::system().toString(QTime::currentTime(), format);
+}
+
+bool FileExists(const QString& relative) {
+  return QFileInfo(TMainForm::ProgramPath(relative)).isFile();
+}
+
+// What the update and the downloads see of the window.
+class TMainUpdateView : public TUpdateView {
+ public:
+  explicit TMainUpdateView(TMainForm& form) : form_(form) {}
+
+  bool Working() const override { return form_.Working; }
+  void SetWorking(bool working) override {
+    form_.Working = working;
+    form_.TreeView1->setEnabled(!working);
+  }
+  void LogLine(const QString& text) override { form_.Log(text); }
+  TSizeAnswer AskSizeChanged(const QString& question) override {
+    switch (ShowMessage(TMsgKind::Confirmation, question, &form_)) {
+      case TMsgAnswer::Yes: return TSizeAnswer::Yes;
+      case TMsgAnswer::No: return TSizeAnswer::No;
+      case TMsgAnswer::NoToAll: return TSizeAnswer::NoToAll;
+      case TMsgAnswer::YesToAll: return TSizeAnswer::YesToAll;
+      default: return TSizeAnswer::Closed;
+    }
+  }
+  void ShowInformation(const QString& text) override {
+    ShowMessage(TMsgKind::Information, text, &form_);
+  }
+  void ShowError(const QString& text) override { ShowMessage(TMsgKind::Error, text, &form_); }
+  void SetProgress(qint64 maximum, qint64 position) override {
+    // The bar counts in int: large sizes are scaled down alike.
+    int shift = 0;
+    while ((maximum >> shift) > std::numeric_limits<int>::max()) ++shift;
+    form_.ProgressBar1->setMaximum(static_cast<int>(maximum >> shift));
+    form_.ProgressBar1->setValue(static_cast<int>(position >> shift));
+  }
+  void SetTransferText(const QString& text) override { form_.Label6->setText(text); }
+  void ClearStatusDetail() override { form_.SetPanelText(4, QString()); }
+  QString ReloadCatalogue() override { return Attempt([this] { form_.LoadCatalogue(); }); }
+  void GameDownloaded() override { form_.SpeedButton2->hide(); }
+  QString ScreenshotDownloaded(const QString& path) override {
+    return Attempt([&] {
+      form_.ShowPicture(path);
+      form_.SpeedButton3->hide();
+    });
+  }
+
+ private:
+  static QString Attempt(const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const TUiError& e) {
+      return e.message();
+    } catch (const std::exception& e) {
+      return QString::fromUtf8(e.what());
+    }
+    return {};
+  }
+
+  TMainForm& form_;
+};
+
+}  // namespace
+
+TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
+    : QMainWindow(parent), pluginPath_(options.PluginPath) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("Tellurin v1.06"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(WindowFont());
+  BuildWindow();
+  BuildMenus();
+  updateView_ = std::make_unique<TMainUpdateView>(*this);
+  updater_ = std::make_unique<TUpdater>(*updateView_, Catalogue, QDir::currentPath());
+  updater_->Zip1.ProgressFactory = ProgressFormFactory(this);
+  updater_->Zip1.Prompts.Information = [this](const QString& text) {
+    ShowMessage(TMsgKind::Information, text, this);
+  };
+  updater_->Zip1.Prompts.Ask = [this](const QString& text, TZipIcon, TZipAnswer) {
+    switch (ShowMessage(TMsgKind::Question, text, this)) {
+      case TMsgAnswer::Yes: return TZipAnswer::Yes;
+      case TMsgAnswer::No: return TZipAnswer::No;
+      default: return TZipAnswer::Cancel;
+    }
+  };
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(791 / 2, 594 / 2));
+
+  Button2Click();
+  CommPortForm = new TCommPortForm(this);
+}
+
+TMainForm::~TMainForm() {
+  // FormDestroy: the plug-in must not call back into a window that is gone.
+  SetPluginLogHook({});
+  SetPluginProgressHook({});
+  UnloadPlugin();
+}
+
+void TMainForm::BuildWindow() {
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("ClientArea"));
+  client->setFixedSize(791, 594);
+  setCentralWidget(client);
+
+  // Toolbar strip.
+  auto* toolbar = Place(new QFrame(client), "Panel1", 0, 0, 791, 50);
+  toolbar->setFrameShape(QFrame::StyledPanel);
+  SpeedButton6 = PictureButton(toolbar, "SpeedButton6", TGlyph::Connect, kConnectHint, 5, 5);
+  SpeedButton4 = PictureButton(toolbar, "SpeedButton4", TGlyph::Settings,
+                               QStringLiteral("Настройки соединения"), 47, 5);
+  SpeedButton8 = PictureButton(toolbar, "SpeedButton8", TGlyph::Update,
+                               QStringLiteral("Обновить базу"), 89, 5);
+  SpeedButton5 = PictureButton(toolbar, "SpeedButton5", TGlyph::Recompile,
+                               QStringLiteral("Перекомпилировать java"), 131, 5);
+  auto* logo = Place(new QLabel(toolbar), "Image1", 186, 5, 300, 40);
+  logo->setPixmap(DrawLogo(300, 40));
+  SpeedButton7 = PictureButton(toolbar, "SpeedButton7", TGlyph::Exit, QStringLiteral("Выход"),
+                               791 - 45, 5);
+
+  TreeView1 = Place(new QTreeWidget(client), "TreeView1", 4, 54, 273, 489);
+  TreeView1->setHeaderHidden(true);
+  TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TreeView1->setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
+
+  // Details.
+  const int cx = 286, vx = 384;
+  const struct { const char* name; const char* text; int y; } captions[] = {
+      {"Label1", "Название:", 58}, {"Label3", "Размер:", 80}, {"Label7", "Прислал:", 102},
+      {"Label5", "WAP ссылка:", 124}, {"Label9", "Описание:", 232},
+  };
+  for (const auto& c : captions) {
+    auto* label = Place(new QLabel(QString::fromUtf8(c.text), client), c.name, cx, c.y, 96, 20);
+    label->setFont(WindowFont(true));
+  }
+  Label2 = Place(new QLabel(client), "Label2", vx, 58, 254, 20);
+  Label4 = Place(new QLabel(QStringLiteral("0 байт"), client), "Label4", vx, 80, 254, 20);
+  Label8 = Place(new QLabel(client), "Label8", vx, 102, 254, 20);
+  Memo2 = Place(new QLineEdit(client), "Memo2", vx, 124, 254, 22);
+  Memo2->setReadOnly(true);
+  Memo1 = Place(new QPlainTextEdit(client), "Memo1", cx, 252, 501, 196);
+  Memo1->setReadOnly(true);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Label6 = Place(new QLabel(client), "Label6", cx, 452, 501, 18);
+  ProgressBar1 = Place(new QProgressBar(client), "ProgressBar1", cx, 472, 501, 20);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  SpeedButton1 = PictureButton(client, "SpeedButton1", TGlyph::Install,
+                               QStringLiteral("Закачать игру в телефон"), cx, 501);
+  SpeedButton3 = PictureButton(client, "SpeedButton3", TGlyph::DownloadScreen,
+                               QStringLiteral("Скачать скриншот"), cx + 46, 501);
+  SpeedButton2 = PictureButton(client, "SpeedButton2", TGlyph::DownloadGame,
+                               QStringLiteral("Скачать игру"), cx + 92, 501);
+  for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
+    b->setAutoRaise(false);
+    b->hide();
+  }
+
+  auto* frame = Place(new QFrame(client), "Panel3", 649, 56, 138, 137);
+  frame->setFrameShape(QFrame::Box);
+  frame->setLineWidth(1);
+  Panel3 = frame;
+  GIFImage1 = Place(new QLabel(frame), "GIFImage1", 5, 4, 128, 128);
+  GIFImage1->setAlignment(Qt::AlignCenter);
+
+  PhoneList = Place(new QListWidget(client), "PhoneList", cx, 300, 200, 100);
+  PhoneList->hide();
+
+  ComboBox = Place(new QComboBox(client), "ComboBox", 4, 548, 780, 22);
+  ComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+  StatusBar1 = Place(new QStatusBar(client), "StatusBar1", 0, 574, 791, 20);
+  StatusBar1->setSizeGripEnabled(false);
+  const int widths[] = {150, 80, 80, 130, 50};
+  for (int i = 0; i < 5; ++i) {
+    auto* panel = new QLabel(StatusBar1);
+    panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    if (i < 4) panel->setFixedWidth(widths[i]); else panel->setMinimumWidth(widths[i]);
+    StatusBar1->addWidget(panel, i < 4 ? 0 : 1);
+    panels_.append(panel);
+  }
+  panels_[0]->setText(kNotConnected);
+
+  connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Change(); });
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+  connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+  connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+  connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+  connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+  connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+  connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
+}
+
+void TMainForm::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  auto item = [this](QMenu* menu, const char* name, const char* text, QKeySequence keys,
+                     void (TMainForm::*handler)()) {
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return action;
+  };
+  QMenu* file = bar->addMenu(QStringLiteral("Файл"));
+  file->setObjectName(QStringLiteral("N1"));
+  N4 = item(file, "N4", "Соединиться с телефоном", QKeySequence(QStringLiteral("Ctrl+P")),
+            &TMainForm::N4Click);
+  N10 = item(file, "N10", "Отключиться от телефона", QKeySequence(QStringLiteral("Ctrl+D")),
+             &TMainForm::N10Click);
+  N10->setEnabled(false);
+  file->addSeparator()->setObjectName(QStringLiteral("N6"));
+  N5 = item(file, "N5", "Обновить базу", QKeySequence(QStringLiteral("Ctrl+O")),
+            &TMainForm::SpeedButton8Click);
+  Java2 = item(file, "Java2", "Перекомпилировать Java", QKeySequence(QStringLiteral("Ctrl+J")),
+               &TMainForm::Java2Click);
+  file->addSeparator()->setObjectName(QStringLiteral("N9"));
+  N7 = item(file, "N7", "Выход", QKeySequence(QStringLiteral("Alt+F4")),
+            &TMainForm::SpeedButton7Click);
+
+  QMenu* settings = bar->addMenu(QStringLiteral("Настройки"));
+  settings->setObjectName(QStringLiteral("N2"));
+  N8 = item(settings, "N8", "Настройки", QKeySequence(QStringLiteral("Ctrl+N")),
+            &TMainForm::N8Click);
+  settings->addSeparator()->setObjectName(QStringLiteral("N11"));
+  // The menu inverts the check mark itself; Java1Click saves it.
+  Java1 = item(settings, "Java1", "Автоматическая компиляция Java", QKeySequence(),
+               &TMainForm::Java1Click);
+  Java1->setCheckable(true);
+  Java1->setChecked(true);
+
+  QMenu* help = bar->addMenu(QStringLiteral("Помощь"));
+  help->setObjectName(QStringLiteral("N3"));
+  N12 = item(help, "N12", "О программе...", QKeySequence(QStringLiteral("Ctrl+A")),
+             &TMainForm::N12Click);
+  help->addSeparator()->setObjectName(QStringLiteral("N14"));
+  N13 = item(help, "N13", "История версий", QKeySequence(QStringLiteral("Ctrl+H")),
+             &TMainForm::N13Click);
+}
+
+QString TMainForm::ProgramPath(const QString& relative) {
+  return QDir::currentPath() + QLatin1Char('/') + relative;
+}
+
+QString TMainForm::PanelText(int panel) const { return panels_.value(panel)->text(); }
+
+void TMainForm::SetPanelText(int panel, const QString& text) { panels_.value(panel)->setText(text); }
+
+void TMainForm::Log(const QString& text) {
+  ComboBox->insertItem(0, TimeText() + text);
+  ComboBox->setCurrentIndex(0);
+}
+
+void TMainForm::LogQuietly(const QString& text) {
+  const int shown = ComboBox->currentIndex();
+  ComboBox->insertItem(0, TimeText() + text);
+  ComboBox->setCurrentIndex(shown < 0 ? -1 : shown + 1);
+}
+
+void TMainForm::Guarded(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const TUiError& e) {
+    ShowMessage(TMsgKind::Error, e.message(), this);
+  } catch (const std::exception& e) {
+    ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()), this);
+  }
+}
+
+void TMainForm::ShowPicture(const QString& path) {
+  auto* movie = new QMovie(path, QByteArray(), this);
+  if (!movie->isValid()) {
+    delete movie;
+    throw TUiError(QStringLiteral("Не удаётся открыть картинку ") + path);
+  }
+  GIFImage1->setMovie(movie);
+  delete movie_;
+  movie_ = movie;
+  movie_->start();
+}
+
+void TMainForm::ApplyDisp(int disp) {
+  if (disp != 128 && disp != 160) return;
+  Panel3->resize(Panel3->width(), disp + 9);
+  GIFImage1->resize(GIFImage1->width(), disp);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TMainForm::Button2Click() {
+  Guarded([this] {
+    for (const QString& folder : {QStringLiteral("Base/"), QStringLiteral("Base/games/")}) {
+      const QString path = ProgramPath(folder);
+      if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
+        throw TUiError(QStringLiteral("Не могу создать папку") + path);
+    }
+    if (pluginPath_.isEmpty()) LoadPlugin(); else LoadPlugin(pluginPath_.toStdString());
+    Working = false;
+    ApplyStartupSettings();
+    LoadCatalogue();
+  });
+}
+
+void TMainForm::ApplyStartupSettings() {
+  const TAppSettings s = ReadSettings(ProgramPath(QString::fromLatin1(kSettingsFileName)));
+  ServerAddress = s.ServerAddress;
+  UpdateMode = static_cast<std::uint8_t>(s.UpdateMode);
+  UpdateFolderPictures = s.UpdateFolderPictures;
+  if (s.UseProxy) Proxy = {s.ProxyHost, s.ProxyPortNumber(), s.ProxyUser, s.ProxyPassword};
+  PhonePortName = s.PortName;
+  PortSpeed = s.PortSpeedNumber();
+  Java1->setChecked(s.AutoCompileJava);
+}
+
+void TMainForm::LoadCatalogue() {
+  const TCatalogueLoadResult result = Catalogue.Load(QDir::currentPath());
+  GameCount = Catalogue.GameCount();
+  FolderCount = Catalogue.FolderCount();
+  BaseVersion = Catalogue.BaseVersion;
+  ApplyDisp(result.Disp);
+  if (result.TreeReplaced) SetTreeItems(result.Tree);
+  if (!result.Error.isEmpty()) throw TUiError(result.Error);
+}
+
+void TMainForm::SetTreeItems(const std::vector<TOutlineNode>& roots) {
+  const QSignalBlocker quiet(TreeView1);
+  TreeView1->clear();
+  for (const TOutlineNode& node : roots) TreeView1->addTopLevelItem(AddNode(node));
+}
+
+bool TMainForm::SelectNode(const QStringList& path) {
+  QTreeWidgetItem* found = nullptr;
+  for (const QString& text : path) {
+    QTreeWidgetItem* next = nullptr;
+    const int count = found ? found->childCount() : TreeView1->topLevelItemCount();
+    for (int i = 0; i < count && !next; ++i) {
+      QTreeWidgetItem* item = found ? found->child(i) : TreeView1->topLevelItem(i);
+      if (item->text(0) == text) next = item;
+    }
+    if (!next) return false;
+    found = next;
+  }
+  if (!found) return false;
+  TreeView1->setCurrentItem(found);
+  return true;
+}
+
+// --------------------------------------------------------------- selection
+
+void TMainForm::TreeView1Change() {
+  Guarded([this] {
+    QTreeWidgetItem* item = TreeView1->currentItem();
+    if (!item) return;
+    const QString text = item->text(0);
+    if (item->childCount() > 0) ShowModelOrFolder(text);
+    else if (text == kNewsNodeText) ShowNews();
+    else ShowGame(text);
+  });
+}
+
+void TMainForm::ShowModelOrFolder(const QString& text) {
+  CurrentScreen.clear();
+  for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) b->hide();
+  for (const TFolderItem& folder : Catalogue.Folders) {
+    if (folder.Name != text) continue;
+    Label2->setText(folder.Name);
+    Label4->setText(QStringLiteral("0 байт"));
+    Label8->clear();
+    Memo1->setPlainText(folder.Desc);
+    Memo2->clear();
+    const QString pic = QStringLiteral("Base/dir/") + folder.Pic + QStringLiteral(".gif");
+    ShowPicture(ProgramPath(IsSafeCatalogueFileName(folder.Pic) && FileExists(pic)
+                                ? pic
+                                : QStringLiteral("Base/dir/template.gif")));
+  }
+}
+
+void TMainForm::ShowGame(const QString& text) {
+  Label2->setText(text);
+  const TJavaBaseItem* game = Catalogue.FindGame(text);
+  if (!game) return;
+  Label4->setText(game->Size + kBytes);
+  CurrentGameFile = game->File;
+  CurrentScreen = game->Screen;
+  Label8->setText(game->Owner);
+  Memo1->setPlainText(game->Desc);
+  Memo2->setText(ServerAddress + QStringLiteral("Base/games/") + game->File + QStringLiteral(".jad"));
+
+  const QString screen = QStringLiteral("Base/screen/") + game->Screen;
+  if (IsSafeCatalogueFileName(game->Screen) && FileExists(screen)) {
+    ShowPicture(ProgramPath(screen));
+    SpeedButton3->hide();
+  } else {
+    ShowPicture(ProgramPath(QStringLiteral("Base/screen/noscr.gif")));
+    SpeedButton3->show();
+  }
+  // A file name with path parts never names a file here: its game counts as
+  // not downloaded.
+  const bool safe = IsSafeCatalogueFileName(game->File);
+  const QString base = QStringLiteral("Base/games/") + game->File;
+  const bool jar = safe && FileExists(base + QStringLiteral(".jar"));
+  const bool jad = safe && FileExists(base + QStringLiteral(".jad"));
+  if (!jar && !jad) SpeedButton2->show();
+  SpeedButton1->hide();
+  if (jar && jad) {
+    SpeedButton2->hide();
+    if (PhoneConnected()) SpeedButton1->show();
+  }
+}
+
+void TMainForm::ShowNews() {
+  QFile news(ProgramPath(QStringLiteral("Base/news.new")));
+  if (!news.open(QIODevice::ReadOnly))
+    throw TUiError(QStringLiteral("Не удаётся открыть файл ") + news.fileName());
+  QStringList lines = DecodeWindows1251(news.readAll()).split(QLatin1Char('\n'));
+  for (QString& line : lines)
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+  Label2->setText(kNewsNodeText);
+  Label4->clear();
+  Label8->clear();
+  Memo2->clear();
+  for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) b->hide();
+  ShowPicture(ProgramPath(QStringLiteral("Base/dir/news.gif")));
+}
+
+// ------------------------------------------------------------------ phone
+
+void TMainForm::N4Click() {
+  Guarded([this] {
+    const bool ok = ConnectPlugin(
+        PortNumber(PhonePortName), PortSpeed,
+        [this](const std::string& text) { SetPanelText(4, QString::fromStdString(text)); },
+        [this](const std::string&, const std::string& target, int percent) {
+          ProgressBar1->setValue(percent);
+          Label6->setText(QString::fromStdString(target));
+          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    SetPanelText(0, ok ? kConnected : kNotConnected);
+    if (!PluginConnected()) {
+      Log(QStringLiteral(" Не удалось установить соединение с телефоном."));
+      return;
+    }
+    N4->setEnabled(false);
+    N10->setEnabled(true);
+    SetPanelText(1, QString::fromStdString(SendPhoneCommand("AT+CGMI").reply));
+    SetPanelText(2, QString::fromStdString(SendPhoneCommand("AT+CGMM").reply));
+    SetPanelText(3, QString::fromStdString(SendPhoneCommand("AT+CGSN").reply));
+
+    PhoneList->clear();
+    FsFindData data{};
+    const FsHandle search = PhoneFindFirst("/java/", data);
+    if (search != FS_INVALID_HANDLE) {
+      while (PhoneFindNext(search, data)) {
+        const QString size = (data.dwFileAttributes & FS_ATTR_DIRECTORY)
+                                 ? QStringLiteral("<DIR>")
+                                 : QString::number(data.nFileSizeLow) + QStringLiteral(" bytes");
+        PhoneList->addItem(QString::fromUtf8(data.cFileName) + QStringLiteral(" (") + size +
+                           QStringLiteral(")"));
+      }
+      PhoneFindClose(search);
+    }
+    SetPanelText(4, QString());
+    ProgressBar1->setValue(0);
+    SpeedButton6->setIcon(GlyphIcon(TGlyph::Disconnect));
+    SpeedButton6->setToolTip(kDisconnectHint);
+    if (!CurrentScreen.isEmpty()) SpeedButton1->show();
+    Log(QStringLiteral(" Установлено соединение с телефоном ") + PanelText(2).left(8) +
+        QStringLiteral("."));
+  });
+}
+
+void TMainForm::N10Click() {
+  Guarded([this] {
+    DisconnectPlugin();
+    LogQuietly(QStringLiteral(" Соединение с телефоном разорвано."));
+    N4->setEnabled(true);
+    N10->setEnabled(false);
+    SetPanelText(0, kNotConnected);
+    SpeedButton1->hide();
+    for (int panel : {1, 2, 3}) SetPanelText(panel, QString());
+    SpeedButton6->setIcon(GlyphIcon(TGlyph::Connect));
+    SpeedButton6->setToolTip(kConnectHint);
+  });
+}
+
+void TMainForm::SpeedButton6Click() {
+  if (PhoneConnected()) N10Click(); else N4Click();
+}
+
+void TMainForm::EndTransfer() {
+  TreeView1->setEnabled(true);
+  ProgressBar1->setValue(0);
+  Label6->clear();
+  SetPanelText(4, QString());
+  Working = false;
+}
+
+void TMainForm::SpeedButton1Click() {
+  Guarded([this] {
+    if (Working) return;
+    if (!IsSafeCatalogueFileName(CurrentGameFile))
+      throw TUiError(QStringLiteral("Игра не может быть закачана: имя файла \"") +
+                     CurrentGameFile + QStringLiteral("\" в базе недопустимо."));
+    Working = true;
+    TreeView1->setEnabled(false);
+    struct Done {
+      TMainForm* form;
+      ~Done() { form->EndTransfer(); }
+    } done{this};
+    for (const QString& ext : {QStringLiteral(".jad"), QStringLiteral(".jar")}) {
+      const QString local = ProgramPath(QStringLiteral("Base/games/") + CurrentGameFile + ext);
+      std::string remote = (QStringLiteral("/java/") + CurrentGameFile + QStringLiteral("_suite") + ext)
+                               .toStdString();
+      PutPhoneFile(local.toStdString(), remote, true);
+      Log(QStringLiteral(" Файл ") + QString::fromStdString(remote) +
+          QStringLiteral(" отправлен в телефон."));
+    }
+    if (Java1->isChecked()) SpeedButton5Click();
+  });
+}
+
+void TMainForm::SpeedButton5Click() {
+  Guarded([this] {
+    Log(QStringLiteral(" Начинается компиляция java."));
+    if (!PhoneConnected()) {
+      Log(QStringLiteral(" Телефон должен быть подключен для перекомпиляции Java."));
+    } else if (CompileJavaSuites(true)) {
+      Log(QStringLiteral(" Компиляция java прошла успешно."));
+    } else {
+      Log(QStringLiteral(" Произошла ошибка компиляции java."));
+    }
+    Label6->clear();
+    SetPanelText(4, QString());
+  });
+}
+
+void TMainForm::Java2Click() { SpeedButton5Click(); }
+
+void TMainForm::Java1Click() {
+  Guarded([this] { CommPortForm->Button1Click(); });
+}
+
+// ---------------------------------------------------------------- update
+
+TUpdateSettings TMainForm::CurrentUpdateSettings() const {
+  TUpdateSettings s;
+  s.ServerAddress = ServerAddress;
+  s.UpdateMode = UpdateMode;
+  s.UpdateFolderPictures = UpdateFolderPictures;
+  s.UseProxy = CommPortForm && CommPortForm->CheckBox2->isChecked();
+  s.ProxyHost = Proxy.Host;
+  s.ProxyPort = Proxy.Port;
+  s.ProxyUser = Proxy.User;
+  s.ProxyPassword = Proxy.Password;
+  return s;
+}
+
+void TMainForm::SpeedButton8Click() {
+  Guarded([this] { updater_->UpdateCatalogue(CurrentUpdateSettings()); });
+}
+
+void TMainForm::SpeedButton2Click() {
+  Guarded([this] { updater_->DownloadGame(CurrentUpdateSettings(), CurrentGameFile); });
+}
+
+void TMainForm::SpeedButton3Click() {
+  Guarded([this] { updater_->DownloadScreenshot(CurrentUpdateSettings(), CurrentScreen); });
+}
+
+// --------------------------------------------------------------- windows
+
+void TMainForm::SpeedButton4Click() {
+  if (Working) return;
+  CommPortForm->exec();
+}
+
+void TMainForm::N8Click() { SpeedButton4Click(); }
+
+void TMainForm::SpeedButton7Click() {
+  close();
+  QCoreApplication::quit();
+}
+
+void TMainForm::N12Click() {
+  TAboutForm about(this);
+  about.exec();
+}
+
+void TMainForm::N13Click() {
+  THistoryForm history(this);
+  history.exec();
+}

@@ -1,0 +1,180 @@
+// Tellurin's main window: the catalogue tree, the details of the selected
+// model, folder or game, the toolbar, menus, log box and status bar, and the
+// phone commands (connect, disconnect, install, Java recompile).
+#ifndef TELLURIN_UI_MAINUNIT_H
+#define TELLURIN_UI_MAINUNIT_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "core/Catalogue.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMovie;
+class QPlainTextEdit;
+class QProgressBar;
+class QStatusBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TCommPortForm;
+class TUpdater;
+class TUpdateView;
+struct TUpdateSettings;
+
+// Proxy values the downloads use (set by the start-up reader and by a save
+// in the settings window).
+struct TProxyOptions {
+  QString Host;
+  int Port = 0;
+  QString User;
+  QString Password;
+};
+
+struct TMainFormOptions {
+  // zorvik.so to load at start-up; empty: the one beside the executable.
+  QString PluginPath;
+};
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Text of status panel 0 while no phone is connected.
+  static const QString kNotConnected;
+
+  explicit TMainForm(const TMainFormOptions& options = {}, QWidget* parent = nullptr);
+  ~TMainForm() override;  // FormDestroy: unloads the plug-in
+
+  // Run-time fields.
+  int GameCount = 0;
+  int FolderCount = 0;
+  QString ServerAddress;
+  bool UpdateFolderPictures = false;
+  std::uint8_t UpdateMode = 0;
+  QString PhonePortName;
+  int PortSpeed = 0;
+  bool Working = false;
+  QString BaseVersion;
+  TProxyOptions Proxy;  // the download component's proxy values
+
+  // The File and Screen values of the game shown last.
+  QString CurrentGameFile;
+  QString CurrentScreen;
+
+  TCatalogue Catalogue;
+
+  // Controls, by their designer names.
+  QToolButton* SpeedButton1 = nullptr;  // install the shown game
+  QToolButton* SpeedButton2 = nullptr;  // download the shown game
+  QToolButton* SpeedButton3 = nullptr;  // download the shown screenshot
+  QToolButton* SpeedButton4 = nullptr;  // settings
+  QToolButton* SpeedButton5 = nullptr;  // Java recompile
+  QToolButton* SpeedButton6 = nullptr;  // connect / disconnect
+  QToolButton* SpeedButton7 = nullptr;  // end the program
+  QToolButton* SpeedButton8 = nullptr;  // catalogue update
+  QTreeWidget* TreeView1 = nullptr;
+  QLabel* Label2 = nullptr;  // name
+  QLabel* Label4 = nullptr;  // size
+  QLabel* Label6 = nullptr;  // file in transfer
+  QLabel* Label8 = nullptr;  // sender
+  QPlainTextEdit* Memo1 = nullptr;  // description
+  QLineEdit* Memo2 = nullptr;       // WAP link
+  QProgressBar* ProgressBar1 = nullptr;
+  QWidget* Panel3 = nullptr;   // frame of the picture box
+  QLabel* GIFImage1 = nullptr; // the animated picture
+  QListWidget* PhoneList = nullptr;
+  QComboBox* ComboBox = nullptr;  // log box, newest line first
+  QStatusBar* StatusBar1 = nullptr;
+  QAction* N4 = nullptr;      // Файл / Соединиться с телефоном
+  QAction* N10 = nullptr;     // Файл / Отключиться от телефона
+  QAction* N5 = nullptr;      // Файл / Обновить базу
+  QAction* Java2 = nullptr;   // Файл / Перекомпилировать Java
+  QAction* N7 = nullptr;      // Файл / Выход
+  QAction* N8 = nullptr;      // Настройки / Настройки
+  QAction* Java1 = nullptr;   // Настройки / Автоматическая компиляция Java
+  QAction* N12 = nullptr;     // Помощь / О программе...
+  QAction* N13 = nullptr;     // Помощь / История версий
+
+  TCommPortForm* CommPortForm = nullptr;
+
+  // The update and the two downloads; it also keeps the answers "Yes to
+  // all" / "No to all" of the size question.
+  TUpdater& Updater() { return *updater_; }
+  // The settings the update and the downloads run with now.
+  TUpdateSettings CurrentUpdateSettings() const;
+
+  // Status bar panels 0..4.
+  QString PanelText(int panel) const;
+  void SetPanelText(int panel, const QString& text);
+  bool PhoneConnected() const { return PanelText(0) != kNotConnected; }
+
+  // Writes "time + text" at the top of the log box and shows it.
+  void Log(const QString& text);
+  // The same without changing the box's shown text.
+  void LogQuietly(const QString& text);
+
+  // Shows a picture file (animated GIFs play); throws TUiError when it
+  // cannot be opened.
+  void ShowPicture(const QString& path);
+
+  // Program folder (the current folder) + relative name.
+  static QString ProgramPath(const QString& relative);
+
+  // Selects the tree node whose text path is given (top-level text first);
+  // returns false when there is none.  For users of the window and tests.
+  bool SelectNode(const QStringList& path);
+
+  // Handlers, named after control and event.
+  void Button2Click();      // start-up
+  void TreeView1Change();   // selection
+  void N4Click();           // connect
+  void N10Click();          // disconnect
+  void SpeedButton1Click(); // install
+  void SpeedButton2Click(); // game download
+  void SpeedButton3Click(); // screenshot download
+  void SpeedButton4Click(); // settings
+  void SpeedButton5Click(); // Java recompile
+  void SpeedButton6Click(); // connect or disconnect
+  void SpeedButton7Click(); // end the program
+  void SpeedButton8Click(); // catalogue update
+  void Java1Click();        // automatic compilation switch
+  void Java2Click();        // Java recompile from the menu
+  void N8Click();           // settings from the menu
+  void N12Click();          // About
+  void N13Click();          // History
+
+  // Reloads the catalogue into the tables and the tree.
+  void LoadCatalogue();
+
+ private:
+  void BuildWindow();
+  void BuildMenus();
+  void ApplyStartupSettings();
+  void ShowModelOrFolder(const QString& text);
+  void ShowGame(const QString& text);
+  void ShowNews();
+  void ApplyDisp(int disp);
+  void SetTreeItems(const std::vector<TOutlineNode>& roots);
+  void EndTransfer();
+  // Runs a command; an error it raises is shown in the error box.
+  void Guarded(const std::function<void()>& command);
+
+  std::unique_ptr<TUpdateView> updateView_;
+  std::unique_ptr<TUpdater> updater_;
+  QMovie* movie_ = nullptr;
+  QString pluginPath_;
+  QList<QLabel*> panels_;
+};
+
+#endif

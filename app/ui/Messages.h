@@ -1,0 +1,41 @@
+// The window's message boxes: information, error and the size-change
+// confirmation (Yes, No, No to all, Yes to all).  Every box of the program
+// goes through ShowMessage, so a test can answer them by replacing the
+// handler instead of clicking.
+#ifndef TELLURIN_UI_MESSAGES_H
+#define TELLURIN_UI_MESSAGES_H
+
+#include <functional>
+#include <stdexcept>
+
+#include <QString>
+
+class QWidget;
+
+// Confirmation: Yes, No, No to all, Yes to all.  Question: Yes, No, Cancel.
+enum class TMsgKind { Information, Error, Confirmation, Question };
+enum class TMsgAnswer { Ok, Yes, No, NoToAll, YesToAll, Cancel, Closed };
+
+using TMessageHandler = std::function<TMsgAnswer(TMsgKind kind, const QString& text)>;
+
+// Shows a modal box (or asks the installed handler).  Information and error
+// boxes answer Ok; the others answer with the button pressed, or Closed when
+// the box was closed another way.
+TMsgAnswer ShowMessage(TMsgKind kind, const QString& text, QWidget* parent = nullptr);
+
+// Replaces the boxes; an empty handler brings the real boxes back.
+void SetMessageHandler(TMessageHandler handler);
+
+// An error that ends the running command; the window shows its text in the
+// error box.
+class TUiError : public std::runtime_error {
+ public:
+  explicit TUiError(const QString& message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+#endif
