@@ -1,0 +1,123 @@
+// Test helpers: a temporary folder removed at the end, and a real
+// pseudo-terminal pair (the test holds the master, the code under test opens
+// the slave like a serial device).
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace testfiles {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zorvik-test-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    if (made == nullptr) std::abort();
+    path_ = made;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string() + "/"; }  // with a trailing "/"
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A pseudo-terminal: master() is the far end of the line (the "phone").
+class Pty {
+ public:
+  Pty() {
+    int slave = -1;
+    char name[128];
+    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) std::abort();
+    slavePath_ = name;
+    // The test keeps no slave descriptor: the code under test opens its own.
+    // While no one has the slave open, the master reads EIO; keep one until a
+    // port opens, then release it so that the port's hang-up can be seen.
+    keeper_ = slave;
+    termios t{};
+    tcgetattr(master_, &t);
+    cfmakeraw(&t);
+    tcsetattr(master_, TCSANOW, &t);
+  }
+  ~Pty() {
+    CloseMaster();
+    ReleaseKeeper();
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  const std::string& slavePath() const { return slavePath_; }
+  int master() const { return master_; }
+  void ReleaseKeeper() {
+    if (keeper_ >= 0) close(keeper_);
+    keeper_ = -1;
+  }
+  // Hangs the line up: the port's side sees POLLHUP / EIO.
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  bool Send(const std::string& bytes) const {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  // Reads exactly n bytes, giving up after limitMs without progress.
+  std::string Receive(size_t n, int limitMs = 20000) const {
+    std::string out;
+    while (out.size() < n) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, limitMs) <= 0) break;
+      char buf[4096];
+      ssize_t got = read(master_, buf, std::min(sizeof buf, n - out.size()));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      out.append(buf, static_cast<size_t>(got));
+    }
+    return out;
+  }
+  // True when nothing is waiting to be read at the master.
+  bool Quiet() const {
+    pollfd p{master_, POLLIN, 0};
+    return poll(&p, 1, 0) == 0;
+  }
+
+ private:
+  int master_ = -1;
+  int keeper_ = -1;
+  std::string slavePath_;
+};
+
+// Number of threads of this process.
+inline int ThreadCount() {
+  int n = 0;
+  for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace testfiles
