@@ -1,0 +1,357 @@
+#include "core/ZipAdapter.h"
+
+#include <QStringDecoder>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : fd_(fd) {}
+  ~TFd() { Reset(); }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+struct TEntry {
+  zip_uint64_t Index = 0;
+  QString Name;
+  bool Directory = false;
+  bool Special = false;  // symbolic link, device, pipe, socket
+  bool Encrypted = false;
+  qint64 Size = 0;
+  time_t MTime = 0;
+};
+
+// Opens (creating when missing) each folder of `parts` below `root`, never
+// following a symbolic link.  Returns the last folder's descriptor or -1.
+int OpenFolders(int root, const QStringList& parts, qsizetype count) {
+  TFd dir(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+  for (qsizetype i = 0; i < count && dir.Get() >= 0; ++i) {
+    const QByteArray part = parts[i].toUtf8();
+    int fd = ::openat(dir.Get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      if (::mkdirat(dir.Get(), part.constData(), 0777) != 0 && errno != EEXIST) return -1;
+      fd = ::openat(dir.Get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    dir.Reset(fd);
+  }
+  return dir.Release();
+}
+
+// A temporary name in the folder that no entry will carry.
+QByteArray TempName() {
+  static std::atomic<unsigned> counter{0};
+  return ".tzip-" + QByteArray::number(::getpid()) + "-" + QByteArray::number(counter++) + ".part";
+}
+
+bool WriteAll(int fd, const char* data, qint64 size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool Selected(const QStringList& names, const QString& name) {
+  if (names.isEmpty()) return true;
+  QString plain = name;
+  plain.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  for (QString wanted : names) {
+    wanted.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (wanted == plain) return true;
+  }
+  return false;
+}
+
+std::vector<TEntry> ReadEntries(zip_t* za, bool oem) {
+  std::vector<TEntry> entries;
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    TEntry e;
+    e.Index = static_cast<zip_uint64_t>(i);
+    const char* raw = zip_get_name(za, e.Index, ZIP_FL_ENC_RAW);
+    const char* strict = zip_get_name(za, e.Index, ZIP_FL_ENC_STRICT);
+    if (!raw) continue;
+    // The strict reading converts from code page 437 unless the entry
+    // carries the UTF-8 flag, so equal texts mean UTF-8 (or plain ASCII).
+    const bool utf8 = strict && QByteArray(strict) == QByteArray(raw);
+    e.Name = DecodeZipName(QByteArray(raw), oem, utf8);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, e.Index, 0, &st) == 0) {
+      if (st.valid & ZIP_STAT_SIZE) e.Size = static_cast<qint64>(st.size);
+      if (st.valid & ZIP_STAT_MTIME) e.MTime = st.mtime;
+      if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) e.Encrypted = st.encryption_method != ZIP_EM_NONE;
+    }
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attr = 0;
+    if (zip_file_get_external_attributes(za, e.Index, 0, &opsys, &attr) == 0) {
+      if (opsys == ZIP_OPSYS_UNIX) {
+        const mode_t type = (attr >> 16) & S_IFMT;
+        if (type == S_IFDIR) e.Directory = true;
+        else if (type != 0 && type != S_IFREG) e.Special = true;
+      } else if (opsys == ZIP_OPSYS_DOS && (attr & 0x10)) {
+        e.Directory = true;
+      }
+    }
+    if (e.Name.endsWith(QLatin1Char('/')) || e.Name.endsWith(QLatin1Char('\\'))) e.Directory = true;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+class TBatch {
+ public:
+  TBatch(zip_t* za, const TUnzParams& p, const TUnzCallback& cb) : za_(za), p_(p), cb_(cb) {
+    password_ = p.Password;
+  }
+
+  int Run(int root) {
+    std::vector<TEntry> chosen;
+    for (TEntry& e : ReadEntries(za_, p_.OemNames))
+      if (Selected(p_.Names, e.Name)) chosen.push_back(std::move(e));
+    qint64 total = 0;
+    for (const TEntry& e : chosen) total += e.Directory ? 0 : e.Size;
+    if (!Call(kUnzBatchCount, 0, static_cast<qint64>(chosen.size()))) return written_;
+    if (!Call(kUnzBatchBytes, 0, total)) return written_;
+    for (const TEntry& e : chosen) {
+      if (!One(root, e)) return written_;
+    }
+    Call(kUnzEndBatch, 0, 0);
+    return written_;
+  }
+
+ private:
+  // Calls back; false when the caller asked to stop.
+  bool Call(int action, int flag, qint64 number, const QString& text = {}) {
+    TUnzCallbackRec rec;
+    return Call(rec, action, flag, number, text);
+  }
+  bool Call(TUnzCallbackRec& rec, int action, int flag, qint64 number, const QString& text) {
+    rec.Action = action;
+    rec.Flag = flag;
+    rec.Number = number;
+    rec.Text = text;
+    if (!cb_) return true;
+    if (cb_(rec) != 0) {
+      stopped_ = true;
+      return false;
+    }
+    return true;
+  }
+  bool Skip(const TEntry& e) { return Call(kUnzSkipped, 0, 0, e.Name); }
+
+  // One entry; false when the batch is to stop.
+  bool One(int root, const TEntry& e) {
+    const QStringList parts = SafeEntryPath(e.Name);
+    if (parts.isEmpty() || e.Special) return Skip(e);
+    if (e.Directory) {
+      if (p_.TestOnly) return true;
+      TFd dir(OpenFolders(root, parts, parts.size()));
+      return dir.Get() >= 0 ? true : Skip(e);
+    }
+    if (!Call(kUnzBeginFile, 0, e.Size, e.Name)) return false;
+    TFd dir(p_.TestOnly ? -1 : OpenFolders(root, parts, parts.size() - 1));
+    const QByteArray leaf = parts.last().toUtf8();
+    if (!p_.TestOnly) {
+      if (dir.Get() < 0) return Skip(e);
+      struct stat st;
+      if (::fstatat(dir.Get(), leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) return Skip(e);
+        if (!p_.Overwrite) {
+          TUnzCallbackRec rec;
+          const int older = st.st_mtime < e.MTime ? 1 : 0;
+          if (!Call(rec, kUnzOverwrite, older, 0, e.Name)) return false;
+          if (rec.Number != 1) return Skip(e);
+        }
+      } else if (p_.Freshen) {
+        return Skip(e);
+      }
+    }
+
+    zip_file_t* zf = Open(e);
+    if (!zf) return stopped_ ? false : Skip(e);
+
+    TFd out;
+    QByteArray temp;
+    if (!p_.TestOnly) {
+      temp = TempName();
+      out.Reset(::openat(dir.Get(), temp.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (out.Get() < 0) {
+        zip_fclose(zf);
+        return Skip(e);
+      }
+    }
+    auto discard = [&] {
+      if (!temp.isEmpty()) ::unlinkat(dir.Get(), temp.constData(), 0);
+    };
+
+    std::vector<char> buffer(64 * 1024);
+    bool damaged = false;
+    bool failed = false;
+    for (;;) {
+      const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+      if (n == 0) break;
+      if (n < 0) {
+        const int code = zip_error_code_zip(zip_file_get_error(zf));
+        if (code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA || code == ZIP_ER_ZLIB ||
+            code == ZIP_ER_WRONGPASSWD) {
+          damaged = true;
+        } else {
+          failed = true;
+        }
+        break;
+      }
+      if (out.Get() >= 0 && !WriteAll(out.Get(), buffer.data(), n)) {
+        failed = true;
+        break;
+      }
+      if (!Call(kUnzProgress, 0, n)) {
+        zip_fclose(zf);
+        out.Reset();
+        discard();
+        return false;
+      }
+    }
+    zip_fclose(zf);
+
+    if (damaged) {
+      TUnzCallbackRec rec;
+      if (!Call(rec, kUnzCrcError, 0, 0, e.Name)) {
+        out.Reset();
+        discard();
+        return false;
+      }
+      if (rec.Flag != 1) {
+        out.Reset();
+        discard();
+        return Skip(e);
+      }
+    }
+    if (failed) {
+      out.Reset();
+      discard();
+      return Call(kUnzMessage, 0, 0, QStringLiteral("cannot extract ") + e.Name) && Skip(e);
+    }
+    if (p_.TestOnly) {
+      ++written_;
+      return true;
+    }
+    const struct timespec times[2] = {{0, UTIME_NOW}, {e.MTime, 0}};
+    ::futimens(out.Get(), times);
+    const int closed = ::close(out.Release());
+    if (closed != 0 || ::renameat(dir.Get(), temp.constData(), dir.Get(), leaf.constData()) != 0) {
+      discard();
+      return Skip(e);
+    }
+    ++written_;
+    return true;
+  }
+
+  // Opens the entry, asking for a password while one is wanted.
+  zip_file_t* Open(const TEntry& e) {
+    int tries = p_.PasswordTries;
+    for (;;) {
+      zip_file_t* zf = nullptr;
+      if (e.Encrypted) {
+        const QByteArray pw = password_.toUtf8();
+        zf = zip_fopen_index_encrypted(za_, e.Index, 0, pw.isEmpty() ? nullptr : pw.constData());
+      } else {
+        zf = zip_fopen_index(za_, e.Index, 0);
+      }
+      if (zf) return zf;
+      const int code = zip_error_code_zip(zip_get_error(za_));
+      zip_error_clear(za_);
+      if ((code != ZIP_ER_NOPASSWD && code != ZIP_ER_WRONGPASSWD) || tries <= 0) return nullptr;
+      TUnzCallbackRec rec;
+      if (!Call(rec, kUnzPassword, 0, tries, e.Name)) return nullptr;
+      if (rec.Flag != 1 || rec.Text.isEmpty()) return nullptr;
+      password_ = rec.Text;
+      tries = static_cast<int>(std::min<std::int64_t>(rec.Number, tries - 1));
+    }
+  }
+
+  zip_t* za_;
+  const TUnzParams& p_;
+  const TUnzCallback& cb_;
+  QString password_;
+  int written_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+QString DecodeZipName(const QByteArray& raw, bool oem, bool utf8Flag) {
+  if (utf8Flag || !oem) return QString::fromUtf8(raw);
+  QStringDecoder decoder("IBM866");
+  if (!decoder.isValid()) return QString::fromLatin1(raw);
+  return decoder.decode(raw);
+}
+
+QStringList SafeEntryPath(const QString& name) {
+  if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+    return {};
+  if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter()) return {};
+  QStringList parts;
+  QString part;
+  auto flush = [&]() -> bool {
+    if (part == QLatin1String("..")) return false;
+    if (!part.isEmpty() && part != QLatin1String(".")) parts << part;
+    part.clear();
+    return true;
+  };
+  for (QChar c : name) {
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\')) {
+      if (!flush()) return {};
+    } else if (c.unicode() < 0x20) {
+      return {};
+    } else {
+      part += c;
+    }
+  }
+  if (!flush()) return {};
+  return parts;
+}
+
+int UnzExec(const TUnzParams& params, const TUnzCallback& callback) {
+  int error = 0;
+  const QByteArray archive = params.ArchiveName.toUtf8();
+  zip_t* za = zip_open(archive.constData(), ZIP_RDONLY, &error);
+  if (!za) return -1;
+  const QByteArray target = params.TargetFolder.toUtf8();
+  TFd root(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int result = -1;
+  if (root.Get() >= 0 || params.TestOnly) {
+    TBatch batch(za, params, callback);
+    result = batch.Run(root.Get());
+  }
+  zip_discard(za);
+  return result;
+}
