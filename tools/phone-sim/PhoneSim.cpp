@@ -84,6 +84,7 @@ int millisUntil(Pacer::Clock::time_point when, Pacer::Clock::time_point now) {
 constexpr std::size_t kReadChunk = 4096;
 // A client that reads nothing more is hung up on after this long.
 constexpr auto kDrainLimit = std::chrono::seconds(1);
+constexpr auto kSettle = std::chrono::milliseconds(5);
 
 }  // namespace
 
@@ -151,7 +152,9 @@ struct PhoneSim::Impl final : LineSide {
       if (outPace.allowance(now) > 0) fds[1].events |= POLLOUT;
       else wakeAt(outPace.nextByteAt());
     } else if (hangUpPending) {
-      if (pty.unread() == 0 || now - hangUpAsked > kDrainLimit) {
+      // Written bytes reach the client's queue a moment after the write.
+      const bool drained = now - lastWrite >= kSettle && pty.unread() == 0;
+      if (drained || now - hangUpAsked > kDrainLimit) {
         dropLine();
         return true;
       }
@@ -181,6 +184,7 @@ struct PhoneSim::Impl final : LineSide {
     const ssize_t n = ::write(pty.master, out.data(), want);
     if (n <= 0) return;
     outPace.spend(static_cast<std::size_t>(n));
+    lastWrite = now;
     out.erase(0, static_cast<std::size_t>(n));
   }
 
@@ -211,6 +215,7 @@ struct PhoneSim::Impl final : LineSide {
   std::string out;  // waiting for the line
   bool hangUpPending = false;
   Pacer::Clock::time_point hangUpAsked;
+  Pacer::Clock::time_point lastWrite;
 
   mutable std::mutex mutex;  // guards the members below
   std::string path;
