@@ -1,0 +1,73 @@
+#include "FileMan/PhoneNames.h"
+
+#include "platform/CodePage.h"
+
+namespace {
+
+constexpr size_t kShortLimit = 28;  // melodies and suite names
+constexpr size_t kLongLimit = 43;
+
+bool EndsWith(std::string_view Text, std::string_view End) {
+  return Text.size() >= End.size() && Text.substr(Text.size() - End.size()) == End;
+}
+
+void ReplaceEach(std::string& Text, std::string_view Characters, char By) {
+  for (char& C : Text)
+    if (Characters.find(C) != std::string_view::npos) C = By;
+}
+
+std::string FitName(const std::string& Name, bool SuiteRules) {
+  const size_t Dot = Name.rfind('.');
+  const std::string RawExt = Dot == std::string::npos ? std::string() : Name.substr(Dot);
+  std::string Ext = platform::Utf8Lower(RawExt);
+  std::string Base = Name.substr(0, Name.size() - RawExt.size());
+
+  const bool Suite = EndsWith(Base, kSuiteEnding);
+  if (Suite) Base.resize(Base.size() - kSuiteEnding.size());
+
+  if (SuiteRules) ReplaceEach(Base, " ", '_');
+  ReplaceEach(Base, "\\/:.", '_');
+  ReplaceEach(Ext, "\\/:?*", '_');
+
+  const size_t Limit =
+      Suite || Ext == ".mmf" || Ext == ".mel" || Ext == ".mid" ? kShortLimit : kLongLimit;
+  if (Ext.size() > Limit) {
+    // The extension alone is too long: nothing is left of the base.
+    Base.clear();
+    Ext = platform::Utf8CutToBytes(Ext, Limit);
+  } else {
+    Base = platform::Utf8CutToBytes(Base, Limit - Ext.size());
+  }
+  if (Suite) Base += kSuiteEnding;
+  return Base + Ext;
+}
+
+}  // namespace
+
+std::string FitPhoneName(const std::string& Name) { return FitName(Name, false); }
+
+std::string FitSuiteName(const std::string& Name) { return FitName(Name, true); }
+
+bool IsSuiteExtension(std::string_view LoweredExt) {
+  return LoweredExt == ".jad" || LoweredExt == ".jar";
+}
+
+TSuiteUploadName SuiteUploadName(const std::string& FittedName, const std::string& SourceExt) {
+  std::string Base = FittedName.substr(0, FittedName.rfind('.'));  // npos keeps it whole
+  TSuiteUploadName Result;
+  if (!(platform::Utf8Length(Base) > 5 && EndsWith(Base, kSuiteEnding))) {
+    Result.Suffix = kSuiteEnding;
+    Base += Result.Suffix;
+  }
+  Result.PhoneName = FitSuiteName(Base + SourceExt);
+  return Result;
+}
+
+std::string SuiteHostTarget(const std::string& RemoteName, const std::string& Suffix,
+                            const std::string& SourceExt) {
+  const size_t Separator = RemoteName.find_last_of("/\\");
+  const size_t NameStart = Separator == std::string::npos ? 0 : Separator + 1;
+  size_t Dot = RemoteName.rfind('.');
+  if (Dot == std::string::npos || Dot < NameStart) Dot = RemoteName.size();
+  return RemoteName.substr(0, Dot) + Suffix + SourceExt;
+}
