@@ -18,7 +18,7 @@ std::size_t Pacer::allowance(Clock::time_point now) {
   const std::chrono::duration<double> elapsed = now - last_;
   credit_ = std::min(cap_, credit_ + elapsed.count() * rate_);
   last_ = now;
-  return static_cast<std::size_t>(credit_);
+  return static_cast<std::size_t>(credit_ + 1e-9);  // no byte lost to rounding
 }
 
 void Pacer::spend(std::size_t bytes) {
@@ -27,7 +27,7 @@ void Pacer::spend(std::size_t bytes) {
 
 Pacer::Clock::time_point Pacer::nextByteAt() const {
   if (rate_ <= 0 || credit_ >= 1) return last_;
-  return last_ + std::chrono::duration_cast<Clock::duration>(
+  return last_ + std::chrono::ceil<Clock::duration>(
                      std::chrono::duration<double>((1 - credit_) / rate_));
 }
 

@@ -90,14 +90,26 @@ std::string cutPhoneName(std::string_view name) {
 
 PhoneFs::PhoneFs(fs::path root) : root_(std::move(root)), current_(root_) {}
 
-std::optional<fs::path> PhoneFs::folder(std::string_view phonePath) const {
+std::optional<fs::path> PhoneFs::resolve(std::string_view phonePath) const {
   const auto parts = pathParts(phonePath);
   if (!parts) return std::nullopt;
   fs::path dir = root_;
   for (const auto& part : *parts) dir /= part;
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return std::nullopt;
   return dir;
+}
+
+std::optional<fs::path> PhoneFs::folder(std::string_view phonePath) const {
+  const auto dir = resolve(phonePath);
+  std::error_code ec;
+  if (!dir || !fs::is_directory(*dir, ec)) return std::nullopt;
+  return dir;
+}
+
+bool PhoneFs::create(std::string_view phonePath) const {
+  const auto dir = resolve(phonePath);
+  std::error_code ec;
+  if (dir) fs::create_directories(*dir, ec);
+  return dir && fs::is_directory(*dir, ec);
 }
 
 bool PhoneFs::enter(std::string_view phonePath) {

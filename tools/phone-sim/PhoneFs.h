@@ -36,6 +36,7 @@ class PhoneFs {
   // always taken from the root.
   std::optional<std::filesystem::path> folder(std::string_view phonePath) const;
   bool enter(std::string_view phonePath);
+  bool create(std::string_view phonePath) const;  // with its parents
   void reset();                             // back to the root
   const std::filesystem::path& current() const { return current_; }
 
@@ -49,6 +50,8 @@ class PhoneFs {
   static constexpr std::string_view kPartPrefix = ".phonesim-";
 
  private:
+  std::optional<std::filesystem::path> resolve(std::string_view phonePath) const;
+
   std::filesystem::path root_;
   std::filesystem::path current_;
 };

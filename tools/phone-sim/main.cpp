@@ -1,26 +1,32 @@
 // phone-sim: serves a simulated phone on a new pseudo-terminal until SIGINT or
 // SIGTERM, printing the terminal's path and logging every line it receives.
+// --layout first creates the phone folders that a model description file
+// gives for the model.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "tools/phone-sim/Layout.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: phone-sim --root DIR [--model TEXT] [--link PATH] [--page-lines N]\n"
-    "                 [--record-size N] [--baud N] [--no-echo] [--log FILE]\n";
+    "                 [--record-size N] [--baud N] [--no-echo] [--log FILE]\n"
+    "                 [--layout MODEL-DESCRIPTION-FILE]\n";
 
 struct Args {
   phonesim::Options opts;
   std::optional<std::string> link;
   std::optional<std::string> logFile;
+  std::optional<std::string> layout;
 };
 
 [[noreturn]] void usage(const char* problem) {
@@ -51,6 +57,7 @@ Args parse(int argc, char** argv) {
     else if (option == "--model") args.opts.model = value;
     else if (option == "--link") args.link = value;
     else if (option == "--log") args.logFile = value;
+    else if (option == "--layout") args.layout = value;
     else if (option == "--page-lines") args.opts.pageLines = static_cast<int>(number(argv[i - 1], value));
     else if (option == "--record-size") args.opts.recordSize = static_cast<int>(number(argv[i - 1], value));
     else if (option == "--baud") args.opts.lineBaud = number(argv[i - 1], value);
@@ -82,6 +89,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   try {
+    if (args.layout) phonesim::createLayout(args.opts.root, *args.layout, args.opts.model);
+    if (!std::filesystem::is_directory(args.opts.root)) usage("--root must be a folder");
     phonesim::PhoneSim sim(args.opts);
     if (args.link) sim.linkAs(*args.link);
     std::cout << sim.slavePath() << std::endl;

@@ -1,0 +1,90 @@
+// The phone-sim program: started as a process, driven through its link, stopped by SIGTERM.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SimClient.h"
+#include "TempRoot.h"
+#include "tools/phone-sim/Layout.h"
+
+namespace phonesim::test {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(PhoneSimProgram, ServesThroughItsLinkAndLogsUntilTerminated) {
+  TempRoot root;
+  const fs::path link = root.outside() / "com5";
+  const fs::path logFile = root.outside() / "lines.log";
+  const std::vector<std::string> args = {TEST_BINARY_DIR "/bin/phone-sim", "--root", root.phone().string(),
+                                         "--model", "SGH-X600", "--link", link.string(), "--log", logFile.string(),
+                                         "--layout", TEST_SOURCE_DIR "/plugin/Zorvik.xml", "--page-lines", "4"};
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  FILE* printed = ::fdopen(out[0], "r");
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, printed), nullptr);
+  std::fclose(printed);
+  EXPECT_EQ(std::string(line), fs::read_symlink(link).string() + "\n");
+
+  {
+    SimClient client(link.string());
+    ASSERT_TRUE(client.isOpen());
+    EXPECT_EQ(client.command("AT+CGMM"), "AT+CGMM\r\n\r\nSGH-X600\r\n\r\nOK\r\n");
+    client.line("AT+FSDI=\"/a\"");
+    std::string folders = client.readUntil("#OK#\r\n");
+    client.line("##>");
+    folders += client.readUntil("\r\nOK\r\n");
+    for (const char* folder : {"Memo", "Other", "Pictures", "Sounds", "System", "Wallpapers", "java"})
+      EXPECT_NE(folders.find(std::string("\"") + folder + "\""), std::string::npos) << folder << folders;
+  }
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(readFile(logFile), "AT+CGMM\nAT+FSDI=\"/a\"\n##>\n");
+}
+
+TEST(PhoneSimLayout, TakesTheFirstSectionThatServesTheModel) {
+  const std::string description =
+      "; <filemanager model=\"SGH-X100\">\r\n"
+      "<filemanager model=\"SGH-E100 SGH-X100\">\r\n"
+      "<dir name=\"/\" alias=\"/a\">\r\n"
+      ";<dir name=\"/old\" alias=\"/a/old\">\r\n"
+      "<dir name=\"/java\" ALIAS=\"/a/java\" compile=\"suites.utf\">\r\n"
+      "</filemanager>\r\n"
+      "<filemanager model=\"SGH-X100A\">\r\n"
+      "<dir name=\"/\" alias=\"/b\">\r\n"
+      "</filemanager>\r\n";
+  struct Case {
+    const char* model;
+    std::vector<std::string> folders;
+  } const cases[] = {
+      {"SGH-X100", {"/a", "/a/java"}},
+      {"SGH-X100A", {"/b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(layoutFolders(description, c.model), c.folders) << c.model;
+  for (const char* model : {"", "sgh-x100", "SGH-X700"})
+    EXPECT_THROW(layoutFolders(description, model), std::runtime_error) << model;
+}
+
+}  // namespace
+}  // namespace phonesim::test
