@@ -1,0 +1,209 @@
+// Downloads, uploads and erases against the simulated phone in both modes.
+#include "FileMan/Transfer.h"
+#include "PhoneSession.h"
+
+namespace fileman_test {
+namespace {
+
+std::vector<int> Percents() {
+  std::vector<int> Out;
+  for (const ProgressReport& R : Reports) Out.push_back(R.Percent);
+  return Out;
+}
+
+std::vector<int32_t> DoneAtReports() {
+  std::vector<int32_t> Out;
+  for (const ProgressReport& R : Reports) Out.push_back(R.Done);
+  return Out;
+}
+
+class TransferTest : public PhoneTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { Start({}); }
+  void Start(phonesim::Options Options) {
+    SetUpPhone(GetParam(), Options);
+    fs::create_directories(Dir.Path / "pc");
+    ConnectReady();
+    Reports.clear();
+    Sim->clearLog();
+  }
+  std::string Download(const std::string& PhoneName, const fs::path& Target) {
+    std::string Result;
+    ReadPhoneFile(PhoneName, Target.string(), true, Result);
+    return Result;
+  }
+  std::string Upload(const fs::path& Source, const std::string& PhoneName) {
+    std::string Result;
+    WritePhoneFile(Source.string(), PhoneName, true, Result);
+    return Result;
+  }
+  // Nothing but the target itself is left in the folder of the local files.
+  std::vector<std::string> LocalFiles() const {
+    std::vector<std::string> Names;
+    for (const auto& E : fs::directory_iterator(Dir.Path / "pc")) Names.push_back(E.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  }
+  void ExpectReadyForNextCall() const {
+    EXPECT_FALSE(FMState.Busy);
+    EXPECT_EQ(FMState.ReplyState, kReplyIdle);
+    EXPECT_EQ(FMState.TransferFile, nullptr);
+  }
+};
+
+TEST_P(TransferTest, DownloadOfTwoRecords) {
+  const std::string Data = PatternBytes(1000);
+  WriteBytes(Root() / "a/java/game.jar", Data);
+  EXPECT_EQ(Download("/java/game.jar", Local("game.jar")), "OK");
+  EXPECT_EQ(ReadBytes(Local("game.jar")), Data);
+  EXPECT_EQ(Percents(), (std::vector<int>{0, 51, 100, 100}));
+  EXPECT_EQ(Sim->commandLog(), (std::vector<std::string>{"AT+FSCD=\"/a/java\"", "AT+FSFR=-1,\"game.jar\"", "##>",
+                                                         "##>", "##>"}));
+  EXPECT_EQ(LocalFiles(), (std::vector<std::string>{"game.jar"}));
+  ExpectReadyForNextCall();
+}
+
+TEST_P(TransferTest, DownloadKeepsEveryByteOfLineLikeData) {
+  // Line ends, empty lines, page marks, "OK" and "ERROR" inside the data,
+  // also across the record boundary at 512.
+  std::string Data = "\r\n\r\nOK\r\n#OK#\r\nERROR\r\n+FSFR: 3,1,abc#OK#\r\n\r\n";
+  Data += std::string(505 - Data.size(), 'x') + "ERROR\r\n\r\nOK\r\n" + "\r\n";
+  WriteBytes(Root() / "a/java/lines.txt", Data);
+  EXPECT_EQ(Download("/java/lines.txt", Local("lines.txt")), "OK");
+  EXPECT_EQ(ReadBytes(Local("lines.txt")), Data);
+}
+
+TEST_P(TransferTest, EmptyFilesBothWays) {
+  WriteBytes(Root() / "a/java/empty.jad", "");
+  EXPECT_EQ(Download("/java/empty.jad", Local("empty.jad")), "OK");
+  EXPECT_TRUE(fs::exists(Local("empty.jad")));
+  EXPECT_EQ(fs::file_size(Local("empty.jad")), 0u);
+  EXPECT_EQ(Upload(Local("empty.jad"), "/java/copy.jad"), "OK");
+  EXPECT_TRUE(fs::exists(Root() / "a/java/copy.jad"));
+  EXPECT_EQ(Sim->commandLog().back(), "AT+FSFW=-1,\"copy.jad\",407,\" \",0,0");
+}
+
+TEST_P(TransferTest, UploadInBlocksOf512) {
+  const std::string Data = PatternBytes(1300);
+  WriteBytes(Local("big.bin"), Data);
+  EXPECT_EQ(Upload(Local("big.bin"), "/java/big.bin"), "OK");  // the phone checks the CRC
+  EXPECT_EQ(ReadBytes(Root() / "a/java/big.bin"), Data);
+  EXPECT_EQ(DoneAtReports(), (std::vector<int32_t>{0, 512, 1024, 1300, 1300}));
+  EXPECT_EQ(Percents(), (std::vector<int>{0, 39, 79, 100, 100}));
+  EXPECT_EQ(EntrySize("/java/big.bin"), 1300);
+  EXPECT_EQ(CommandsStartingWith("AT+FSDL"), 0u);  // the cached listing was updated
+  ExpectReadyForNextCall();
+}
+
+TEST_P(TransferTest, UploadCommandCarriesLowerExtensionSizeAndCrc) {
+  WriteBytes(Local("Game.JAR"), "123456789");
+  EXPECT_EQ(Upload(Local("Game.JAR"), "/java/Game.JAR"), "OK");
+  EXPECT_EQ(Sim->commandLog()[1], "AT+FSFW=-1,\"Game.jar\",407,\" \",9,3421780262");
+  EXPECT_TRUE(EntryExists("/java/Game.jar"));
+}
+
+TEST_P(TransferTest, EraseRemovesTheCachedEntry) {
+  WriteBytes(Local("x.jad"), "x");
+  ASSERT_EQ(Upload(Local("x.jad"), "/java/x.jad"), "OK");
+  std::string Result;
+  ErasePhoneFile("/java/x.jad", false, Result);
+  EXPECT_EQ(Result, "OK");
+  EXPECT_FALSE(EntryExists("/java/x.jad"));
+  EXPECT_FALSE(fs::exists(Root() / "a/java/x.jad"));
+}
+
+TEST_P(TransferTest, PhoneErrorMidDownloadLeavesTheOldTarget) {
+  WriteBytes(Root() / "a/java/game.jar", PatternBytes(1000));
+  WriteBytes(Local("game.jar"), "old");
+  Sim->addFault({phonesim::FaultKind::Error, "AT+FSFR", 512});
+  EXPECT_EQ(Download("/java/game.jar", Local("game.jar")), "ERROR");
+  EXPECT_EQ(ReadBytes(Local("game.jar")), "old");
+  EXPECT_EQ(LocalFiles(), (std::vector<std::string>{"game.jar"}));
+  ExpectReadyForNextCall();
+}
+
+TEST_P(TransferTest, LocalFileFailuresSendNothingAndLeaveThePortReady) {
+  WriteBytes(Root() / "a/java/game.jar", "data");
+  EXPECT_EQ(Download("/java/game.jar", Dir.Path / "missing-folder/game.jar"), kLocalFileError);
+  EXPECT_EQ(Upload(Local("missing.jar"), "/java/up.jar"), kLocalFileError);
+  EXPECT_EQ(CommandsStartingWith("AT+FSF"), 0u);
+  ExpectReadyForNextCall();
+  EXPECT_EQ(Download("/java/game.jar", Local("game.jar")), "OK");
+}
+
+TEST_P(TransferTest, NamesThatWouldBreakTheCommandAreRefused) {
+  WriteBytes(Local("ok.jad"), "x");
+  for (const char* Name : {"/java/a\"b.jad", "/java/a\r\nAT+FSFE=-1,\"x.jad", "/java/a\nb"}) {
+    std::string Result;
+    ReadPhoneFile(Name, Local("out").string(), true, Result);
+    EXPECT_EQ(Result, kNameError);
+    WritePhoneFile(Local("ok.jad").string(), Name, true, Result);
+    EXPECT_EQ(Result, kNameError);
+    ErasePhoneFile(Name, true, Result);
+    EXPECT_EQ(Result, kNameError);
+  }
+  EXPECT_TRUE(Sim->commandLog().empty());
+  ExpectReadyForNextCall();
+}
+
+TEST_P(TransferTest, HangUpMidTransferThenReconnect) {
+  WriteBytes(Root() / "a/java/game.jar", PatternBytes(1000));
+  Sim->addFault({phonesim::FaultKind::HangUp, "AT+FSFR", 600});
+  EXPECT_EQ(Download("/java/game.jar", Local("game.jar")), "DISCONNECT");
+  EXPECT_FALSE(FMState.Connected);
+  EXPECT_TRUE(LocalFiles().empty());
+  ExpectReadyForNextCall();
+
+  std::string Result;
+  ErasePhoneFile("/java/game.jar", true, Result);
+  EXPECT_EQ(Result, "DISCONNECT");
+
+  ReleaseSession();
+  ASSERT_EQ(OpenPhoneSession(), 0);
+  WriteBytes(Local("up.bin"), PatternBytes(700));
+  Sim->addFault({phonesim::FaultKind::HangUp, "AT+FSFW", 300});
+  EXPECT_EQ(Upload(Local("up.bin"), "/java/up.bin"), "DISCONNECT");
+  ExpectReadyForNextCall();
+
+  ReleaseSession();
+  ConnectReady();
+  EXPECT_EQ(Download("/java/game.jar", Local("game.jar")), "OK");
+  EXPECT_EQ(Upload(Local("up.bin"), "/java/up.bin"), "OK");
+}
+
+TEST_P(TransferTest, WithoutAPhoneNothingIsSent) {
+  ReleaseSession();
+  Sim->clearLog();
+  std::string Result;
+  ErasePhoneFile("/java/x.jad", true, Result);
+  EXPECT_EQ(Result, "DISCONNECT");
+  ReadPhoneFile("/java/x.jad", Local("x.jad").string(), true, Result);
+  EXPECT_EQ(Result, "DISCONNECT");
+  EXPECT_FALSE(fs::exists(Local("x.jad")));
+  EXPECT_TRUE(Sim->commandLog().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TransferTest, ::testing::Bool(), ModeName);
+
+// A slow line cuts records into many small chunks.
+class SlowLineTransferTest : public TransferTest {
+ protected:
+  void SetUp() override {
+    phonesim::Options Options;
+    Options.lineBaud = 38400;
+    Options.recordSize = 300;
+    Start(Options);
+  }
+};
+
+TEST_P(SlowLineTransferTest, RecordsArrivingInPartsAreJoined) {
+  const std::string Data = PatternBytes(700) + "\r\n#OK#\r\nERROR\r\n";
+  WriteBytes(Root() / "a/java/slow.bin", Data);
+  EXPECT_EQ(Download("/java/slow.bin", Local("slow.bin")), "OK");
+  EXPECT_EQ(ReadBytes(Local("slow.bin")), Data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SlowLineTransferTest, ::testing::Bool(), ModeName);
+
+}  // namespace
+}  // namespace fileman_test
