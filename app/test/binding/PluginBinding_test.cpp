@@ -192,6 +192,12 @@ TEST_F(RealPluginTest, ConnectCommandAndListing) {
   EXPECT_TRUE(PluginConnected());
   EXPECT_TRUE(SimSaw("AT+CGMM"));
   EXPECT_TRUE(logs.empty()) << logs.front();  // reports of the first connect are dropped
+  // FsSetup(0, 0, ...) with PIMS=0: no settings file, no PIMS&FM switch.
+  EXPECT_FALSE(fs::exists(pluginDir / "Zorvik.ini"));
+  const auto commands = sim->commandLog();
+  EXPECT_TRUE(std::none_of(commands.begin(), commands.end(),
+                           [](const std::string& c) { return c.rfind("AT+FSIF", 0) == 0; }))
+      << sim->logText();
 
   PhoneReply model = SendPhoneCommand("AT+CGMM");
   EXPECT_EQ(model.status, "OK");
