@@ -1,0 +1,153 @@
+#include "FileMan/SuiteRegistry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "FileMan/FileMan.h"
+#include "FileMan/PhoneNames.h"
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr size_t kMaxRecordBytes = 0xFFFF;
+
+std::string_view WithoutExtension(std::string_view Name) {
+  const size_t Dot = Name.rfind('.');
+  return Dot == std::string_view::npos ? Name : Name.substr(0, Dot);
+}
+
+std::string_view ExtensionOf(std::string_view Name) {
+  const size_t Dot = Name.rfind('.');
+  return Dot == std::string_view::npos ? std::string_view() : Name.substr(Dot);
+}
+
+std::string WorkFileName() {
+  std::string Dir = FMState.DataDir.empty() ? platform::CacheDir() : FMState.DataDir;
+  if (!Dir.empty() && Dir.back() != '/') Dir += '/';
+  return Dir + "temp.dat";
+}
+
+// At most Limit leading bytes of a local file; empty when it cannot be read.
+std::string ReadHead(const std::string& FileName, size_t Limit) {
+  std::ifstream In(FileName, std::ios::binary);
+  std::string Bytes(Limit, '\0');
+  In.read(Bytes.data(), std::streamsize(Limit));
+  Bytes.resize(size_t(std::max<std::streamsize>(In.gcount(), 0)));
+  return Bytes;
+}
+
+bool WriteWhole(const std::string& FileName, std::string_view Bytes) {
+  std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
+  Out.write(Bytes.data(), std::streamsize(Bytes.size()));
+  Out.close();
+  return !Out.fail();
+}
+
+bool FileExists(const std::string& FileName) {
+  std::ifstream In(FileName, std::ios::binary);
+  return In.is_open();
+}
+
+}  // namespace
+
+std::vector<std::string> ParseSuiteRegistry(std::string_view Bytes) {
+  Bytes = Bytes.substr(0, std::min(Bytes.size(), kRegistryReadLimit));
+  std::vector<std::string> Entries;
+  size_t Position = 0;
+  while (Position < Bytes.size()) {
+    if (Bytes.size() - Position < 2) break;
+    const size_t Length = size_t(static_cast<unsigned char>(Bytes[Position])) << 8 |
+                          static_cast<unsigned char>(Bytes[Position + 1]);
+    if (Bytes.size() - Position - 2 < Length) break;  // runs past the bytes read
+    Entries.emplace_back(Bytes.substr(Position + 2, Length));
+    Position += 2 + Length;
+  }
+  return Entries;
+}
+
+std::string BuildSuiteRegistry(const std::vector<std::string>& Entries) {
+  std::string Bytes;
+  for (const std::string& Entry : Entries) {
+    const std::string Text =
+        Entry.size() > kMaxRecordBytes ? platform::Utf8CutToBytes(Entry, kMaxRecordBytes) : Entry;
+    Bytes += char(Text.size() >> 8);
+    Bytes += char(Text.size() & 0xFF);
+    Bytes += Text;
+  }
+  return Bytes;
+}
+
+std::string SuiteEntryOfJad(std::string_view JadName) {
+  std::string Entry(WithoutExtension(JadName));
+  if (Entry.ends_with(kSuiteEnding)) Entry.resize(Entry.size() - (kSuiteEnding.size() - 1));
+  return Entry;
+}
+
+std::vector<std::string> SuitesInListing(const TListing& Listing) {
+  std::vector<std::string> Suites;
+  for (const TListEntry& E : Listing.Items)
+    if (platform::Utf8Lower(ExtensionOf(E.Name)) == ".jad" && E.Value != 0)
+      Suites.push_back(SuiteEntryOfJad(E.Name));
+  return Suites;
+}
+
+bool RegistryEntryStays(std::string_view Entry, const TListing& Listing) {
+  for (const TListEntry& E : Listing.Items) {
+    const std::string_view Name = E.Name;
+    if (Name.size() == kPhoneCutNameBytes) {
+      const std::string_view Base = WithoutExtension(Name);
+      if (Entry.starts_with(Base) || Base.starts_with(Entry)) return true;
+    }
+    if (Name.size() == Entry.size() + 9 && Name.starts_with(Entry) && Name.ends_with("suite.jad"))
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::string> ChooseRegistryEntries(const std::vector<std::string>& Present,
+                                               const TListing& Listing, bool KeepExisting) {
+  std::vector<std::string> Entries;
+  if (KeepExisting)
+    for (const std::string& R : Present)
+      if (RegistryEntryStays(R, Listing)) Entries.push_back(R);
+  for (std::string& S : SuitesInListing(Listing))
+    if (std::find(Entries.begin(), Entries.end(), S) == Entries.end()) Entries.push_back(std::move(S));
+  return Entries;
+}
+
+void RebuildSuiteRegistry(bool KeepExisting) {
+  TFileManState& S = FMState;
+  const std::string RegName = GetAttrValue(S.DirLine, "compile");
+  if (RegName.empty()) return;
+  const bool WasIdle = !S.Busy;
+  if (WasIdle) SetBusy();
+
+  const std::string Work = WorkFileName();
+  std::remove(Work.c_str());
+  std::vector<std::string> Present;
+  std::string Status;
+
+  ListFolder();
+  if (EntryExists(RegName) && EntrySize(RegName) > 0) {
+    ReadPhoneFile(RegName, Work, false, Status);
+    if (FileExists(Work)) Present = ParseSuiteRegistry(ReadHead(Work, kRegistryReadLimit));
+  }
+  if (EntryExists(RegName)) ErasePhoneFile(RegName, false, Status);
+  if (EntryExists(std::string(kSuiteMarkerName))) ErasePhoneFile(std::string(kSuiteMarkerName), false, Status);
+
+  // The folder's listing as the erases left it; none when the session is gone.
+  static const TListing kNoListing;
+  const TListing* Listing = FindCachedListing();
+  const std::vector<std::string> Entries =
+      ChooseRegistryEntries(Present, Listing ? *Listing : kNoListing, KeepExisting);
+
+  if (WriteWhole(Work, BuildSuiteRegistry(Entries))) WritePhoneFile(Work, RegName, false, Status);
+  if (WriteWhole(Work, kSuiteMarker))
+    WritePhoneFile(Work, std::string(kSuiteMarkerName), false, Status);
+  std::remove(Work.c_str());
+
+  if (WasIdle) ClearBusy();
+}
