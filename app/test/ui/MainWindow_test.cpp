@@ -1,0 +1,231 @@
+// The main window on its own: start-up, the details shown for each kind of
+// catalogue node, the guarded commands and the information windows.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "binding/PluginBinding.h"
+#include "ui/AboutUnit.h"
+#include "ui/CommUnit.h"
+#include "ui/History.h"
+#include "UiFixture.h"
+
+namespace ui_test {
+namespace {
+
+const QStringList kCatalogue = {
+    QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"),
+    QStringLiteral("<model name=\"SGH-X100\" disp=\"160\" desc=\"Модель X100\" vers=\"2005.07\" pic=\"x100\">"),
+    QStringLiteral("<folder name=\"Аркады\" desc=\"Быстрые игры\" pic=\"nopic\">"),
+    QStringLiteral("<game name=\"Тетра\">"), QStringLiteral("<size=\"582\">"),
+    QStringLiteral("<file=\"tetra\">"), QStringLiteral("<screen=\"tetra.gif\">"),
+    QStringLiteral("<owner=\"Игорь\">"), QStringLiteral("<desc=\"Падающие фигуры\">"),
+    QStringLiteral("</game>"),
+    QStringLiteral("<game name=\"Гонки\">"), QStringLiteral("<size=\"31250\">"),
+    QStringLiteral("<file=\"racer\">"), QStringLiteral("<screen=\"racer.gif\">"),
+    QStringLiteral("<owner=\"Сергей\">"), QStringLiteral("<desc=\"Ночной город\">"),
+    QStringLiteral("</game>"),
+    // Names with path parts: the files they would reach exist, outside Base/games/.
+    QStringLiteral("<game name=\"Взлом\">"), QStringLiteral("<size=\"1\">"),
+    QStringLiteral("<file=\"../evil\">"), QStringLiteral("<screen=\"../dir/x100.gif\">"),
+    QStringLiteral("<owner=\"Никто\">"), QStringLiteral("<desc=\"Имя с путём\">"),
+    QStringLiteral("</game>"),
+    QStringLiteral("</folder>"),
+    QStringLiteral("<folder name=\"Пусто\" desc=\"Без игр\" pic=\"x100\">"),
+    QStringLiteral("</folder>"),
+    QStringLiteral("<end>"),
+};
+
+class MainWindowTest : public WindowTest {
+ protected:
+  // Sample pictures and game files, this test's catalogue, news and settings.
+  void Prepare() {
+    CopySample();
+    WriteText1251(program / "Javadata.xml", kCatalogue);
+    WriteText1251(program / "Base/news.new", {QStringLiteral("Первая новость"), QStringLiteral("Вторая")});
+    WriteText1251(program / "Tellurin.ini", SettingsLines());
+    fs::copy_file(program / "Base/games/tetra.jad", program / "Base/evil.jad");
+    fs::copy_file(program / "Base/games/tetra.jar", program / "Base/evil.jar");
+  }
+
+  QStringList Children(QTreeWidgetItem* parent) const {
+    QStringList out;
+    const int n = parent ? parent->childCount() : form->TreeView1->topLevelItemCount();
+    for (int i = 0; i < n; ++i)
+      out << (parent ? parent->child(i) : form->TreeView1->topLevelItem(i))->text(0);
+    return out;
+  }
+};
+
+TEST_F(MainWindowTest, StartUpCreatesTheBaseFoldersAndShowsTheCatalogue) {
+  WriteText1251(program / "Javadata.xml", kCatalogue);
+  WriteText1251(program / "Tellurin.ini", SettingsLines());
+  Start();
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(fs::is_directory(program / "Base/games"));
+  EXPECT_EQ(Children(nullptr), QStringList({QStringLiteral("SGH-X100"), kNewsNodeText}));
+  EXPECT_EQ(Children(form->TreeView1->topLevelItem(0)),
+            QStringList({QStringLiteral("Аркады"), QStringLiteral("Пусто")}));
+  EXPECT_EQ(form->GameCount, 3);
+  EXPECT_EQ(form->FolderCount, 3);
+  EXPECT_EQ(form->PanelText(0), QStringLiteral("Соединение не установлено"));
+  EXPECT_TRUE(form->N4->isEnabled());
+  EXPECT_FALSE(form->N10->isEnabled());
+  EXPECT_TRUE(form->Java1->isChecked());
+  EXPECT_EQ(form->Label4->text(), QStringLiteral("0 байт"));
+  EXPECT_TRUE(form->SpeedButton1->isHidden() && form->SpeedButton2->isHidden() &&
+              form->SpeedButton3->isHidden());
+  // disp="160": the picture box grows to 160 pixels, its frame to 169.
+  EXPECT_EQ(form->GIFImage1->height(), 160);
+  EXPECT_EQ(form->Panel3->height(), 169);
+  EXPECT_EQ(form->centralWidget()->size(), QSize(791, 594));
+  EXPECT_EQ(form->ServerAddress, QStringLiteral("http://server.test/cat/"));
+  EXPECT_EQ(form->PhonePortName, QStringLiteral("COM3"));
+  EXPECT_EQ(form->PortSpeed, 115200);
+}
+
+TEST_F(MainWindowTest, SelectionShowsTheNodesDetailsPictureAndButtons) {
+  Prepare();
+  Start();
+  struct Case {
+    const char* path;
+    QString name, size, owner, desc, link, picture;
+    bool install, download, screenshot;
+  };
+  const QString link = QStringLiteral("http://server.test/cat/Base/games/");
+  const Case cases[] = {
+      {"SGH-X100", "SGH-X100", "0 байт", "", "Модель X100", "", "Base/dir/x100.gif", false, false, false},
+      // Picture "nopic.gif" does not exist.
+      {"SGH-X100/Аркады", "Аркады", "0 байт", "", "Быстрые игры", "", "Base/dir/template.gif", false, false, false},
+      // Both files present, but no phone: no install button.
+      {"SGH-X100/Аркады/Тетра", "Тетра", "582 байт", "Игорь", "Падающие фигуры", link + "tetra.jad",
+       "Base/screen/tetra.gif", false, false, false},
+      // A folder without games is a leaf that matches no game: only the name changes.
+      {"SGH-X100/Пусто", "Пусто", "582 байт", "Игорь", "Падающие фигуры", link + "tetra.jad",
+       "Base/screen/tetra.gif", false, false, false},
+      {"SGH-X100/Аркады/Гонки", "Гонки", "31250 байт", "Сергей", "Ночной город", link + "racer.jad",
+       "Base/screen/noscr.gif", false, true, true},
+      // Path parts never reach the files they point at.
+      {"SGH-X100/Аркады/Взлом", "Взлом", "1 байт", "Никто", "Имя с путём", link + "../evil.jad",
+       "Base/screen/noscr.gif", false, true, true},
+      {"Новости", "Новости", "", "", "Первая новость\nВторая", "", "Base/dir/news.gif", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Select(QString::fromUtf8(c.path));
+    EXPECT_EQ(form->Label2->text(), c.name);
+    EXPECT_EQ(form->Label4->text(), c.size);
+    EXPECT_EQ(form->Label8->text(), c.owner);
+    EXPECT_EQ(form->Memo1->toPlainText(), c.desc);
+    EXPECT_EQ(form->Memo2->text(), c.link);
+    EXPECT_EQ(Picture(), c.picture);
+    EXPECT_EQ(!form->SpeedButton1->isHidden(), c.install);
+    EXPECT_EQ(!form->SpeedButton2->isHidden(), c.download);
+    EXPECT_EQ(!form->SpeedButton3->isHidden(), c.screenshot);
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+  // The news page keeps the last game's names for the commands that act on them.
+  EXPECT_EQ(form->CurrentGameFile, QStringLiteral("../evil"));
+  Select(QStringLiteral("SGH-X100"));
+  EXPECT_TRUE(form->CurrentScreen.isEmpty());
+}
+
+TEST_F(MainWindowTest, AMissingNewsFileShowsAnErrorAndKeepsTheDetails) {
+  Prepare();
+  fs::remove(program / "Base/news.new");
+  Start();
+  Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+  Select(QStringLiteral("Новости"));
+  ASSERT_EQ(boxes.Errors().size(), 1u);
+  EXPECT_TRUE(boxes.Errors()[0].contains(QStringLiteral("news.new")));
+  EXPECT_EQ(form->Label2->text(), QStringLiteral("Тетра"));
+  EXPECT_EQ(Picture(), QStringLiteral("Base/screen/tetra.gif"));
+}
+
+TEST_F(MainWindowTest, TheSettingsCommandIsRefusedWhileWorking) {
+  Prepare();
+  Start();
+  for (bool working : {true, false}) {
+    SCOPED_TRACE(working);
+    form->Working = working;
+    bool shown = false;
+    // Runs inside the settings window's modal loop when the command opens it,
+    // else on the next pass of the events below.
+    QMetaObject::invokeMethod(form.get(), [&] {
+      shown = form->CommPortForm->isVisible();
+      form->CommPortForm->reject();
+    }, Qt::QueuedConnection);
+    form->N8Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, !working);
+  }
+}
+
+TEST_F(MainWindowTest, InstallRefusesAGameFileNameWithPathParts) {
+  Prepare();
+  Start();
+  Select(QStringLiteral("SGH-X100/Аркады/Взлом"));
+  form->SpeedButton1Click();
+  ASSERT_EQ(boxes.Errors().size(), 1u);
+  EXPECT_TRUE(boxes.Errors()[0].contains(QStringLiteral("../evil")));
+  EXPECT_FALSE(form->Working);
+  EXPECT_TRUE(form->TreeView1->isEnabled());
+  EXPECT_TRUE(LogTexts().isEmpty());
+}
+
+TEST_F(MainWindowTest, RecompileWithoutAPhoneLogsTwoLines) {
+  Prepare();
+  Start();
+  form->Java2Click();
+  EXPECT_EQ(LogTexts(), QStringList({QStringLiteral(" Телефон должен быть подключен для перекомпиляции Java."),
+                                     QStringLiteral(" Начинается компиляция java.")}));
+  EXPECT_EQ(form->ComboBox->currentText(), form->ComboBox->itemText(0));
+}
+
+TEST_F(MainWindowTest, AboutShowsTheCatalogueAndThePlugin) {
+  struct Case {
+    bool catalogue, plugin;
+    QString games, version;
+  };
+  for (const Case& c : {Case{true, true, "Всего в базе игр: 3", "Версия базы: 2005.07"},
+                        Case{false, false, "Всего в базе игр: 0", "Версия базы: "}}) {
+    SCOPED_TRACE(c.catalogue);
+    WriteText1251(program / "Tellurin.ini", SettingsLines());
+    if (c.catalogue) WriteText1251(program / "Javadata.xml", kCatalogue);
+    else fs::remove(program / "Javadata.xml");
+    Start(c.plugin ? fs::path() : pluginDir / "absent/zorvik.so");
+    {
+      TAboutForm about(form.get());
+      EXPECT_EQ(about.Label1->text(), QStringLiteral("Tellurin v1.06"));
+      EXPECT_EQ(about.Label2->text(), c.games);
+      EXPECT_EQ(about.Label4->text(), c.version);
+      EXPECT_EQ(about.Label3->text().isEmpty(), !c.plugin) << PluginError();
+      EXPECT_EQ(about.Label3->text(), QString::fromStdString(PluginVersion()));
+    }
+    form.reset();
+  }
+}
+
+TEST_F(MainWindowTest, HistoryShowsTheHistoryFile) {
+  Prepare();
+  Start();
+  WriteText1251(program / "history.txt", {QStringLiteral("v1.06"), QStringLiteral("- Пароль прокси")});
+  {
+    THistoryForm history(form.get());
+    EXPECT_EQ(history.Memo1->toPlainText(), QStringLiteral("v1.06\n- Пароль прокси"));
+    EXPECT_EQ(history.windowTitle(), QStringLiteral("История версий"));
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+  fs::remove(program / "history.txt");
+  THistoryForm history(form.get());
+  EXPECT_TRUE(history.Memo1->toPlainText().isEmpty());
+  ASSERT_EQ(boxes.Errors().size(), 1u);
+  EXPECT_TRUE(boxes.Errors()[0].contains(QStringLiteral("history.txt")));
+}
+
+}  // namespace
+}  // namespace ui_test

@@ -1,0 +1,198 @@
+// The window tests' fixture: Qt's offscreen platform, a temporary program
+// folder that is the current folder, a temporary plug-in folder holding a
+// copy of the real zorvik.so with its model file, message boxes answered by
+// the test, and (on request) the simulated phone behind COM3.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <deque>
+#include <ostream>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMovie>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "core/Catalogue.h"
+#include "tools/phone-sim/PhoneSim.h"
+#include "ui/MainUnit.h"
+#include "ui/Messages.h"
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace ui_test {
+
+namespace fs = std::filesystem;
+
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "tellurin-test";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The plug-in shows its own boxes only with a display; tests have none.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  static QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tellurin"));
+  return app;
+}
+
+inline std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A text file in Windows-1251 with CR LF line ends.
+inline void WriteText1251(const fs::path& file, const QStringList& lines) {
+  const auto bytes = EncodeWindows1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+  ASSERT_TRUE(bytes.has_value());
+  WriteBytes(file, bytes->toStdString());
+}
+
+// The settings file with the given update server, port and auto-compile mark.
+inline QStringList SettingsLines(const QString& port = QStringLiteral("COM3"),
+                                 const QString& autoCompile = QStringLiteral("1")) {
+  return {QStringLiteral("[Update Server]"), QStringLiteral("http://server.test/cat/"),
+          QStringLiteral("2"), QStringLiteral("1"), QString(),
+          QStringLiteral("[Proxy Settings]"), QStringLiteral("0"), QString(), QString(), QString(),
+          QString(), QString(), QStringLiteral("[Connection]"), port, QStringLiteral("115200"),
+          autoCompile};
+}
+
+inline QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// Records every box and answers it: the queued answers first, then Ok/Yes.
+class ScriptedBoxes {
+ public:
+  ScriptedBoxes() {
+    SetMessageHandler([this](TMsgKind kind, const QString& text) {
+      shown.emplace_back(kind, text);
+      if (!answers.empty()) {
+        const TMsgAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+      }
+      return kind == TMsgKind::Information || kind == TMsgKind::Error ? TMsgAnswer::Ok
+                                                                       : TMsgAnswer::Yes;
+    });
+  }
+  ~ScriptedBoxes() { SetMessageHandler({}); }
+  ScriptedBoxes(const ScriptedBoxes&) = delete;
+  ScriptedBoxes& operator=(const ScriptedBoxes&) = delete;
+
+  std::vector<QString> Errors() const {
+    std::vector<QString> out;
+    for (const auto& [kind, text] : shown)
+      if (kind == TMsgKind::Error) out.push_back(text);
+    return out;
+  }
+
+  std::vector<std::pair<TMsgKind, QString>> shown;
+  std::deque<TMsgAnswer> answers;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    std::string pattern = (fs::temp_directory_path() / "tellurin-ui-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    tmp = pattern;
+    program = tmp / "program";
+    pluginDir = tmp / "plugin";
+    phone = tmp / "phone";
+    fs::create_directories(program);
+    fs::create_directories(pluginDir / "ports");
+    fs::copy_file(ZORVIK_SO, pluginDir / "zorvik.so");
+    fs::copy_file(fs::path(TEST_SOURCE_DIR) / "plugin/Zorvik.xml", pluginDir / "Zorvik.xml");
+    setenv("XDG_CONFIG_HOME", (tmp / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (tmp / "cache").c_str(), 1);
+    oldCwd = fs::current_path();
+    fs::current_path(program);
+  }
+
+  void TearDown() override {
+    form.reset();
+    sim.reset();
+    fs::current_path(oldCwd);
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+  }
+
+  // The sample catalogue, news, history and game files of app/sample.
+  void CopySample() {
+    const fs::path sample = fs::path(TEST_SOURCE_DIR) / "app/sample";
+    for (const char* item : {"Javadata.xml", "history.txt", "Base"})
+      fs::copy(sample / item, program / item, fs::copy_options::recursive);
+  }
+
+  // The simulated phone with an empty Java folder, linked as COM3.
+  void StartPhone(const std::string& model = "SGH-X100") {
+    fs::create_directories(phone / "a/java");
+    phonesim::Options o;
+    o.root = phone;
+    o.model = model;
+    o.serial = "354000111222333";
+    sim = std::make_unique<phonesim::PhoneSim>(o);
+    sim->linkAs(pluginDir / "ports/com3");
+  }
+
+  // Creates the window: start-up runs in its constructor.
+  void Start(const fs::path& plugin = {}) {
+    TMainFormOptions options;
+    options.PluginPath = Q(plugin.empty() ? pluginDir / "zorvik.so" : plugin);
+    form = std::make_unique<TMainForm>(options);
+  }
+
+  void Select(const QString& path) {
+    ASSERT_TRUE(form->SelectNode(path.split(QLatin1Char('/')))) << path.toStdString();
+  }
+
+  // The picture file the picture box plays, relative to the program folder.
+  QString Picture() const {
+    QMovie* movie = form->GIFImage1->movie();
+    if (!movie) return {};
+    return QDir(Q(program)).relativeFilePath(movie->fileName());
+  }
+
+  // Log lines, newest first, without the time in front.
+  QStringList LogTexts() const {
+    static const QRegularExpression time(QStringLiteral("^[0-9:.]+( ?[AaPp][Mm])?"));
+    QStringList out;
+    for (int i = 0; i < form->ComboBox->count(); ++i) {
+      QString line = form->ComboBox->itemText(i);
+      const QRegularExpressionMatch m = time.match(line);
+      EXPECT_TRUE(m.hasMatch() && m.capturedLength() > 0) << line.toStdString();
+      out << line.mid(m.capturedLength());
+    }
+    return out;
+  }
+
+  fs::path tmp, program, pluginDir, phone;
+  fs::path oldCwd;
+  ScriptedBoxes boxes;
+  std::unique_ptr<phonesim::PhoneSim> sim;
+  std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace ui_test
