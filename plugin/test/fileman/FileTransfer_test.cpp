@@ -185,25 +185,30 @@ TEST_P(TransferTest, WithoutAPhoneNothingIsSent) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, TransferTest, ::testing::Bool(), ModeName);
 
-// A slow line cuts records into many small chunks.
-class SlowLineTransferTest : public TransferTest {
- protected:
-  void SetUp() override {
-    phonesim::Options Options;
-    Options.lineBaud = 38400;
-    Options.recordSize = 300;
-    Start(Options);
-  }
-};
+using PiecewiseDownloadTest = ScriptedPhoneTest;
 
-TEST_P(SlowLineTransferTest, RecordsArrivingInPartsAreJoined) {
-  const std::string Data = PatternBytes(700) + "\r\n#OK#\r\nERROR\r\n";
-  WriteBytes(Root() / "a/java/slow.bin", Data);
-  EXPECT_EQ(Download("/java/slow.bin", Local("slow.bin")), "OK");
-  EXPECT_EQ(ReadBytes(Local("slow.bin")), Data);
+// Records cut at awkward places: inside the data, between data and page
+// mark, between CR and LF.
+TEST_P(PiecewiseDownloadTest, RecordsArrivingInPartsAreJoined) {
+  ScriptedPhone Phone(Link(), [Page = 0](const std::string& Line) mutable -> std::vector<std::string> {
+    if (Line.rfind("AT+FSFR", 0) == 0)
+      return {Line + "\r\n\r\n+FSFR: -1,\"p.bin\",407,\" \",8,14#OK#\r\n"};
+    if (Line != "##>") return {};
+    switch (Page++) {
+      case 0: return {"+FSFR: 8,1,ERR", "OR\r", "\n#", "#O", "K#\r", "\n"};
+      case 1: return {"+FSFR: 6,2,\r\nOK\r\n", "#OK#\r\n"};
+      default: return {"\r\nOK", "\r\n"};
+    }
+  });
+  ASSERT_EQ(OpenPhoneSession(), 0);
+  const fs::path Target = Dir.Path / "p.bin";
+  std::string Result;
+  ReadPhoneFile("/java/p.bin", Target.string(), false, Result);
+  EXPECT_EQ(Result, "OK");
+  EXPECT_EQ(ReadBytes(Target), "ERROR\r\n#\r\nOK\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SlowLineTransferTest, ::testing::Bool(), ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, PiecewiseDownloadTest, ::testing::Bool(), ModeName);
 
 }  // namespace
 }  // namespace fileman_test

@@ -1,11 +1,4 @@
 // Folder listings, their cache and folder changes against a phone.
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-
 #include "PhoneSession.h"
 
 namespace fileman_test {
@@ -89,64 +82,20 @@ TEST_P(ListingTest, FolderWithoutAliasListsTheEmptyPhonePath) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ListingTest, ::testing::Bool(), ModeName);
 
-// A phone on a pseudo-terminal that answers a listing with hostile names.
-class HostilePhone {
- public:
-  explicit HostilePhone(const fs::path& Link) {
-    char Name[128];
-    EXPECT_EQ(openpty(&Master, &Slave, Name, nullptr, nullptr), 0);
-    fs::create_directories(Link.parent_path());
-    fs::create_symlink(Name, Link);
-    Server = std::thread([this] { Serve(); });
-  }
-  ~HostilePhone() {
-    Stop = true;
-    Server.join();
-    close(Master);
-    close(Slave);
-  }
+using HostileListingTest = ScriptedPhoneTest;
 
- private:
-  void Serve() {
-    std::string In;
-    char Buffer[256];
-    while (!Stop) {
-      pollfd P{Master, POLLIN, 0};
-      if (poll(&P, 1, 20) <= 0) continue;
-      const ssize_t Got = read(Master, Buffer, sizeof Buffer);
-      if (Got <= 0) continue;
-      In.append(Buffer, Got);
-      for (size_t End; (End = In.find("\r\n")) != std::string::npos; In.erase(0, End + 2)) Answer(In.substr(0, End));
-    }
-  }
-  void Answer(const std::string& Line) {
-    std::string Out = "\r\nOK\r\n";
-    if (Line == "AT+CGMM") Out = "\r\nSGH-X100\r\n\r\nOK\r\n";
-    if (Line.rfind("AT+FSDL", 0) == 0)
-      Out = "\r\n+FSDL: 1,\"..\",0,\"\",\"\",0,1\r\n+FSDL: 2,\"../../etc/passwd\",0,\"\",\"\",0,2\r\n"
-            "+FSDL: 3,\"a\\b\",0,\"\",\"\",0,3\r\n+FSDL: 4,\"good.jad\",0,\"\",\"\",0,4\r\n\r\nOK\r\n";
-    EXPECT_EQ(write(Master, Out.data(), Out.size()), static_cast<ssize_t>(Out.size()));
-  }
-
-  int Master = -1, Slave = -1;
-  std::atomic<bool> Stop{false};
-  std::thread Server;
-};
-
-TEST(HostileListing, NamesThatPointElsewhereAreLeftOut) {
-  ResetFileMan(true);
-  TempDir Dir;
-  platform::SetPluginDir(Dir.Path.string());
-  LoadModelFile(TEST_SOURCE_DIR "/plugin/Zorvik.xml");
-  {
-    HostilePhone Phone(Dir.Path / "ports/com3");
-    ASSERT_EQ(OpenPhoneSession(), 0);
-    FMState.CurrentPath = "/java";
-    EXPECT_EQ(Entries(ListFolder()), (std::vector<std::pair<std::string, int32_t>>{{"good.jad", 4}}));
-    ReleaseSession();
-  }
-  platform::SetPluginDir("");
+TEST_P(HostileListingTest, NamesThatPointElsewhereAreLeftOut) {
+  ScriptedPhone Phone(Link(), [](const std::string& Line) -> std::vector<std::string> {
+    if (Line.rfind("AT+FSDL", 0) != 0) return {};
+    return {"\r\n+FSDL: 1,\"..\",0,\"\",\"\",0,1\r\n+FSDL: 2,\"../../etc/passwd\",0,\"\",\"\",0,2\r\n",
+            "+FSDL: 3,\"a\\b\",0,\"\",\"\",0,3\r\n+FSDL: 4,\"good.jad\",0,\"\",\"\",0,4\r\n\r\nOK\r\n"};
+  });
+  ASSERT_EQ(OpenPhoneSession(), 0);
+  FMState.CurrentPath = "/java";
+  EXPECT_EQ(Entries(ListFolder()), (std::vector<std::pair<std::string, int32_t>>{{"good.jad", 4}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, HostileListingTest, ::testing::Bool(), ModeName);
 
 }  // namespace
 }  // namespace fileman_test

@@ -3,9 +3,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,6 +142,72 @@ class PhoneTest : public ::testing::Test {
   TempDir Dir;
   platform::ScriptedUi Ui;
   std::unique_ptr<phonesim::PhoneSim> Sim;
+};
+
+// A phone on a pseudo-terminal that answers each command line with the
+// pieces Answer gives, written one by one with a pause between them so that
+// the reader sees them as separate chunks. ATZ and AT+CGMM get the usual
+// answers when Answer gives nothing.
+class ScriptedPhone {
+ public:
+  using Answerer = std::function<std::vector<std::string>(const std::string& Line)>;
+  ScriptedPhone(const fs::path& Link, Answerer Answer) : Answer(std::move(Answer)) {
+    char Name[128];
+    EXPECT_EQ(openpty(&Master, &Slave, Name, nullptr, nullptr), 0);
+    fs::create_directories(Link.parent_path());
+    fs::create_symlink(Name, Link);
+    Server = std::thread([this] { Serve(); });
+  }
+  ~ScriptedPhone() {
+    Stop = true;
+    Server.join();
+    close(Master);
+    close(Slave);
+  }
+
+ private:
+  void Serve() {
+    std::string In;
+    char Buffer[256];
+    while (!Stop) {
+      pollfd P{Master, POLLIN, 0};
+      if (poll(&P, 1, 20) <= 0) continue;
+      const ssize_t Got = read(Master, Buffer, sizeof Buffer);
+      if (Got <= 0) continue;
+      In.append(Buffer, Got);
+      for (size_t End; (End = In.find("\r\n")) != std::string::npos; In.erase(0, End + 2))
+        Reply(In.substr(0, End));
+    }
+  }
+  void Reply(const std::string& Line) {
+    std::vector<std::string> Pieces = Answer(Line);
+    if (Pieces.empty()) Pieces = {Line == "AT+CGMM" ? "\r\nSGH-X100\r\n\r\nOK\r\n" : "\r\nOK\r\n"};
+    for (size_t i = 0; i < Pieces.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      EXPECT_EQ(write(Master, Pieces[i].data(), Pieces[i].size()), static_cast<ssize_t>(Pieces[i].size()));
+    }
+  }
+
+  Answerer Answer;
+  int Master = -1, Slave = -1;
+  std::atomic<bool> Stop{false};
+  std::thread Server;
+};
+
+// FMState and the plug-in folder set up for a ScriptedPhone at COM3.
+class ScriptedPhoneTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ResetFileMan(GetParam());
+    platform::SetPluginDir(Dir.Path.string());
+    LoadModelFile(TEST_SOURCE_DIR "/plugin/Zorvik.xml");
+  }
+  void TearDown() override {
+    ReleaseSession();
+    platform::SetPluginDir("");
+  }
+  fs::path Link() const { return Dir.Path / "ports/com3"; }
+  TempDir Dir;
 };
 
 // Both port modes for parameterised tests.
