@@ -102,6 +102,8 @@ bool TTargetFile::Open(const std::string& FileName, std::string& Error) {
     Error = "no file name in " + FileName;
     return false;
   }
+  // The temporary name must fit the folder's name length limit as well.
+  if (Base.size() > 200) Base.resize(200);
   std::string Pattern = Folder + "." + Base + ".XXXXXX";
   std::vector<char> Buffer(Pattern.begin(), Pattern.end());
   Buffer.push_back('\0');

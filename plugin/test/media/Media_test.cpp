@@ -351,6 +351,14 @@ TEST_F(Melody, StripKeepsTheBytesAfterTheHeader) {
   }
 }
 
+TEST_F(Melody, TargetNameOfMaximumLength) {
+  const std::string Name = std::string(250, 'n') + ".mmf";  // 254 bytes: near the limit of 255
+  WriteBytes(Path("h.mel"), "hhDATA");
+  TMediaResult R = StripMelodyHeader(Path("h.mel"), Path(Name), 2);
+  ASSERT_TRUE(R.Ok) << R.Error;
+  EXPECT_EQ(ReadBytes(Path(Name)), "DATA");
+}
+
 TEST_F(Melody, MissingSourceWritesNothing) {
   WriteBytes(Path("old.mmf"), "old");
   EXPECT_FALSE(StripMelodyHeader(Path("none.dat"), Path("old.mmf"), 3).Ok);
