@@ -235,6 +235,8 @@ TEST_F(PhoneTest, RefusesPathsOutsideTheRootAndMalformedCommands) {
            "AT+FSFW=-1,\"a:b\",407,\" \",1,0", "AT+FSFR=-1,\"\xff\xfe\""}) {
     EXPECT_EQ(client->command(command), command + "\r\n\r\nERROR\r\n");
   }
+  EXPECT_EQ(client->command("AT+FSCD=\"" + std::string(5000, 'x') + "\""), "\r\nERROR\r\n")
+      << "an overlong line is lost whole";
   EXPECT_EQ(readFile(root.outside() / "secret"), "keep");
   client->line("AT+FSFR=-1,\"a.jad\"");
   EXPECT_NE(client->readUntil("#OK#\r\n").find("+FSFR: -1,\"a.jad\""), std::string::npos)
