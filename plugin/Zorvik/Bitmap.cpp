@@ -122,7 +122,7 @@ TMediaResult ReadBmpHeader(TSourceFile& File, TBmpInfo& Info) {
     Info.Compression = HeaderSize >= 20 ? Le32(Header + 16) : kBiRgb;
     ColoursUsed = HeaderSize >= 36 ? Le32(Header + 32) : 0;
     // The OS/2 header gives compressions 3 and 4 other meanings.
-    bool Os2 = HeaderSize != 40 && HeaderSize < 52;
+    bool Os2 = (HeaderSize != 40 && HeaderSize < 52) || HeaderSize == 64;
     if (Os2 && Info.Compression != kBiRgb) return Fail("unsupported OS/2 BMP compression");
   }
   Info.TopDown = RawHeight < 0;

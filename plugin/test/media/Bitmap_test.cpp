@@ -48,6 +48,8 @@ const BmpCase kBmpCases[] = {
     {"24 bit", ManyColours, "-type TrueColor BMP3:", 24, 0, false},
     {"32 bit", ManyColours, "-alpha set -define bmp3:alpha=true BMP3:", 32, 0, false},
     {"32 bit masks", ManyColours, "-type TrueColorAlpha BMP:", 32, 3, false},
+    {"old header, 8 bit", ManyColours, "-type Palette -compress None BMP2:", 8, 0, false},
+    {"old header, 24 bit", ManyColours, "-type TrueColor BMP2:", 24, 0, false},
     {"1 bit top-down", TwoColours, "-type Bilevel -compress None BMP3:", 1, 0, true},
     {"8 bit top-down", ManyColours, "-type Palette -compress None BMP3:", 8, 0, true},
     {"24 bit top-down", ManyColours, "-type TrueColor BMP3:", 24, 0, true},
@@ -76,8 +78,13 @@ TEST_F(BmpRead, EveryFormatGivesThePixelsOfItsSource) {
     SCOPED_TRACE(C.Label);
     const std::string Bmp = MakeBmp(C, W, H);
     const std::string Bytes = ReadBytes(Bmp);
-    ASSERT_EQ(Le16At(Bytes, 28), C.Bpp) << "convert wrote another depth";
-    ASSERT_EQ(Le32At(Bytes, 30), C.Compression) << "convert wrote another compression";
+    if (Le32At(Bytes, 14) == 12) {  // the old 12-byte header: 16-bit fields, no compression
+      ASSERT_EQ(Le16At(Bytes, 24), C.Bpp) << "convert wrote another depth";
+    } else {
+      ASSERT_EQ(Le16At(Bytes, 28), C.Bpp) << "convert wrote another depth";
+      ASSERT_EQ(Le32At(Bytes, 30), C.Compression) << "convert wrote another compression";
+    }
+    ASSERT_EQ(Le32At(Bytes, 14) == 12, std::string(C.Options).find("BMP2:") != std::string::npos);
     TBitmap Bitmap(128, 128);
     TMediaResult R = Bitmap.LoadFromFile(Bmp);
     ASSERT_TRUE(R.Ok) << R.Error;
