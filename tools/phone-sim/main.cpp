@@ -2,6 +2,8 @@
 // SIGTERM, printing the terminal's path and logging every line it receives.
 // --layout first creates the phone folders that a model description file
 // gives for the model.
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +36,11 @@ struct Args {
   std::exit(2);
 }
 
-long number(const char* option, const char* text) {
+long number(const char* option, const char* text, long max = INT_MAX) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 0)
+  if (errno != 0 || end == text || *end != '\0' || value < 0 || value > max)
     usage((std::string("bad number for ") + option).c_str());
   return value;
 }
@@ -60,7 +62,7 @@ Args parse(int argc, char** argv) {
     else if (option == "--layout") args.layout = value;
     else if (option == "--page-lines") args.opts.pageLines = static_cast<int>(number(argv[i - 1], value));
     else if (option == "--record-size") args.opts.recordSize = static_cast<int>(number(argv[i - 1], value));
-    else if (option == "--baud") args.opts.lineBaud = number(argv[i - 1], value);
+    else if (option == "--baud") args.opts.lineBaud = number(argv[i - 1], value, LONG_MAX);
     else usage(("unknown option " + option).c_str());
   }
   if (args.opts.root.empty()) usage("--root is required");
