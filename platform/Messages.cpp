@@ -1,9 +1,11 @@
 #include "platform/Messages.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace platform {
@@ -29,9 +31,33 @@ namespace {
 using detail::TargetState;
 using detail::ThreadQueue;
 
-std::shared_ptr<ThreadQueue>& CurrentQueue() {
-  thread_local std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
-  return queue;
+// Queues are found by a number of the thread's own. No thread_local object
+// with a destructor is used: in a shared library such an object would keep
+// dlclose from unloading the library while the thread lives.
+uint64_t ThreadNumber() {
+  static std::atomic<uint64_t> next{1};
+  thread_local uint64_t number = 0;
+  if (number == 0) number = next++;
+  return number;
+}
+
+std::mutex g_registry_mutex;
+std::unordered_map<uint64_t, std::weak_ptr<ThreadQueue>> g_queues;
+
+// The calling thread's queue; created when create is set, else null when the
+// thread has no live target.
+std::shared_ptr<ThreadQueue> CurrentQueue(bool create) {
+  uint64_t me = ThreadNumber();
+  std::lock_guard<std::mutex> lock(g_registry_mutex);
+  auto it = g_queues.find(me);
+  if (it != g_queues.end()) {
+    if (std::shared_ptr<ThreadQueue> q = it->second.lock()) return q;
+  }
+  if (!create) return nullptr;
+  for (auto i = g_queues.begin(); i != g_queues.end();) i = i->second.expired() ? g_queues.erase(i) : std::next(i);
+  auto q = std::make_shared<ThreadQueue>();
+  g_queues[me] = q;
+  return q;
 }
 
 std::mutex g_pump_mutex;
@@ -63,7 +89,7 @@ bool MessagePoster::Post(uint32_t msg, intptr_t wParam, intptr_t lParam, std::ve
 }
 
 MessageTarget::MessageTarget(Handler handler) : state_(std::make_shared<TargetState>()) {
-  state_->queue = CurrentQueue();
+  state_->queue = CurrentQueue(true);
   state_->owner = std::this_thread::get_id();
   state_->handler = std::move(handler);
 }
@@ -91,13 +117,13 @@ MessagePoster MessageTarget::Poster() const { return MessagePoster(state_); }
 std::thread::id MessageTarget::OwnerThread() const { return state_->owner; }
 
 void ProcessPendingMessages() {
-  std::shared_ptr<ThreadQueue> q = CurrentQueue();
-  size_t count;
-  {
+  std::shared_ptr<ThreadQueue> q = CurrentQueue(false);
+  size_t count = 0;
+  if (q) {
     std::lock_guard<std::mutex> lock(q->mutex);
     count = q->queue.size();
   }
-  for (; count > 0; --count) {
+  for (; q && count > 0; --count) {
     std::pair<std::shared_ptr<TargetState>, Message> item;
     {
       std::lock_guard<std::mutex> lock(q->mutex);
@@ -117,7 +143,12 @@ void ProcessPendingMessages() {
 }
 
 bool WaitForMessages(int timeoutMs) {
-  std::shared_ptr<ThreadQueue> q = CurrentQueue();
+  std::shared_ptr<ThreadQueue> q = CurrentQueue(false);
+  if (!q) {
+    // No target on this thread: nothing can be posted to it.
+    if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    return false;
+  }
   std::unique_lock<std::mutex> lock(q->mutex);
   auto ready = [&] { return !q->queue.empty(); };
   if (timeoutMs < 0) {
@@ -128,7 +159,8 @@ bool WaitForMessages(int timeoutMs) {
 }
 
 bool HasPendingMessages() {
-  std::shared_ptr<ThreadQueue> q = CurrentQueue();
+  std::shared_ptr<ThreadQueue> q = CurrentQueue(false);
+  if (!q) return false;
   std::lock_guard<std::mutex> lock(q->mutex);
   return !q->queue.empty();
 }
