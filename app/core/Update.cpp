@@ -1,0 +1,309 @@
+#include "core/Update.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// A step that ends the running command; the text goes to the error box.
+class TUpdateError : public std::exception {
+ public:
+  explicit TUpdateError(QString text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return "update step failed"; }
+  const QString& text() const { return text_; }
+
+ private:
+  QString text_;
+};
+
+const QString kBadName = QStringLiteral("Недопустимое имя файла: %1");
+
+}  // namespace
+
+TUpdateSettings UpdateSettingsFrom(const TAppSettings& s) {
+  TUpdateSettings u;
+  u.ServerAddress = s.ServerAddress;
+  u.UpdateMode = s.UpdateMode;
+  u.UpdateFolderPictures = s.UpdateFolderPictures;
+  u.UseProxy = s.UseProxy;
+  u.ProxyHost = s.ProxyHost;
+  int port = 0;
+  u.ProxyPort = ParseSettingsNumber(s.ProxyPort, &port) ? port : 0;
+  u.ProxyUser = s.ProxyUser;
+  u.ProxyPassword = s.ProxyPassword;
+  return u;
+}
+
+TUpdater::TUpdater(TUpdateView& view, const TCatalogue& catalogue, QString programFolder)
+    : view_(view), catalogue_(catalogue), folder_(std::move(programFolder)) {
+  Zip1.ShowProgressDialog = false;
+}
+
+bool TUpdater::IsSafeRelativePath(const QString& path) {
+  if (path.isEmpty() || path.contains(QLatin1Char('\\')) || path.startsWith(QLatin1Char('/')))
+    return false;
+  if (path.size() >= 2 && path[1] == QLatin1Char(':') && path[0].isLetter()) return false;
+  for (QChar c : path)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+  for (const QString& part : path.split(QLatin1Char('/')))
+    if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return false;
+  return true;
+}
+
+QString TUpdater::LocalPath(const QString& relative) const {
+  return folder_ + QLatin1Char('/') + relative;
+}
+
+void TUpdater::ApplySettings(const TUpdateSettings& settings) {
+  settings_ = settings;
+  HTTPGetFile.ProxyHost = settings.ProxyHost;
+  HTTPGetFile.ProxyPort = settings.ProxyPort;
+  HTTPGetFile.UserName = settings.ProxyUser;
+  HTTPGetFile.Password = settings.ProxyPassword;
+}
+
+TDownloadResult TUpdater::DownloadFile(const QString& path) {
+  if (!IsSafeRelativePath(path)) return TDownloadResult::Refused;
+  HTTPGetFile.UseProxy = settings_.UseProxy ? TUseProxy::Proxy : TUseProxy::Direct;
+
+  const QString address = settings_.ServerAddress + path;
+  const QUrl url = UpdateUrl(settings_.ServerAddress, path);
+  const QString local = LocalPath(path);
+  view_.LogLine(UpdateText::kCheckSize.arg(address));
+
+  // With no local copy the file is fetched whatever its size, so the size
+  // comes with the answer to the fetch instead of a request of its own.
+  const QFileInfo info(local);
+  const bool present = info.exists();
+  qint64 serverSize = -1;
+  if (present) {
+    serverSize = HTTPGetFile.QueryRemoteSize(url);
+    if (info.size() == serverSize) return TDownloadResult::Unchanged;
+    if (!YesToAll) {
+      if (NoToAll) return TDownloadResult::Declined;
+      switch (view_.AskSizeChanged(UpdateText::kSizeChanged.arg(path))) {
+        case TSizeAnswer::No:
+          return TDownloadResult::Declined;
+        case TSizeAnswer::NoToAll:
+          NoToAll = true;
+          return TDownloadResult::Declined;
+        case TSizeAnswer::YesToAll:
+          YesToAll = true;
+          break;
+        case TSizeAnswer::Yes:
+        case TSizeAnswer::Closed:
+          break;
+      }
+    }
+  }
+
+  view_.SetTransferText(path);
+  bool logged = false;
+  auto logFetching = [&](qint64 size) {
+    if (logged) return;
+    logged = true;
+    view_.LogLine(UpdateText::kFetching.arg(path).arg(size));
+  };
+  if (present) logFetching(serverSize);
+  QDir().mkpath(QFileInfo(local).absolutePath());
+
+  HTTPGetFile.URL = url;
+  HTTPGetFile.FileName = local;
+  HTTPGetFile.OnHeaders = logFetching;
+  HTTPGetFile.OnProgress = [this](qint64 total, qint64 done) { view_.SetProgress(total, done); };
+  HTTPGetFile.OnDoneFile = [&](const QString&, qint64 size) {
+    view_.LogLine(UpdateText::kDone.arg(address).arg(size));
+  };
+  HTTPGetFile.OnError = [&](const QString&) {
+    view_.LogLine(UpdateText::kFailed.arg(address));
+    // The command goes on with its next step and clears Working itself at
+    // its end, so another command cannot start in between.
+    view_.SetProgress(100, 0);
+    view_.SetTransferText(QString());
+    view_.ClearStatusDetail();
+  };
+  const bool done = HTTPGetFile.GetFile();
+  HTTPGetFile.OnHeaders = nullptr;
+  HTTPGetFile.OnProgress = nullptr;
+  HTTPGetFile.OnDoneFile = nullptr;
+  HTTPGetFile.OnError = nullptr;
+  return done ? TDownloadResult::Fetched : TDownloadResult::Failed;
+}
+
+void TUpdater::UnpackCatalogue() {
+  const QString archive = LocalPath(UpdatePath::kArchive);
+  QTemporaryDir unpacked(folder_ + QStringLiteral("/.update-XXXXXX"));
+  if (!unpacked.isValid()) throw TUpdateError(UpdateText::kNoFolder + folder_ + QStringLiteral("/.update"));
+  // A bad archive raises here, before anything of the catalogue changed.
+  Zip1.SetArchiveFileName(archive);
+  Zip1.ExtractFlags = kZipUpdate;
+
+  // The catalogue first, into a folder of its own; it replaces the current
+  // one only when it came out whole.
+  Zip1.TargetFolder = unpacked.path();
+  Zip1.NameList = QStringList{UpdatePath::kCatalogue};
+  Zip1.Extract();
+  const QString fresh = unpacked.path() + QLatin1Char('/') + UpdatePath::kCatalogue;
+  if (QFileInfo(fresh).isFile()) {
+    const QString target = LocalPath(UpdatePath::kCatalogue);
+    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) != 0)
+      throw TUpdateError(QStringLiteral("Не могу заменить файл ") + target);
+  } else {
+    view_.LogLine(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive));
+  }
+
+  // Then the other members into the program folder; existing files are
+  // replaced only by newer ones.
+  QStringList others;
+  for (const TFileInfo& f : Zip1.Files())
+    if (f.Name != UpdatePath::kCatalogue) others << f.Name;
+  if (others.isEmpty()) return;
+  Zip1.TargetFolder = folder_;
+  Zip1.NameList = others;
+  Zip1.Extract();
+}
+
+void TUpdater::FetchFolderPictures() {
+  DownloadFile(UpdatePath::kDirList);
+  const QString listPath = LocalPath(UpdatePath::kDirList);
+  QFile list(listPath);
+  if (!list.open(QIODevice::ReadOnly)) throw TUpdateError(UpdateText::kNoListFile.arg(listPath));
+  const QByteArray text = list.readAll();
+  list.close();
+  // Up to the line "<end>", or to the end of the file when it has none.
+  for (QByteArray line : text.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    const QString name = DecodeWindows1251(line);
+    if (name == QLatin1String("<end>")) break;
+    if (!IsSafeCatalogueFileName(name)) {
+      if (!name.isEmpty()) view_.LogLine(UpdateText::kSkippedName.arg(name));
+      continue;
+    }
+    DownloadFile(UpdatePath::kDirFolder + name + QStringLiteral(".gif"));
+  }
+  QFile::remove(listPath);
+}
+
+void TUpdater::RunCatalogueUpdate() {
+  const QString archive = LocalPath(UpdatePath::kArchive);
+  // A leftover of an interrupted run is never unpacked: the archive is
+  // always fetched anew.
+  QFile::remove(archive);
+  const bool fetched = DownloadFile(UpdatePath::kArchive) == TDownloadResult::Fetched;
+  {
+    // Deleted after unpacking, also when unpacking failed.
+    struct TRemove {
+      QString path;
+      ~TRemove() { QFile::remove(path); }
+    } removeArchive{archive};
+    if (fetched) UnpackCatalogue();
+  }
+
+  const QString loadError = view_.ReloadCatalogue();
+  if (!loadError.isEmpty()) throw TUpdateError(loadError);
+
+  DownloadFile(UpdatePath::kNews);
+  if (settings_.UpdateFolderPictures) FetchFolderPictures();
+
+  // The tables may be replaced while a question box is open; copy the names.
+  std::vector<TJavaBaseItem> games = catalogue_.Games;
+  auto usable = [this](const QString& name) {
+    if (IsSafeCatalogueFileName(name)) return true;
+    if (!name.isEmpty()) view_.LogLine(UpdateText::kSkippedName.arg(name));
+    return false;
+  };
+  if (settings_.UpdateMode == 2 || settings_.UpdateMode == 3) {
+    for (const TJavaBaseItem& g : games)
+      if (usable(g.Screen)) DownloadFile(UpdatePath::kScreenFolder + g.Screen);
+  }
+  if (settings_.UpdateMode == 3) {
+    for (const TJavaBaseItem& g : games) {
+      if (!usable(g.File)) continue;
+      DownloadFile(UpdatePath::kGamesFolder + g.File + QStringLiteral(".jad"));
+      DownloadFile(UpdatePath::kGamesFolder + g.File + QStringLiteral(".jar"));
+    }
+  }
+}
+
+void TUpdater::FinishCommand() {
+  view_.SetWorking(false);
+  view_.SetProgress(100, 0);
+  view_.SetTransferText(QString());
+}
+
+namespace {
+
+// Runs a command body; a failing step ends it through the error box.
+// Returns true when the body ran to its end.
+template <typename Body>
+bool RunStep(TUpdateView& view, Body&& body) {
+  try {
+    body();
+    return true;
+  } catch (const TUpdateError& e) {
+    view.ShowError(e.text());
+  } catch (const ZipException& e) {
+    view.ShowError(e.message());
+  } catch (const std::exception& e) {
+    view.ShowError(QString::fromUtf8(e.what()));
+  }
+  return false;
+}
+
+}  // namespace
+
+void TUpdater::UpdateCatalogue(const TUpdateSettings& settings) {
+  YesToAll = false;
+  NoToAll = false;
+  if (!view_.Working()) {
+    ApplySettings(settings);
+    view_.SetWorking(true);
+    if (RunStep(view_, [this] { RunCatalogueUpdate(); }))
+      view_.ShowInformation(UpdateText::kUpdated);
+    view_.SetWorking(false);
+  }
+  EndUpdate();
+}
+
+void TUpdater::EndUpdate() {
+  YesToAll = false;
+  NoToAll = false;
+  view_.SetProgress(100, 0);
+  view_.SetTransferText(QString());
+}
+
+void TUpdater::DownloadGame(const TUpdateSettings& settings, const QString& gameFile) {
+  if (view_.Working()) return;
+  ApplySettings(settings);
+  view_.SetWorking(true);
+  RunStep(view_, [&] {
+    const QString folder = LocalPath(UpdatePath::kGamesFolder);
+    if (!QDir().mkpath(folder)) throw TUpdateError(UpdateText::kNoFolder + folder);
+    if (!IsSafeCatalogueFileName(gameFile)) throw TUpdateError(kBadName.arg(gameFile));
+    DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jad"));
+    DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jar"));
+    view_.GameDownloaded();
+    view_.ShowInformation(UpdateText::kGameDone);
+  });
+  FinishCommand();
+}
+
+void TUpdater::DownloadScreenshot(const TUpdateSettings& settings, const QString& screen) {
+  if (view_.Working()) return;
+  ApplySettings(settings);
+  view_.SetWorking(true);
+  RunStep(view_, [&] {
+    if (!QDir().mkpath(LocalPath(UpdatePath::kScreenFolder)))
+      throw TUpdateError(UpdateText::kNoScreenFolder);
+    if (!IsSafeCatalogueFileName(screen)) throw TUpdateError(kBadName.arg(screen));
+    DownloadFile(UpdatePath::kScreenFolder + screen);
+    const QString shown = view_.ScreenshotDownloaded(LocalPath(UpdatePath::kScreenFolder + screen));
+    if (!shown.isEmpty()) throw TUpdateError(shown);
+    view_.ShowInformation(UpdateText::kScreenDone);
+  });
+  FinishCommand();
+}

@@ -1,0 +1,410 @@
+// The update commands against a real nginx (and tinyproxy) on loopback,
+// with catalogue archives made by the zip tool.
+#include "core/Update.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <deque>
+#include <ostream>
+#include <set>
+
+#include "HttpFixture.h"
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "Update_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QCoreApplication> app_;
+};
+[[maybe_unused]] auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  ASSERT_TRUE(testhttp::WriteText(path, data)) << path.toStdString();
+}
+
+void Sh(const QString& dir, const QString& script) {
+  QProcess p;
+  p.setWorkingDirectory(dir);
+  p.start(QStringLiteral("bash"), {QStringLiteral("-euc"), script});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// The window, as the commands see it.
+class TTestView : public TUpdateView {
+ public:
+  TTestView(TCatalogue& catalogue, QString folder) : catalogue_(catalogue), folder_(std::move(folder)) {}
+
+  bool Working() const override { return working; }
+  void SetWorking(bool w) override { working = w; }
+  void LogLine(const QString& text) override { log << text; }
+  TSizeAnswer AskSizeChanged(const QString& question) override {
+    questions << question;
+    if (answers.empty()) return TSizeAnswer::Yes;
+    const TSizeAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void ShowInformation(const QString& text) override { infos << text; }
+  void ShowError(const QString& text) override { errors << text; }
+  void SetProgress(qint64 maximum, qint64 position) override {
+    if (onProgress) onProgress(maximum, position);
+  }
+  void SetTransferText(const QString&) override {}
+  void ClearStatusDetail() override {}
+  QString ReloadCatalogue() override { return catalogue_.Load(folder_).Error; }
+  void GameDownloaded() override { ++gamesDownloaded; }
+  QString ScreenshotDownloaded(const QString& path) override {
+    shown << path;
+    return QFileInfo(path).isFile() ? QString() : QStringLiteral("cannot open ") + path;
+  }
+
+  bool working = false;
+  QStringList log, questions, infos, errors, shown;
+  std::deque<TSizeAnswer> answers;
+  std::function<void(qint64, qint64)> onProgress;
+  int gamesDownloaded = 0;
+
+ private:
+  TCatalogue& catalogue_;
+  QString folder_;
+};
+
+struct TGame {
+  QString name, file, screen;
+};
+
+class UpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(nginx_.Running()) << nginx_.Error().toStdString();
+    ASSERT_TRUE(prog_.isValid());
+    for (const char* d : {"Base/dir", "Base/screen", "Base/games"}) QDir(prog_.path()).mkpath(QString::fromLatin1(d));
+    settings_.ServerAddress = nginx_.Url();
+    settings_.UpdateMode = 1;
+  }
+
+  QString Server(const QString& rel) const { return nginx_.Root() + QLatin1Char('/') + rel; }
+  QString Local(const QString& rel) const { return prog_.path() + QLatin1Char('/') + rel; }
+
+  static QByteArray Catalogue(const std::vector<TGame>& games, const QString& version) {
+    QString text = QStringLiteral("<model name=\"SGH-X100\" disp=\"128\" desc=\"\" vers=\"%1\" pic=\"x100\">\r\n"
+                                  "<folder name=\"Аркады\" desc=\"\" pic=\"arcade\">\r\n")
+                       .arg(version);
+    for (const TGame& g : games)
+      text += QStringLiteral("<game name=\"%1\">\r\n<size=\"100\">\r\n<file=\"%2\">\r\n<screen=\"%3\">\r\n"
+                             "<owner=\"x\">\r\n<desc=\"d\">\r\n</game>\r\n")
+                  .arg(g.name, g.file, g.screen);
+    text += QStringLiteral("</folder>\r\n<end>\r\n");
+    return *EncodeWindows1251(text);
+  }
+
+  // The server tree: the catalogue archive, news, the folder-picture list
+  // with its pictures, and each game's screenshot and two files.
+  void MakeServer(const std::vector<TGame>& games, const QByteArray& dirList = "arcade\r\nx100\r\n<end>\r\n") {
+    Write(Server(QStringLiteral("stage/Javadata.xml")), Catalogue(games, QStringLiteral("2.0")));
+    Sh(nginx_.Root(), QStringLiteral("rm -f Javadata.zip; cd stage && zip -q ../Javadata.zip Javadata.xml"));
+    Write(Server(QStringLiteral("Base/news.new")), "news of the day\r\n");
+    Write(Server(QStringLiteral("Base/dir/dir.lst")), dirList);
+    for (const char* pic : {"arcade", "x100", "a", "b", "good"})
+      Write(Server(QStringLiteral("Base/dir/%1.gif").arg(QString::fromLatin1(pic))),
+            QByteArray("GIF89a picture ") + pic);
+    for (const TGame& g : games) {
+      if (g.screen.contains(QLatin1String(".."))) continue;
+      Write(Server(QStringLiteral("Base/screen/") + g.screen), "screen of " + g.file.toUtf8());
+      Write(Server(QStringLiteral("Base/games/") + g.file + QStringLiteral(".jad")), "MIDlet-Name: " + g.file.toUtf8());
+      Write(Server(QStringLiteral("Base/games/") + g.file + QStringLiteral(".jar")), "PK jar of " + g.file.toUtf8() + " 0123456789");
+    }
+  }
+  std::vector<TGame> ThreeGames() const {
+    return {{QStringLiteral("Тетра"), QStringLiteral("tetra"), QStringLiteral("tetra.gif")},
+            {QStringLiteral("Змейка"), QStringLiteral("snake"), QStringLiteral("snake.gif")},
+            {QStringLiteral("Гонки"), QStringLiteral("racer"), QStringLiteral("racer.gif")}};
+  }
+  // The local catalogue before the update.
+  void OldCatalogue() {
+    Write(Local(QStringLiteral("Javadata.xml")), Catalogue({ThreeGames()[0]}, QStringLiteral("1.0")));
+  }
+  QStringList Gets() {
+    QStringList out;
+    for (const QString& l : nginx_.Lines())
+      if (l.startsWith(QLatin1String("GET "))) out << l.mid(4);
+    return out;
+  }
+
+  testhttp::TNginx nginx_;
+  QTemporaryDir prog_;
+  TCatalogue catalogue_;
+  TTestView view_{catalogue_, prog_.path()};
+  TUpdater updater_{view_, catalogue_, prog_.path()};
+  TUpdateSettings settings_;
+};
+
+TEST_F(UpdateTest, FirstUpdateFetchesAllInOrderAndASecondOneNothing) {
+  MakeServer(ThreeGames());
+  OldCatalogue();
+  settings_.UpdateMode = 3;
+  settings_.UpdateFolderPictures = true;
+  updater_.UpdateCatalogue(settings_);
+
+  EXPECT_EQ(Gets(), (QStringList{"/Javadata.zip", "/Base/news.new", "/Base/dir/dir.lst", "/Base/dir/arcade.gif",
+                                 "/Base/dir/x100.gif", "/Base/screen/tetra.gif", "/Base/screen/snake.gif",
+                                 "/Base/screen/racer.gif", "/Base/games/tetra.jad", "/Base/games/tetra.jar",
+                                 "/Base/games/snake.jad", "/Base/games/snake.jar", "/Base/games/racer.jad",
+                                 "/Base/games/racer.jar"}));
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), ReadAll(Server(QStringLiteral("stage/Javadata.xml"))));
+  EXPECT_EQ(catalogue_.GameCount(), 3);
+  EXPECT_EQ(catalogue_.BaseVersion, QStringLiteral("2.0"));
+  for (const char* f : {"Base/news.new", "Base/dir/x100.gif", "Base/screen/racer.gif", "Base/games/snake.jar"})
+    EXPECT_EQ(ReadAll(Local(QString::fromLatin1(f))), ReadAll(Server(QString::fromLatin1(f)))) << f;
+  EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Javadata.zip"))));
+  EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/dir/dir.lst"))));
+  const QString news = settings_.ServerAddress + QStringLiteral("Base/news.new");
+  const qint64 newsSize = QFileInfo(Server(QStringLiteral("Base/news.new"))).size();
+  const int at = view_.log.indexOf(UpdateText::kCheckSize.arg(news));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(view_.log.mid(at, 3),
+            (QStringList{UpdateText::kCheckSize.arg(news),
+                         UpdateText::kFetching.arg(QStringLiteral("Base/news.new")).arg(newsSize),
+                         UpdateText::kDone.arg(news).arg(newsSize)}));
+  EXPECT_EQ(view_.infos, QStringList{UpdateText::kUpdated});
+  EXPECT_TRUE(view_.questions.isEmpty());
+  EXPECT_TRUE(view_.errors.isEmpty());
+  EXPECT_FALSE(view_.working);
+
+  // Nothing changed on the server: the archive (always fetched) and the
+  // picture list (deleted after use) come again, the rest is only asked for
+  // its size, on one connection, and nothing is asked of the user.
+  nginx_.ClearLog();
+  updater_.UpdateCatalogue(settings_);
+  EXPECT_EQ(Gets(), (QStringList{"/Javadata.zip", "/Base/dir/dir.lst"}));
+  const std::vector<testhttp::TRequest> requests = nginx_.Requests();
+  EXPECT_EQ(requests.size(), 14u);
+  std::set<qint64> connections;
+  for (const testhttp::TRequest& r : requests) {
+    connections.insert(r.Connection);
+    EXPECT_EQ(r.Agent, QString::fromLatin1(kUpdateAgent));
+    EXPECT_EQ(r.Accept, QStringLiteral("*/*"));
+    EXPECT_EQ(r.Via, QStringLiteral("-"));
+  }
+  EXPECT_EQ(connections.size(), 1u);
+  EXPECT_TRUE(view_.questions.isEmpty());
+}
+
+TEST_F(UpdateTest, BlanketAnswersCoverTheOtherChangedFiles) {
+  MakeServer(ThreeGames());
+  settings_.UpdateMode = 2;
+  for (const TSizeAnswer blanket : {TSizeAnswer::NoToAll, TSizeAnswer::YesToAll}) {
+    SCOPED_TRACE(blanket == TSizeAnswer::YesToAll ? "yes to all" : "no to all");
+    for (const TGame& g : ThreeGames()) Write(Local(QStringLiteral("Base/screen/") + g.screen), "old");
+    view_.questions.clear();
+    view_.answers = {blanket};
+    nginx_.ClearLog();
+    updater_.UpdateCatalogue(settings_);
+    EXPECT_EQ(view_.questions,
+              QStringList{UpdateText::kSizeChanged.arg(QStringLiteral("Base/screen/tetra.gif"))});
+    for (const TGame& g : ThreeGames()) {
+      const QString rel = QStringLiteral("Base/screen/") + g.screen;
+      EXPECT_EQ(ReadAll(Local(rel)), blanket == TSizeAnswer::YesToAll ? ReadAll(Server(rel)) : "old") << rel.toStdString();
+    }
+    EXPECT_FALSE(updater_.YesToAll || updater_.NoToAll);
+  }
+}
+
+TEST_F(UpdateTest, ServerWithoutLengthsCountsEveryLocalFileAsChanged) {
+  MakeServer(ThreeGames());
+  OldCatalogue();
+  const QByteArray oldCatalogue = ReadAll(Local(QStringLiteral("Javadata.xml")));
+  Write(Local(QStringLiteral("Base/news.new")), ReadAll(Server(QStringLiteral("Base/news.new"))));
+  settings_.ServerAddress = nginx_.Url(QStringLiteral("nolen/"));
+  updater_.UpdateCatalogue(settings_);
+  // The same news file is asked about; the answer Yes fetches it, but a body
+  // without a length is never taken as complete.
+  EXPECT_EQ(view_.questions, QStringList{UpdateText::kSizeChanged.arg(QStringLiteral("Base/news.new"))});
+  EXPECT_TRUE(view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Javadata.zip"))));
+  EXPECT_TRUE(view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Base/news.new"))));
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), oldCatalogue);
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/news.new"))), ReadAll(Server(QStringLiteral("Base/news.new"))));
+  EXPECT_EQ(catalogue_.GameCount(), 1);
+  EXPECT_EQ(QDir(Local(QStringLiteral("Base"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("news.new")});
+}
+
+TEST_F(UpdateTest, CatalogueOnlyWithoutPicturesFetchesArchiveAndNews) {
+  MakeServer(ThreeGames());
+  settings_.UpdateMode = 1;
+  settings_.UpdateFolderPictures = false;
+  updater_.UpdateCatalogue(settings_);
+  EXPECT_EQ(nginx_.Lines(), (QStringList{"GET /Javadata.zip", "GET /Base/news.new"}));
+  EXPECT_EQ(catalogue_.GameCount(), 3);
+}
+
+TEST_F(UpdateTest, PictureListStopsAtEndLineOrEndOfFileAndSkipsPathNames) {
+  struct Case {
+    QByteArray list;
+    QStringList pictures;
+  };
+  const std::vector<Case> cases = {
+      {"<end>\r\narcade\r\n<end>\r\n", {}},
+      {"a\r\nb", {"/Base/dir/a.gif", "/Base/dir/b.gif"}},
+      {"../x100\r\nsub/a\r\nb\\a\r\n..\r\ngood\r\n<end>\r\narcade\r\n", {"/Base/dir/good.gif"}},
+  };
+  settings_.UpdateFolderPictures = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list.toStdString());
+    MakeServer(ThreeGames(), c.list);
+    nginx_.ClearLog();
+    updater_.UpdateCatalogue(settings_);
+    QStringList pictures = Gets().filter(QStringLiteral(".gif"));
+    EXPECT_EQ(pictures, c.pictures);
+    EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/dir/dir.lst"))));
+    EXPECT_TRUE(view_.errors.isEmpty());
+  }
+  EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("x100.gif"))));
+}
+
+TEST_F(UpdateTest, GameFileNamesWithPathPartsAreSkipped) {
+  std::vector<TGame> games = ThreeGames();
+  games.push_back({QStringLiteral("Злая"), QStringLiteral("../evil"), QStringLiteral("..\\evil.gif")});
+  MakeServer(games);
+  Write(Server(QStringLiteral("Base/evil.jad")), "evil");
+  settings_.UpdateMode = 3;
+  updater_.UpdateCatalogue(settings_);
+  for (const QString& line : nginx_.Lines()) EXPECT_FALSE(line.contains(QLatin1String("evil"))) << line.toStdString();
+  EXPECT_EQ(Gets().filter(QStringLiteral("/Base/games/")).size(), 6);
+  EXPECT_TRUE(view_.log.contains(UpdateText::kSkippedName.arg(QStringLiteral("../evil"))));
+  EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/evil.jad"))));
+
+  // The single game download refuses the name too and fetches a plain one.
+  nginx_.ClearLog();
+  updater_.DownloadGame(settings_, QStringLiteral("../evil"));
+  EXPECT_EQ(view_.errors.size(), 1);
+  EXPECT_EQ(view_.gamesDownloaded, 0);
+  QFile::remove(Local(QStringLiteral("Base/games/snake.jad")));
+  QFile::remove(Local(QStringLiteral("Base/games/snake.jar")));
+  updater_.DownloadGame(settings_, QStringLiteral("snake"));
+  EXPECT_EQ(Gets(), (QStringList{"/Base/games/snake.jad", "/Base/games/snake.jar"}));
+  EXPECT_EQ(view_.gamesDownloaded, 1);
+  EXPECT_EQ(view_.infos.last(), UpdateText::kGameDone);
+  EXPECT_FALSE(view_.working);
+}
+
+TEST_F(UpdateTest, ProxyCarriesEveryRequestWhenOnAndNoneWhenOff) {
+  const QString password = QStringLiteral("Pr0xyPa55w0rd");
+  testhttp::TTinyproxy proxy(QStringLiteral("alice"), password);
+  ASSERT_TRUE(proxy.Running()) << proxy.Error().toStdString();
+  MakeServer(ThreeGames());
+  settings_.UpdateMode = 2;
+  settings_.ProxyHost = QStringLiteral("127.0.0.1");
+  settings_.ProxyPort = proxy.Port();
+  settings_.ProxyUser = QStringLiteral("alice");
+  settings_.ProxyPassword = password;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    settings_.UseProxy = on;
+    const int before = proxy.Requests().size();
+    for (const TGame& g : ThreeGames()) QFile::remove(Local(QStringLiteral("Base/screen/") + g.screen));
+    nginx_.ClearLog();
+    view_.log.clear();
+    updater_.UpdateCatalogue(settings_);
+    const std::vector<testhttp::TRequest> requests = nginx_.Requests();
+    ASSERT_EQ(requests.size(), 5u);  // archive, news (present: size only), three screenshots
+    for (const testhttp::TRequest& r : requests) {
+      EXPECT_EQ(r.Via.contains(QLatin1String("tinyproxy")), on) << r.Uri.toStdString();
+      EXPECT_EQ(r.Status, 200);
+      EXPECT_EQ(r.Authorization, QStringLiteral("-"));
+      EXPECT_EQ(r.ProxyAuthorization, QStringLiteral("-"));
+    }
+    const QStringList through = proxy.Requests().mid(before);
+    if (on) {
+      for (const testhttp::TRequest& r : requests)
+        EXPECT_TRUE(through.contains(r.Method + QLatin1Char(' ') + nginx_.Url().chopped(1) + r.Uri)) << r.Uri.toStdString();
+    } else {
+      EXPECT_TRUE(through.isEmpty());
+    }
+    EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/racer.gif"))), ReadAll(Server(QStringLiteral("Base/screen/racer.gif"))));
+    for (const QString& line : view_.log) EXPECT_FALSE(line.contains(password));
+  }
+  EXPECT_FALSE(proxy.LogText().contains(password));
+}
+
+TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
+  struct Case {
+    const char* name;
+    QString archiveScript;  // run in the server root
+    bool errorBox;
+  };
+  const std::vector<Case> cases = {
+      {"missing", QStringLiteral("rm -f Javadata.zip"), false},
+      {"not an archive", QStringLiteral("head -c 5000 /dev/zero > Javadata.zip"), true},
+      {"no catalogue inside", QStringLiteral("rm -f Javadata.zip; zip -q Javadata.zip Base/news.new"), false},
+      {"damaged catalogue", QStringLiteral("rm -f Javadata.zip; seq 1 3000 > stage/Javadata.xml; "
+                                           "(cd stage && zip -q -0 ../Javadata.zip Javadata.xml); "
+                                           "printf 'XXXX' | dd of=Javadata.zip bs=1 seek=200 conv=notrunc 2>/dev/null"),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeServer(ThreeGames());
+    Sh(nginx_.Root(), c.archiveScript);
+    OldCatalogue();
+    const QByteArray before = ReadAll(Local(QStringLiteral("Javadata.xml")));
+    view_.errors.clear();
+    view_.infos.clear();
+    updater_.UpdateCatalogue(settings_);
+    EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), before);
+    EXPECT_EQ(view_.errors.size(), c.errorBox ? 1 : 0);
+    if (c.errorBox) {
+      EXPECT_EQ(view_.errors[0], ZipText::kNotValid.arg(Local(QStringLiteral("Javadata.zip"))));
+    }
+    EXPECT_EQ(view_.infos.size(), c.errorBox ? 0 : 1);
+    EXPECT_FALSE(view_.working);
+    EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Javadata.zip"))));
+    EXPECT_EQ(QDir(prog_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("Base"), QStringLiteral("Javadata.xml")}));
+  }
+}
+
+TEST_F(UpdateTest, TransferBrokenOffLeavesTheLocalFileAsItWas) {
+  Write(Server(QStringLiteral("Base/screen/big.gif")), QByteArray(3 * 1024 * 1024, 'g'));
+  Write(Local(QStringLiteral("Base/screen/big.gif")), "old picture");
+  settings_.ServerAddress = nginx_.Url(QStringLiteral("slow/"));
+  view_.onProgress = [this](qint64, qint64 done) {
+    if (done > 0) nginx_.Kill();
+  };
+  updater_.DownloadScreenshot(settings_, QStringLiteral("big.gif"));
+  EXPECT_EQ(view_.questions, QStringList{UpdateText::kSizeChanged.arg(QStringLiteral("Base/screen/big.gif"))});
+  EXPECT_TRUE(view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Base/screen/big.gif"))));
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/big.gif"))), "old picture");
+  EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("big.gif")});
+  EXPECT_EQ(view_.shown, QStringList{Local(QStringLiteral("Base/screen/big.gif"))});
+  EXPECT_FALSE(view_.working);
+}
+
+}  // namespace
