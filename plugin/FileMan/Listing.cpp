@@ -50,6 +50,7 @@ void CollectOverlappedListing(const std::string& Command) {
 
 TListing* FetchListing(const std::string& Path, const std::string& PhonePath) {
   TFileManState& S = FMState;
+  if (!S.Connected) return nullptr;
   S.ListingCache[Path];  // an item without a listing until the fetch completes
   auto Fresh = std::make_unique<TListing>();
   S.Progress = 0;

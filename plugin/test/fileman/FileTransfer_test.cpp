@@ -208,6 +208,26 @@ TEST_P(PiecewiseDownloadTest, RecordsArrivingInPartsAreJoined) {
   EXPECT_EQ(ReadBytes(Target), "ERROR\r\n#\r\nOK\r\n");
 }
 
+using UnknownUploadReplyTest = ScriptedPhoneTest;
+
+TEST_P(UnknownUploadReplyTest, IsShownAndTheUploadGoesOn) {
+  platform::ScriptedUi Ui;
+  ScriptedPhone Phone(Link(), [](const std::string& Line) -> std::vector<std::string> {
+    if (Line.rfind("AT+FSFW", 0) == 0) return {Line + "\r\n", "\r\nBUSY\r\n##>\r\n"};
+    if (Line == "ab") return {"\r\nOK\r\n"};
+    return {};
+  });
+  ASSERT_EQ(OpenPhoneSession(), 0);
+  WriteBytes(Dir.Path / "ab.txt", "ab\r\n");
+  std::string Result;
+  WritePhoneFile((Dir.Path / "ab.txt").string(), "/java/ab.txt", false, Result);
+  EXPECT_EQ(Result, "OK");
+  ASSERT_EQ(Ui.Count(), 1u);
+  EXPECT_EQ(Ui.Boxes()[0].text, "Неопознанный ответ телефона: BUSY");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UnknownUploadReplyTest, ::testing::Bool(), ModeName);
+
 INSTANTIATE_TEST_SUITE_P(Modes, PiecewiseDownloadTest, ::testing::Bool(), ModeName);
 
 }  // namespace

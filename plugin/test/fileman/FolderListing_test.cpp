@@ -80,6 +80,23 @@ TEST_P(ListingTest, FolderWithoutAliasListsTheEmptyPhonePath) {
   EXPECT_EQ(Sim->commandLog().back(), "AT+FSDL=\"\"");
 }
 
+// Waits out the silence limit once.
+TEST_F(PhoneTest, SilentFolderChangeClosesTheSession) {
+  SetUpPhone(true);
+  ASSERT_EQ(OpenPhoneSession(), 0);
+  Sim->addFault({phonesim::FaultKind::Silent, "AT+FSCD"});
+  EXPECT_FALSE(ChangePhoneDir("/java"));
+  EXPECT_FALSE(FMState.Connected);
+  EXPECT_FALSE(FMState.SessionOpen);
+  EXPECT_FALSE(FMState.Busy);
+  ASSERT_EQ(Ui.Count(), 1u);
+  EXPECT_EQ(Ui.Boxes()[0].text, "Ошибка: Телефон не отвечает");
+  Sim->clearLog();
+  FMState.CurrentPath = "/java";
+  EXPECT_EQ(ListFolder(), nullptr);  // asks nothing of a closed port
+  EXPECT_TRUE(Sim->commandLog().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ListingTest, ::testing::Bool(), ModeName);
 
 using HostileListingTest = ScriptedPhoneTest;
