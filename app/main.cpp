@@ -1,14 +1,15 @@
 // Tellurin: the catalogue of Java games and their installation on the phone.
 //
 // The program takes no arguments.  Hidden options serve the demo and the
-// screenshot scripts; with any of them the window runs the steps asked for,
-// answers its message boxes on the terminal, prints its log and ends:
+// screenshot scripts; the steps run in this order once the window is up:
 //   --select MODEL/FOLDER/GAME   show that catalogue node
-//   --connect                    connect to the phone (and disconnect at the end)
-//   --install                    install the shown game (needs --connect)
+//   --connect                    connect to the phone
+//   --install                    install the shown game
 //   --grab DIR                   save pictures of the main, settings and
 //                                About windows into DIR
-//   --auto-install NODE          the same as --select NODE --connect --install
+//   --quit                       then disconnect, print the log and end;
+//                                message boxes are answered on the terminal
+//   --auto-install NODE          --select NODE --connect --install --quit
 #include <cstdio>
 
 #include <QApplication>
@@ -64,9 +65,10 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption connectPhone(QStringLiteral("connect"), QString());
   const QCommandLineOption install(QStringLiteral("install"), QString());
   const QCommandLineOption grab(QStringLiteral("grab"), QString(), QStringLiteral("folder"));
+  const QCommandLineOption quit(QStringLiteral("quit"), QString());
   const QCommandLineOption autoInstall(QStringLiteral("auto-install"), QString(),
                                        QStringLiteral("node"));
-  for (QCommandLineOption o : {select, connectPhone, install, grab, autoInstall}) {
+  for (QCommandLineOption o : {select, connectPhone, install, grab, quit, autoInstall}) {
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(o);
   }
@@ -75,12 +77,11 @@ int main(int argc, char* argv[]) {
   const QString node = automatic ? parser.value(autoInstall) : parser.value(select);
   const bool doConnect = automatic || parser.isSet(connectPhone);
   const bool doInstall = automatic || parser.isSet(install);
-  const bool unattended = !node.isEmpty() || doConnect || doInstall || parser.isSet(grab);
-  if (unattended) AnswerBoxesOnTerminal();
+  const bool doQuit = automatic || parser.isSet(quit);
+  if (doQuit) AnswerBoxesOnTerminal();
 
   TMainForm form;
   form.show();
-  if (!unattended) return app.exec();
 
   int result = 0;
   QTimer::singleShot(0, &app, [&] {
@@ -94,10 +95,11 @@ int main(int argc, char* argv[]) {
     }
     if (result == 0 && doInstall) form.SpeedButton1Click();
     if (parser.isSet(grab) && !Grab(form, parser.value(grab))) result = 3;
+    if (!doQuit) return;
     if (form.PhoneConnected()) form.N10Click();
     PrintLog(form);
     QApplication::quit();
   });
-  app.exec();
-  return result;
+  const int code = app.exec();
+  return result != 0 ? result : code;
 }

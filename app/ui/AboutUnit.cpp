@@ -12,10 +12,10 @@
 namespace {
 
 QGroupBox* TextGroup(QWidget* parent, const char* name, const QString& title, const QString& text,
-                     int y, int h) {
+                     int y, int h, bool wrap) {
   auto* group = new QGroupBox(title, parent);
   group->setObjectName(QString::fromLatin1(name));
-  group->setGeometry(10, y, 380, h);
+  group->setGeometry(10, y, 420, h);
   group->setFont(WindowFont(true));
   auto* memo = new QPlainTextEdit(text, group);
   memo->setObjectName(QString::fromLatin1(name) + QStringLiteral("Text"));
@@ -24,7 +24,9 @@ QGroupBox* TextGroup(QWidget* parent, const char* name, const QString& title, co
   memo->setFont(WindowFont());
   memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: palette(window); }"));
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  memo->setGeometry(8, 20, 364, h - 26);
+  memo->setGeometry(8, 20, 404, h - 26);
+  if (!wrap) memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return group;
 }
 
@@ -36,7 +38,7 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(400, 336);
+  setFixedSize(440, 326);
   setFont(WindowFont());
 
   const struct { QLabel** label; const char* name; int y; bool bold; } rows[] = {
@@ -45,7 +47,7 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
   for (const auto& row : rows) {
     *row.label = new QLabel(this);
     (*row.label)->setObjectName(QString::fromLatin1(row.name));
-    (*row.label)->setGeometry(10, row.y, 380, 20);
+    (*row.label)->setGeometry(10, row.y, 420, 20);
     (*row.label)->setFont(WindowFont(row.bold));
   }
   TextGroup(this, "GroupBox1", QStringLiteral("Что это такое?"),
@@ -53,14 +55,14 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
                            "Она позволяет увидеть скриншот приложения, его описание и размер "
                            "ещё до того, как оно будет закачано в телефон. Всё, что вы делаете "
                            "с её помощью, вы делаете на свой страх и риск."),
-            104, 118);
+            104, 116, true);
   TextGroup(this, "GroupBox2", QStringLiteral("Поддерживаемые модели телефонов"),
             QStringLiteral("SAMSUNG SGH-X100, SGH-X600, SGH-E100, SGH-X100A, SGH-E700, \n"
                            "SGH-E800, SGH-E820"),
-            228, 64);
+            226, 62, false);
   Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(160, 300, 80, 26);
+  Button1->setGeometry(180, 294, 80, 26);
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   if (main) move(main->geometry().center() - rect().center());

@@ -47,13 +47,13 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
       ->setFont(WindowFont());
   Edit1 = Place(new QLineEdit(update), "Edit1", 196, 22, 280, 22);
   RadioButton1 = Place(new QRadioButton(QStringLiteral("Обновлять только xml базу"), update),
-                       "RadioButton1", 12, 50, 260, 20);
+                       "RadioButton1", 12, 50, 236, 20);
   RadioButton2 = Place(new QRadioButton(QStringLiteral("Обновлять xml базу и скриншоты"), update),
-                       "RadioButton2", 12, 72, 260, 20);
+                       "RadioButton2", 12, 72, 236, 20);
   RadioButton3 = Place(new QRadioButton(QStringLiteral("Обновлять всю базу целиком"), update),
-                       "RadioButton3", 12, 94, 260, 20);
+                       "RadioButton3", 12, 94, 236, 20);
   CheckBox1 = Place(new QCheckBox(QStringLiteral("Обновлять картинки директорий"), update),
-                    "CheckBox1", 276, 50, 206, 20);
+                    "CheckBox1", 252, 50, 230, 20);
   for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(RadioButton1),
                      static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(RadioButton3),
                      static_cast<QWidget*>(CheckBox1)})

@@ -233,6 +233,7 @@ void TMainForm::BuildWindow() {
   Label6 = Place(new QLabel(client), "Label6", cx, 452, 501, 18);
   ProgressBar1 = Place(new QProgressBar(client), "ProgressBar1", cx, 472, 501, 20);
   ProgressBar1->setRange(0, 100);
+  ProgressBar1->setTextVisible(false);
   ProgressBar1->setValue(0);
   SpeedButton1 = PictureButton(client, "SpeedButton1", TGlyph::Install,
                                QStringLiteral("Закачать игру в телефон"), cx, 501);
@@ -260,6 +261,9 @@ void TMainForm::BuildWindow() {
 
   StatusBar1 = Place(new QStatusBar(client), "StatusBar1", 0, 574, 791, 20);
   StatusBar1->setSizeGripEnabled(false);
+  QFont small = WindowFont();
+  small.setPixelSize(10);
+  StatusBar1->setFont(small);
   const int widths[] = {150, 80, 80, 130, 50};
   for (int i = 0; i < 5; ++i) {
     auto* panel = new QLabel(StatusBar1);
