@@ -11,10 +11,6 @@ namespace {
 
 constexpr int kLineTimeoutMs = 5000;
 
-bool EndsWith(std::string_view Text, std::string_view End) {
-  return Text.size() >= End.size() && Text.substr(Text.size() - End.size()) == End;
-}
-
 void CollectBlockingReply(const std::string& Command, bool IsListing) {
   TFileManState& S = FMState;
   S.Busy = true;
@@ -23,7 +19,7 @@ void CollectBlockingReply(const std::string& Command, bool IsListing) {
   std::string Line;
   while (ReadLine(PortHandle, Line, kLineTimeoutMs)) {
     S.Reply += Line + "\r\n";
-    if (EndsWith(Line, "#OK#")) {
+    if (Line.ends_with("#OK#")) {
       RemoveAll(S.Reply, "#OK#");
       WriteLine(PortHandle, "##>");
     }
