@@ -109,7 +109,10 @@ void LibraryLoad() {
 }
 
 void LibraryUnload() {
-  zorvik::ExportScope scope;  // waits for a running call on another thread
+  // Waits for a call running on another thread; when one does not end (a
+  // host that exits with a worker still inside), the state is left alone.
+  zorvik::ExportScope scope(10000);
+  if (!scope.entered()) return;
   ReleaseSession();           // closes the port, stops the overlapped port's threads
   FMState.ModelFile.clear();
   FMState.ListingCache.clear();

@@ -1,14 +1,12 @@
 #include "Zorvik/ExportGuard.h"
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 namespace zorvik {
 namespace {
-std::mutex& ExportMutex() {
-  static std::mutex m;
+std::timed_mutex& ExportMutex() {
+  static std::timed_mutex m;
   return m;
 }
 thread_local bool tInside = false;
@@ -21,6 +19,13 @@ ExportScope::ExportScope() {
   entered_ = true;
 }
 
+ExportScope::ExportScope(int waitMs) {
+  if (tInside) return;
+  if (!ExportMutex().try_lock_for(std::chrono::milliseconds(waitMs))) return;
+  tInside = true;
+  entered_ = true;
+}
+
 ExportScope::~ExportScope() {
   if (!entered_) return;
   tInside = false;
@@ -28,22 +33,6 @@ ExportScope::~ExportScope() {
 }
 
 bool InsideExport() { return tInside; }
-
-bool TryPeek(void (*peek)(void*), void* context) {
-  if (tInside) {
-    peek(context);
-    return true;
-  }
-  if (!ExportMutex().try_lock()) return false;
-  tInside = true;
-  try {
-    peek(context);
-  } catch (...) {
-  }
-  tInside = false;
-  ExportMutex().unlock();
-  return true;
-}
 
 void ReportExportFailure(const char* exportName, const char* what) noexcept {
   std::fprintf(stderr, "zorvik: %s: %s\n", exportName ? exportName : "?", what ? what : "?");

@@ -30,6 +30,8 @@ namespace zorvik {
 class ExportScope {
  public:
   ExportScope();
+  // Waits at most waitMs for the lock; entered() is false when it did not get it.
+  explicit ExportScope(int waitMs);
   ~ExportScope();
   ExportScope(const ExportScope&) = delete;
   ExportScope& operator=(const ExportScope&) = delete;
@@ -41,11 +43,6 @@ class ExportScope {
 
 // True on the thread that is running an export right now.
 bool InsideExport();
-
-// Runs peek with the lock held when it is free or when this thread already
-// holds it, without waiting; returns false (peek not run) when another
-// thread is inside an export.
-bool TryPeek(void (*peek)(void*), void* context);
 
 // One line on stderr: "zorvik: <export>: <what>".
 void ReportExportFailure(const char* exportName, const char* what) noexcept;
