@@ -114,8 +114,8 @@ TEST_F(BlockingPort, HangUpEndsTheWaitEarly) {
   ASSERT_TRUE(pty_.Send("par"));
   std::string line;
   EXPECT_FALSE(ReadLine(handle_, line, 20));
-  const int limit = 60000;
-  auto reader = std::async(std::launch::async, [this, limit] {
+  constexpr int limit = 60000;
+  auto reader = std::async(std::launch::async, [this] {
     std::string l;
     int64_t start = platform::MonotonicMs();
     bool ok = ReadLine(handle_, l, limit);
