@@ -23,6 +23,10 @@ struct EntryPoints {
   decltype(&::FsFindClose) FindClose = nullptr;
   decltype(&::FsPutFile) PutFile = nullptr;
   decltype(&::FsCompileJava) CompileJava = nullptr;  // optional
+  // Optional: used only by the command-line host.
+  decltype(&::FsGetFile) GetFile = nullptr;
+  decltype(&::FsDeleteFile) DeleteFile = nullptr;
+  decltype(&::FsRenMovFile) RenMovFile = nullptr;
 };
 
 struct BindingState {
@@ -101,6 +105,11 @@ std::string Trim(const std::string& text) {
 // the call whatever the plug-in wrote.
 struct FillBuffer {
   std::vector<char> bytes = std::vector<char>(kPluginBufferSize, '\0');
+  FillBuffer() = default;
+  // Starts with text (cut to the buffer), for names the plug-in may change.
+  explicit FillBuffer(const std::string& text) {
+    std::memcpy(bytes.data(), text.data(), std::min(text.size(), kPluginBufferSize - 1));
+  }
   char* data() { return bytes.data(); }
   std::string text() {
     bytes.back() = '\0';
@@ -169,6 +178,9 @@ bool LoadPlugin(const std::string& path) {
   need("FsFindClose", e.FindClose);
   need("FsPutFile", e.PutFile);
   Resolve(library, "FsCompileJava", e.CompileJava);
+  Resolve(library, "FsGetFile", e.GetFile);
+  Resolve(library, "FsDeleteFile", e.DeleteFile);
+  Resolve(library, "FsRenMovFile", e.RenMovFile);
   if (!missing.empty()) {
     dlclose(library);
     s.error = "В модуле " + path + " нет функций: " + missing;
@@ -199,12 +211,17 @@ void UnloadPlugin() {
 }
 
 bool ConnectPlugin(int port, int speed, PluginLogHook log, PluginProgressHook progress) {
+  return ConnectPlugin(port, speed, std::move(log), std::move(progress), kPluginSetupString);
+}
+
+bool ConnectPlugin(int port, int speed, PluginLogHook log, PluginProgressHook progress,
+                   const std::string& settings) {
   BindingState& s = State();
   if (!s.library) {
     const std::string path = s.lastPath.empty() ? DefaultPluginPath() : s.lastPath;
     if (!LoadPlugin(path)) return false;
   }
-  s.entry.Setup(0, 0, port, speed, kPluginSetupString);
+  s.entry.Setup(0, 0, port, speed, settings.c_str());
   s.connected = s.entry.Connect() != 0;
   s.onLog = std::move(log);
   s.onProgress = std::move(progress);
@@ -250,22 +267,49 @@ int PhoneFindClose(FsHandle handle) {
 
 int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite) {
   if (NotLoaded("PutPhoneFile")) return FS_FILE_WRITEERROR;
-  FillBuffer name;
-  std::size_t n = std::min(remoteName.size(), kPluginBufferSize - 1);
-  std::memcpy(name.data(), remoteName.data(), n);
+  FillBuffer name(remoteName);
   int result = State().entry.PutFile(localPath.c_str(), name.data(),
                                      overwrite ? FS_COPYFLAGS_OVERWRITE : 0);
   remoteName = name.text();
   return result;
 }
 
+namespace {
+// An optional export the loaded library lacks; sets the error text.
+template <class Slot>
+bool Missing(Slot slot, const char* exportName) {
+  if (NotLoaded(exportName)) return true;
+  if (slot) return false;
+  BindingState& s = State();
+  s.error = std::string("В модуле ") + s.lastPath + " нет функции " + exportName;
+  return true;
+}
+}  // namespace
+
+int GetPhoneFile(const std::string& remoteName, std::string& localName, bool overwrite) {
+  if (Missing(State().entry.GetFile, "FsGetFile")) return FS_FILE_READERROR;
+  FillBuffer name(localName);
+  int result = State().entry.GetFile(remoteName.c_str(), name.data(),
+                                     overwrite ? FS_COPYFLAGS_OVERWRITE : 0, nullptr);
+  localName = name.text();
+  return result;
+}
+
+bool DeletePhoneFile(const std::string& remoteName) {
+  if (Missing(State().entry.DeleteFile, "FsDeleteFile")) return false;
+  return State().entry.DeleteFile(remoteName.c_str()) != 0;
+}
+
+int RenamePhoneFile(const std::string& oldName, const std::string& newName, bool move,
+                    bool overwrite) {
+  if (Missing(State().entry.RenMovFile, "FsRenMovFile")) return FS_FILE_WRITEERROR;
+  return State().entry.RenMovFile(oldName.c_str(), newName.c_str(), move ? 1 : 0,
+                                  overwrite ? 1 : 0, nullptr);
+}
+
 bool CompileJavaSuites(bool addHiddenMidlets) {
   BindingState& s = State();
-  if (NotLoaded("CompileJavaSuites")) return false;
-  if (!s.entry.CompileJava) {
-    s.error = std::string("В модуле ") + s.lastPath + " нет функции FsCompileJava";
-    return false;
-  }
+  if (Missing(s.entry.CompileJava, "FsCompileJava")) return false;
   s.entry.CompileJava(addHiddenMidlets ? 1 : 0);
   return true;
 }

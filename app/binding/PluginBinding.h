@@ -52,6 +52,10 @@ void UnloadPlugin();
 // connect, so reports made during the first connect are dropped).  Returns
 // PluginConnected().
 bool ConnectPlugin(int port, int speed, PluginLogHook log, PluginProgressHook progress);
+// The same with another settings string (the command-line host chooses the
+// port mode).
+bool ConnectPlugin(int port, int speed, PluginLogHook log, PluginProgressHook progress,
+                   const std::string& settings);
 
 // FsDisconnect("\\") when PluginConnected(); the flag keeps its value.
 void DisconnectPlugin();
@@ -82,6 +86,16 @@ int PhoneFindClose(FsHandle handle);
 // reports back.  Returns FsPutFile's result code (FS_FILE_*); without a
 // loaded library FS_FILE_WRITEERROR.
 int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite);
+
+// The command-line host's file operations, through the optional exports
+// FsGetFile, FsDeleteFile and FsRenMovFile.  Without the export (or a loaded
+// library) they fail with FS_FILE_READERROR, false and FS_FILE_WRITEERROR and
+// PluginError() says why.  localName is replaced by the name the plug-in
+// reports it wrote.
+int GetPhoneFile(const std::string& remoteName, std::string& localName, bool overwrite);
+bool DeletePhoneFile(const std::string& remoteName);
+int RenamePhoneFile(const std::string& oldName, const std::string& newName, bool move,
+                    bool overwrite);
 
 // Calls FsCompileJava when the plug-in has it and returns true; false when
 // it lacks that export or nothing is loaded.

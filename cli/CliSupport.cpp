@@ -1,0 +1,244 @@
+#include "cli/CliSupport.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/binding/PluginBinding.h"
+
+namespace fs = std::filesystem;
+
+namespace zorvikcli {
+
+namespace {
+
+constexpr const char* kListingSource = "Получение списка файлов";
+constexpr const char* kWorkPrefix = ".zorvik-cli-";
+
+// Paths the interrupt handler cleans up; fixed buffers, set before the work starts.
+char gWorkFolder[4096];
+char gWorkPrefix[256];
+char gPortRoot[4096];
+
+void RemoveTree(const char* root) {
+  if (!root[0]) return;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+void RemoveWorkFiles() {
+  if (!gWorkFolder[0]) return;
+  if (DIR* d = opendir(gWorkFolder)) {
+    while (dirent* e = readdir(d)) {
+      if (std::strncmp(e->d_name, gWorkPrefix, std::strlen(gWorkPrefix)) == 0) {
+        std::string path = std::string(gWorkFolder) + "/" + e->d_name;
+        unlink(path.c_str());
+      }
+    }
+    closedir(d);
+  }
+}
+
+void OnInterrupt(int) {
+  RemoveWorkFiles();
+  RemoveTree(gPortRoot);
+  static const char text[] = "\nzorvik-cli: aborted\n";
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, text, sizeof text - 1);
+  _exit(kExitAborted);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+int Fail(int code, const std::string& message) {
+  std::fprintf(stderr, "zorvik-cli: %s\n", message.c_str());
+  return code;
+}
+
+int FailStatus(const std::string& status, const std::string& command) {
+  if (status.empty() || status == "TIMEOUT" || status == "DISCONNECT")
+    return Fail(kExitUnreachable, "phone not reachable (" + (status.empty() ? PluginError() : status) +
+                                      ") on " + command);
+  return Fail(kExitPhoneError, "the phone answered " + status + " to " + command);
+}
+
+int ExitForFileResult(int fileResult, const std::string& name) {
+  switch (fileResult) {
+    case FS_FILE_OK: return kExitOk;
+    case FS_FILE_EXISTS: return Fail(kExitExists, "already exists: " + name);
+    case FS_FILE_NOTFOUND: return Fail(kExitNotFound, "not found: " + name);
+    case FS_FILE_READERROR: return Fail(kExitRead, "read error: " + name);
+    case FS_FILE_WRITEERROR: return Fail(kExitWrite, "write error: " + name);
+    case FS_FILE_USERABORT: return Fail(kExitAborted, "aborted: " + name);
+    default: return Fail(kExitWrite, "unexpected result " + std::to_string(fileResult) + ": " + name);
+  }
+}
+
+std::optional<int> ParseNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int n = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+PortLink::~PortLink() {
+  if (!root_.empty()) {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    gPortRoot[0] = '\0';
+  }
+}
+
+std::optional<int> PortLink::Create(const std::string& device, const std::string& pluginFolder,
+                                    std::string& error) {
+  if (!fs::exists(device)) {
+    error = "no such device: " + device;
+    return std::nullopt;
+  }
+  int number = 255;
+  while (number > 0 && fs::symlink_status(fs::path(pluginFolder) / "ports" /
+                                          ("com" + std::to_string(number))).type() !=
+                            fs::file_type::not_found)
+    --number;
+  if (number == 0) {
+    error = "every COM number is taken by a ports/ link beside the plug-in";
+    return std::nullopt;
+  }
+  char pattern[] = "/tmp/zorvik-cli-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    error = std::string("cannot create a work folder: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  root_ = pattern;
+  std::snprintf(gPortRoot, sizeof gPortRoot, "%s", root_.c_str());
+  fs::path ports = fs::path(root_) / "zorvik" / "ports";
+  std::error_code ec;
+  fs::create_directories(ports, ec);
+  if (!ec) fs::create_symlink(fs::absolute(device), ports / ("com" + std::to_string(number)), ec);
+  if (ec) {
+    error = "cannot link the port: " + ec.message();
+    return std::nullopt;
+  }
+  setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+  return number;
+}
+
+std::optional<int> PreparePort(const std::string& port, const std::string& pluginFolder,
+                               PortLink& link, std::string& error) {
+  if (port.find('/') != std::string::npos) return link.Create(port, pluginFolder, error);
+  std::string digits = Lower(port);
+  if (digits.rfind("com", 0) == 0) digits = digits.substr(3);
+  if (!digits.empty() && digits.back() == ':') digits.pop_back();
+  auto n = ParseNumber(digits);
+  if (!n || *n < 1 || *n > 255) {
+    error = "bad port: " + port + " (a COM number 1..255 or a device path)";
+    return std::nullopt;
+  }
+  return n;
+}
+
+void ProgressPrinter::Report(const std::string& source, const std::string& target, int percent) {
+  if (source == kListingSource) return;  // a tick counter, not a percentage
+  const std::string& name = target.empty() ? source : target;
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  if (terminal_) {
+    constexpr int kWidth = 30;
+    int filled = percent * kWidth / 100;
+    std::fprintf(stderr, "\r%s [%s%s] %3d%%", name.c_str(), std::string(filled, '#').c_str(),
+                 std::string(kWidth - filled, '.').c_str(), percent);
+    open_ = percent < 100;
+    if (!open_) std::fputc('\n', stderr);
+  } else {
+    // One line at the start, at every tenth and at the end.
+    bool newFile = name != lastTarget_;
+    if (newFile || percent / 10 != lastPercent_ / 10 || (percent == 100 && lastPercent_ != 100))
+      std::fprintf(stderr, "%s: %d%%\n", name.c_str(), percent);
+  }
+  std::fflush(stderr);
+  lastTarget_ = name;
+  lastPercent_ = percent;
+}
+
+void ProgressPrinter::Finish() {
+  if (open_) std::fputc('\n', stderr);
+  open_ = false;
+}
+
+std::string RemoteBaseName(const std::string& remote) {
+  auto cut = remote.find_last_of("/\\");
+  return cut == std::string::npos ? remote : remote.substr(cut + 1);
+}
+
+int DownloadAtomically(const std::string& remote, const std::string& local, bool overwrite,
+                       std::string& written) {
+  fs::path target = fs::absolute(local);
+  if (!overwrite && fs::exists(target)) return Fail(kExitExists, "already exists: " + local);
+  fs::path folder = target.parent_path();
+  if (!fs::is_directory(folder)) return Fail(kExitRead, "no such folder: " + folder.string());
+  // The work name keeps the target's extension, because the plug-in decides
+  // conversions by it and reports the name it actually wrote.
+  std::string prefix = kWorkPrefix + std::to_string(getpid()) + "-";
+  std::snprintf(gWorkFolder, sizeof gWorkFolder, "%s", folder.c_str());
+  std::snprintf(gWorkPrefix, sizeof gWorkPrefix, "%s", prefix.c_str());
+  fs::path work = folder / (prefix + target.filename().string());
+  std::string received = work.string();
+  int code = ExitForFileResult(GetPhoneFile(remote, received, true), remote);
+  if (code != kExitOk) {
+    RemoveWorkFiles();
+    return code;
+  }
+  fs::path final = target;
+  final.replace_extension(fs::path(received).extension());
+  std::error_code ec;
+  fs::rename(received, final, ec);
+  RemoveWorkFiles();
+  if (ec) return Fail(kExitRead, "cannot write " + final.string() + ": " + ec.message());
+  written = final.string();
+  return kExitOk;
+}
+
+std::optional<std::string> CompanionJar(const std::string& jad) {
+  fs::path p(jad);
+  if (Lower(p.extension().string()) != ".jad" || !fs::is_regular_file(p)) return std::nullopt;
+  for (const char* ext : {".jar", ".JAR"}) {
+    fs::path jar = p;
+    jar.replace_extension(ext);
+    if (fs::is_regular_file(jar)) return jar.string();
+  }
+  return std::nullopt;
+}
+
+std::string SuiteFileName(const std::string& local) {
+  fs::path p = fs::path(local).filename();
+  std::string stem = p.stem().string();
+  const std::string suffix = "_suite";
+  bool suite = stem.size() > suffix.size() &&
+               stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return stem + (suite ? "" : suffix) + p.extension().string();
+}
+
+void InstallInterruptCleanup() {
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace zorvikcli

@@ -1,0 +1,88 @@
+// Pieces of zorvik-cli that are not commands: exit codes, error lines, port
+// links, progress display and safe downloads.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zorvikcli {
+
+enum ExitCode {
+  kExitOk = 0,
+  kExitUsage = 2,
+  kExitUnreachable = 3,
+  kExitNotFound = 4,
+  kExitExists = 5,
+  kExitRead = 6,
+  kExitWrite = 7,
+  kExitAborted = 8,
+  kExitPhoneError = 9,
+};
+
+// Prints "zorvik-cli: <message>" on stderr and returns code.
+int Fail(int code, const std::string& message);
+// Exit code and error line for a phone status other than "OK".
+int FailStatus(const std::string& status, const std::string& command);
+// Exit code and error line for a plug-in file result code.
+int ExitForFileResult(int fileResult, const std::string& name);
+
+// A whole decimal number, nothing else.
+std::optional<int> ParseNumber(const std::string& text);
+
+// A serial device given by path is reached through a COM number that a
+// temporary ports/ link names for the length of the run.
+class PortLink {
+ public:
+  PortLink() = default;
+  ~PortLink();
+  PortLink(const PortLink&) = delete;
+  PortLink& operator=(const PortLink&) = delete;
+  // Links $XDG_CONFIG_HOME/zorvik/ports/com<n> (in a private folder) to
+  // device and returns n, choosing an n that no ports/ link beside the
+  // plug-in takes.
+  std::optional<int> Create(const std::string& device, const std::string& pluginFolder,
+                            std::string& error);
+
+ private:
+  std::string root_;
+};
+
+// "3", "COM3", "com3:" give 3; a path is linked through link.
+std::optional<int> PreparePort(const std::string& port, const std::string& pluginFolder,
+                               PortLink& link, std::string& error);
+
+// Progress of transfers: a bar on a terminal, plain lines elsewhere.
+class ProgressPrinter {
+ public:
+  explicit ProgressPrinter(bool terminal) : terminal_(terminal) {}
+  void Report(const std::string& source, const std::string& target, int percent);
+  void Finish();
+
+ private:
+  bool terminal_;
+  bool open_ = false;      // a bar is on the current terminal line
+  int lastPercent_ = -1;
+  std::string lastTarget_;
+};
+
+// Last component of a phone path ("/java/a.jar" -> "a.jar").
+std::string RemoteBaseName(const std::string& remote);
+
+// Downloads remote to local through a hidden work name in local's folder and
+// renames it into place only when complete, so no half-written file is left.
+// written receives the final name (its extension may change on conversion).
+// Refuses an existing local file unless overwrite.
+int DownloadAtomically(const std::string& remote, const std::string& local, bool overwrite,
+                       std::string& written);
+
+// The .jar beside a .jad (same name, .jar or .JAR), when both exist.
+std::optional<std::string> CompanionJar(const std::string& jad);
+
+// The phone name a game file is installed under: its name with "_suite"
+// before the extension ("Snake.jad" -> "Snake_suite.jad"), as Tellurin does.
+std::string SuiteFileName(const std::string& local);
+
+// On SIGINT/SIGTERM: removes this run's work files and port link, exits 8.
+void InstallInterruptCleanup();
+
+}  // namespace zorvikcli

@@ -1,0 +1,177 @@
+// zorvik-cli run as a process against the simulated phone.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/phone-sim/PhoneSim.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& data) {
+  std::ofstream(p, std::ios::binary) << data;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = fs::temp_directory_path() / ("cli-test-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(work_);
+    root_ = work_ / "phone";
+    for (const char* d : {"a/java", "a/Sounds", "a/Pictures", "a/Other", "a/System"})
+      fs::create_directories(root_ / d);
+    fs::create_directories(work_ / "pc");
+    phonesim::Options o;
+    o.root = root_;
+    sim_ = std::make_unique<phonesim::PhoneSim>(o);
+  }
+  void TearDown() override {
+    sim_.reset();
+    fs::remove_all(work_);
+  }
+
+  // Runs zorvik-cli with the phone's device path as its port.
+  RunResult Run(const std::vector<std::string>& args, bool withPort = true) {
+    std::string cmd = std::string(ZORVIK_CLI);
+    if (withPort) cmd += " --port " + sim_->slavePath();
+    for (const auto& a : args) cmd += " '" + a + "'";
+    fs::path out = work_ / "stdout", err = work_ / "stderr";
+    cmd = "cd '" + (work_ / "pc").string() + "' && " + cmd + " >'" + out.string() + "' 2>'" +
+          err.string() + "' </dev/null";
+    int status = std::system(cmd.c_str());
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(out);
+    r.err = ReadAll(err);
+    return r;
+  }
+
+  fs::path work_, root_;
+  std::unique_ptr<phonesim::PhoneSim> sim_;
+};
+
+TEST_F(CliTest, InfoListAndRawCommand) {
+  RunResult info = Run({"info"});
+  EXPECT_EQ(info.code, 0) << info.err;
+  EXPECT_EQ(info.out, "Manufacturer: SAMSUNG\nModel: SGH-X100\nSerial: 354000000000001\n");
+
+  WriteAll(root_ / "a/java/Game.jar", std::string(700, 'x'));
+  RunResult ls = Run({"ls", "-l", "/java"});
+  EXPECT_EQ(ls.code, 0) << ls.err;
+  EXPECT_NE(ls.out.find("d          0  ..\n"), std::string::npos) << ls.out;
+  EXPECT_NE(ls.out.find("-        700  Game.jar\n"), std::string::npos) << ls.out;
+
+  RunResult root = Run({"ls", "/"});
+  EXPECT_EQ(root.code, 0) << root.err;
+  EXPECT_NE(root.out.find("java/\n"), std::string::npos) << root.out;
+
+  RunResult at = Run({"at", "AT+CGMM"});
+  EXPECT_EQ(at.code, 0) << at.err;
+  EXPECT_EQ(at.out, "SGH-X100\nOK\n");
+}
+
+TEST_F(CliTest, FileCommandsAndTheirExitCodes) {
+  std::string data = "line one\r\n\r\nERROR inside the data\r\n" + std::string(1500, 'z');
+  WriteAll(work_ / "pc/notes.txt", data);
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"put", "notes.txt", "/Other"}, 0},
+      {{"put", "notes.txt", "/Other"}, 5},        // exists, no --force
+      {{"-f", "put", "notes.txt", "/Other"}, 0},
+      {{"put", "missing.txt", "/Other"}, 4},
+      {{"put", "notes.txt", "/System"}, 7},       // read-only folder
+      {{"get", "/Other/notes.txt", "copy.txt"}, 0},
+      {{"get", "/Other/notes.txt", "copy.txt"}, 5},
+      {{"get", "/Other/absent.txt", "absent.txt"}, 4},
+      {{"mv", "/Other/notes.txt", "/Other/moved.txt"}, 0},
+      {{"rm", "/Other/moved.txt"}, 0},
+      {{"rm", "/Other/moved.txt"}, 4},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Run(c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(r.code, c.code) << shown << "\n" << r.err;
+    if (c.code != 0) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << r.err;
+      EXPECT_EQ(r.err.rfind("zorvik-cli: ", 0), 0u) << r.err;
+    }
+  }
+  EXPECT_EQ(ReadAll(work_ / "pc/copy.txt"), data);
+  EXPECT_FALSE(fs::exists(root_ / "a/Other/notes.txt"));
+  EXPECT_FALSE(fs::exists(root_ / "a/Other/moved.txt"));
+  EXPECT_FALSE(fs::exists(work_ / "pc/absent.txt"));
+  for (const auto& e : fs::directory_iterator(work_ / "pc"))
+    EXPECT_EQ(e.path().filename().string().find(".zorvik-cli-"), std::string::npos) << e.path();
+}
+
+TEST_F(CliTest, InstallUploadsEveryPairAndRebuildsOnce) {
+  for (const char* name : {"Snake", "Tetris"}) {
+    WriteAll(work_ / "pc" / (std::string(name) + ".jad"),
+             std::string("MIDlet-Name: ") + name + "\r\nMIDlet-Jar-URL: " + name + ".jar\r\n");
+    WriteAll(work_ / "pc" / (std::string(name) + ".jar"), std::string(900, 'j'));
+  }
+  RunResult r = Run({"install", "Snake.jad", "Tetris.jad"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* f : {"Snake_suite.jad", "Snake_suite.jar", "Tetris_suite.jad", "Tetris_suite.jar"})
+    EXPECT_TRUE(fs::exists(root_ / "a/java" / f)) << f;
+  EXPECT_EQ(r.out,
+            "/java/Snake_suite.jad\n/java/Snake_suite.jar\n/java/Tetris_suite.jad\n/java/Tetris_suite.jar\n");
+  std::string registry = ReadAll(root_ / "a/java/suitesList.utf");
+  EXPECT_NE(registry.find("Snake_suite"), std::string::npos);
+  EXPECT_NE(registry.find("Tetris_suite"), std::string::npos);
+  // The registry is written once, at the end, after the four uploads.
+  std::vector<std::string> writes;
+  for (const auto& line : sim_->commandLog())
+    if (line.rfind("AT+FSFW=", 0) == 0) writes.push_back(line);
+  ASSERT_EQ(writes.size(), 6u) << sim_->logText();
+  EXPECT_NE(writes[4].find("\"suitesList.utf\""), std::string::npos) << writes[4];
+  EXPECT_NE(writes[5].find("\"suitesName.utf\""), std::string::npos) << writes[5];
+
+  RunResult missing = Run({"install", "Snake.jad", "Nothing.jad"});
+  EXPECT_EQ(missing.code, 4);
+}
+
+TEST_F(CliTest, UsageAndUnreachablePhone) {
+  EXPECT_EQ(Run({}, false).code, 2);
+  EXPECT_EQ(Run({"frobnicate"}).code, 2);
+  EXPECT_EQ(Run({"--port", "COM0", "info"}, false).code, 2);
+  EXPECT_EQ(Run({"get"}).code, 2);
+  RunResult help = Run({"--help"}, false);
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("install GAME.jad"), std::string::npos);
+
+  RunResult noDevice = Run({"--port", "/dev/no-such-tty", "info"}, false);
+  EXPECT_EQ(noDevice.code, 2) << noDevice.err;
+
+  sim_->addFault({phonesim::FaultKind::Silent, "ATZ"});
+  RunResult silent = Run({"info"});
+  EXPECT_EQ(silent.code, 3) << silent.err;
+  EXPECT_NE(silent.err.find("not reachable"), std::string::npos) << silent.err;
+}
+
+}  // namespace
