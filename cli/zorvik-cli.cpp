@@ -198,7 +198,6 @@ int CmdLs(const Options&, const std::vector<std::string>& args) {
 }
 
 int CmdGet(const Options& o, const std::vector<std::string>& args) {
-  if (args.empty() || args.size() > 2) return Fail(kExitUsage, "get takes REMOTE [LOCAL]");
   const std::string& remote = args[0];
   std::string local = args.size() == 2 ? args[1] : RemoteBaseName(remote);
   if (fs::is_directory(local)) local = (fs::path(local) / RemoteBaseName(remote)).string();
@@ -209,7 +208,6 @@ int CmdGet(const Options& o, const std::vector<std::string>& args) {
 }
 
 int CmdPut(const Options& o, const std::vector<std::string>& args) {
-  if (args.size() < 2) return Fail(kExitUsage, "put takes LOCAL... REMOTE-FOLDER");
   std::string folder = args.back();
   if (folder.empty() || folder.back() != '/') folder += '/';
   for (size_t i = 0; i + 1 < args.size(); ++i) {
@@ -224,19 +222,16 @@ int CmdPut(const Options& o, const std::vector<std::string>& args) {
 }
 
 int CmdRm(const Options&, const std::vector<std::string>& args) {
-  if (args.empty()) return Fail(kExitUsage, "rm takes REMOTE...");
   for (const auto& remote : args)
     if (!DeletePhoneFile(remote)) return Fail(kExitNotFound, "cannot delete " + remote);
   return kExitOk;
 }
 
 int CmdMv(const Options& o, const std::vector<std::string>& args) {
-  if (args.size() != 2) return Fail(kExitUsage, "mv takes OLD NEW");
   return ExitForFileResult(RenamePhoneFile(args[0], args[1], true, o.force), args[0]);
 }
 
 int CmdAt(const Options&, const std::vector<std::string>& args) {
-  if (args.empty()) return Fail(kExitUsage, "at takes an AT command");
   std::string command;
   for (const auto& a : args) command += (command.empty() ? "" : " ") + a;
   PhoneReply r = SendPhoneCommand(command);
@@ -245,14 +240,12 @@ int CmdAt(const Options&, const std::vector<std::string>& args) {
   return r.status == "OK" ? kExitOk : FailStatus(r.status, command);
 }
 
-int CmdCompile(const Options&, const std::vector<std::string>& args) {
-  if (!args.empty()) return Fail(kExitUsage, "compile takes no arguments");
+int CmdCompile(const Options&, const std::vector<std::string>&) {
   if (!CompileJavaSuites(true)) return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
   return kExitOk;
 }
 
 int CmdInstall(const Options&, const std::vector<std::string>& args) {
-  if (args.empty()) return Fail(kExitUsage, "install takes GAME.jad...");
   std::vector<std::pair<std::string, std::string>> games;
   for (const auto& jad : args) {
     auto jar = CompanionJar(jad);
@@ -271,10 +264,25 @@ int CmdInstall(const Options&, const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-const std::map<std::string, std::function<int(const Options&, const std::vector<std::string>&)>> kCommands = {
-    {"info", CmdInfo}, {"ls", CmdLs},   {"get", CmdGet}, {"put", CmdPut},
-    {"rm", CmdRm},     {"mv", CmdMv},   {"at", CmdAt},   {"compile", CmdCompile},
-    {"install", CmdInstall},
+struct Command {
+  std::function<int(const Options&, const std::vector<std::string>&)> run;
+  size_t minArgs;
+  size_t maxArgs;
+  const char* usage;
+};
+
+constexpr size_t kMany = ~size_t{0};
+
+const std::map<std::string, Command> kCommands = {
+    {"info", {CmdInfo, 0, 0, "info"}},
+    {"ls", {CmdLs, 0, 2, "ls [-l] PATH"}},
+    {"get", {CmdGet, 1, 2, "get REMOTE [LOCAL]"}},
+    {"put", {CmdPut, 2, kMany, "put LOCAL... REMOTE-FOLDER"}},
+    {"rm", {CmdRm, 1, kMany, "rm REMOTE..."}},
+    {"mv", {CmdMv, 2, 2, "mv OLD NEW"}},
+    {"at", {CmdAt, 1, kMany, "at COMMAND"}},
+    {"compile", {CmdCompile, 0, 0, "compile"}},
+    {"install", {CmdInstall, 1, kMany, "install GAME.jad..."}},
 };
 
 }  // namespace
@@ -288,12 +296,14 @@ int main(int argc, char** argv) {
   }
   auto command = kCommands.find(options->args[0]);
   if (command == kCommands.end()) return Fail(kExitUsage, "unknown command: " + options->args[0]);
+  std::vector<std::string> args(options->args.begin() + 1, options->args.end());
+  if (args.size() < command->second.minArgs || args.size() > command->second.maxArgs)
+    return Fail(kExitUsage, std::string("usage: zorvik-cli ") + command->second.usage);
   InstallInterruptCleanup();
   ProgressPrinter progress(isatty(STDERR_FILENO) == 1);
   Session session(*options, progress);
   if (int code = session.Open(); code != kExitOk) return code;
-  std::vector<std::string> args(options->args.begin() + 1, options->args.end());
-  int code = command->second(*options, args);
+  int code = command->second.run(*options, args);
   progress.Finish();
   return code;
 }
