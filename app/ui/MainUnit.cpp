@@ -35,7 +35,6 @@
 #include "ui/History.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
-#include "ui/ProgressForm.h"
 #include "ui/WindowStyle.h"
 
 const QString TMainForm::kNotConnected = QStringLiteral("Соединение не установлено");
@@ -160,7 +159,6 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   BuildMenus();
   updateView_ = std::make_unique<TMainUpdateView>(*this);
   updater_ = std::make_unique<TUpdater>(*updateView_, Catalogue, QDir::currentPath());
-  updater_->Zip1.ProgressFactory = ProgressFormFactory(this);
   updater_->Zip1.Prompts.Information = [this](const QString& text) {
     ShowMessage(TMsgKind::Information, text, this);
   };

@@ -1,0 +1,89 @@
+// The window's update and download commands against a real HTTP server:
+// the new catalogue reaches the tree, a downloaded game and screenshot
+// reach the details view.
+#include <QLabel>
+#include <QProcess>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "test/core/HttpFixture.h"
+#include "UiFixture.h"
+
+namespace ui_test {
+namespace {
+
+class UpdateWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+    www = fs::path(server.Root().toStdString());
+  }
+  testhttp::TNginx server;
+  fs::path www;
+};
+
+TEST_F(UpdateWindowTest, UpdateThenDownloadTheNewGameAndItsScreenshot) {
+  CopySample();
+  QStringList settings = SettingsLines();
+  settings[1] = server.Url();
+  settings[2] = QStringLiteral("1");
+  settings[3] = QStringLiteral("0");
+  WriteText1251(program / "Tellurin.ini", settings);
+
+  // The server's catalogue: one model, one new game whose files and
+  // screenshot are on the server only.
+  WriteText1251(www / "Javadata.xml",
+                {QStringLiteral("<model name=\"SGH-E700\" disp=\"128\" desc=\"Новая база\" vers=\"2006.01\" pic=\"x\">"),
+                 QStringLiteral("<game name=\"Новая игра\">"), QStringLiteral("<size=\"584\">"),
+                 QStringLiteral("<file=\"fresh\">"), QStringLiteral("<screen=\"fresh.gif\">"),
+                 QStringLiteral("<owner=\"Сервер\">"), QStringLiteral("<desc=\"С сервера\">"),
+                 QStringLiteral("<end>")});
+  QProcess zip;
+  zip.setWorkingDirectory(Q(www));
+  zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("Javadata.zip"), QStringLiteral("Javadata.xml")});
+  ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
+  fs::remove(www / "Javadata.xml");
+  WriteText1251(www / "Base/news.new", {QStringLiteral("Свежие новости")});
+  fs::create_directories(www / "Base/games");
+  fs::create_directories(www / "Base/screen");
+  fs::copy_file(program / "Base/games/snake3d.jad", www / "Base/games/fresh.jad");
+  fs::copy_file(program / "Base/games/snake3d.jar", www / "Base/games/fresh.jar");
+  fs::copy_file(program / "Base/screen/snake3d.gif", www / "Base/screen/fresh.gif");
+
+  Start();
+  ASSERT_TRUE(boxes.shown.empty());
+  // The local news file differs from the server's: the window asks, the
+  // scripted answer is Yes.
+  form->SpeedButton8Click();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].first, TMsgKind::Confirmation);
+  EXPECT_EQ(boxes.shown[0].second, QStringLiteral("Размер файла Base/news.new изменился. Обновить?"));
+  EXPECT_EQ(boxes.shown[1].first, TMsgKind::Information);
+  EXPECT_EQ(boxes.shown[1].second, QStringLiteral("База данных успешно обновлена!"));
+  ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
+  EXPECT_EQ(form->TreeView1->topLevelItem(0)->text(0), QStringLiteral("SGH-E700"));
+  EXPECT_EQ(form->GameCount, 1);
+  EXPECT_EQ(ReadBytes(program / "Base/news.new"), ReadBytes(www / "Base/news.new"));
+  EXPECT_FALSE(form->Working);
+  EXPECT_TRUE(form->TreeView1->isEnabled());
+
+  Select(QStringLiteral("SGH-E700/Новая игра"));
+  EXPECT_FALSE(form->SpeedButton2->isHidden());
+  EXPECT_FALSE(form->SpeedButton3->isHidden());
+  form->SpeedButton2Click();
+  EXPECT_EQ(boxes.shown.back().second, QStringLiteral("Игра успешно скачана!"));
+  EXPECT_EQ(ReadBytes(program / "Base/games/fresh.jar"), ReadBytes(www / "Base/games/fresh.jar"));
+  EXPECT_TRUE(fs::exists(program / "Base/games/fresh.jad"));
+  EXPECT_TRUE(form->SpeedButton2->isHidden());
+
+  form->SpeedButton3Click();
+  EXPECT_EQ(boxes.shown.back().second, QStringLiteral("Файл успешно загружен!"));
+  EXPECT_EQ(Picture(), QStringLiteral("Base/screen/fresh.gif"));
+  EXPECT_TRUE(form->SpeedButton3->isHidden());
+  EXPECT_TRUE(boxes.Errors().empty());
+  EXPECT_FALSE(form->Working);
+}
+
+}  // namespace
+}  // namespace ui_test
