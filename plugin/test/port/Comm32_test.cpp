@@ -139,6 +139,7 @@ TEST_F(OverlappedPort, LineErrorsArriveAsTextInTheStream) {
 }
 
 TEST_F(OverlappedPort, StartStopRestartLeaveNoThreads) {
+  std::thread([] {}).join();  // a sanitizer's own helper thread starts with the first thread
   int base = testfiles::ThreadCount();
   ASSERT_TRUE(Start());
   EXPECT_TRUE(port_->IsOpen());
