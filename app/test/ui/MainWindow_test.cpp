@@ -88,6 +88,19 @@ TEST_F(MainWindowTest, StartUpCreatesTheBaseFoldersAndShowsTheCatalogue) {
   EXPECT_EQ(form->PortSpeed, 115200);
 }
 
+TEST_F(MainWindowTest, AFolderThatCannotBeCreatedStopsTheStartUp) {
+  WriteText1251(program / "Javadata.xml", kCatalogue);
+  WriteText1251(program / "Tellurin.ini", SettingsLines());
+  WriteBytes(program / "Base", "a file where the folder belongs");
+  Start();
+  ASSERT_EQ(boxes.Errors().size(), 1u);
+  EXPECT_EQ(boxes.Errors()[0], QStringLiteral("Не могу создать папку") + Q(program / "Base/"));
+  // The rest of the start-up is skipped: no plug-in, no settings, no catalogue.
+  EXPECT_EQ(PluginLibrary(), nullptr);
+  EXPECT_TRUE(form->ServerAddress.isEmpty());
+  EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+}
+
 TEST_F(MainWindowTest, SelectionShowsTheNodesDetailsPictureAndButtons) {
   Prepare();
   Start();
