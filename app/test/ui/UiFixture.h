@@ -39,18 +39,28 @@ namespace ui_test {
 
 namespace fs = std::filesystem;
 
-inline QApplication& App() {
-  static int argc = 1;
-  static char name[] = "tellurin-test";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The plug-in shows its own boxes only with a display; tests have none.
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  static QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tellurin"));
-  return app;
-}
+// One application object for the whole test program, made before the first
+// test and destroyed after the last one (before the exit handlers run).
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The plug-in shows its own boxes only with a display; tests have none.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setApplicationName(QStringLiteral("Tellurin"));
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "tellurin-test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+inline ::testing::Environment* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 inline std::string ReadBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -114,7 +124,6 @@ class ScriptedBoxes {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
     std::string pattern = (fs::temp_directory_path() / "tellurin-ui-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     tmp = pattern;
