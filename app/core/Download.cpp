@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
@@ -44,43 +45,51 @@ qint64 AnnouncedLength(const QNetworkReply* reply) {
 THttpGetFile::THttpGetFile() = default;
 THttpGetFile::~THttpGetFile() = default;
 
-void THttpGetFile::PrepareManager() {
-  if (!manager_) {
-    manager_ = std::make_unique<QNetworkAccessManager>();
+void THttpGetFile::PrepareManagers(size_t lanes) {
+  const int port = ProxyPort == 0 ? 80 : ProxyPort;
+  const bool same = applied_ && appliedMode_ == UseProxy &&
+                    (UseProxy != TUseProxy::Proxy ||
+                     (appliedHost_ == ProxyHost && appliedPort_ == port && appliedUser_ == UserName &&
+                      appliedPassword_ == Password));
+  if (!same) {
+    for (auto& m : managers_) ApplyProxy(*m);
+    applied_ = true;
+    appliedMode_ = UseProxy;
+    appliedHost_ = ProxyHost;
+    appliedPort_ = port;
+    appliedUser_ = UserName;
+    appliedPassword_ = Password;
+  }
+  while (managers_.size() < lanes) {
+    auto m = std::make_unique<QNetworkAccessManager>();
     // Only the proxy is ever given credentials; a server asking for them
     // gets none (no handler for authenticationRequired).
-    QObject::connect(manager_.get(), &QNetworkAccessManager::proxyAuthenticationRequired,
+    QObject::connect(m.get(), &QNetworkAccessManager::proxyAuthenticationRequired,
                      [this](const QNetworkProxy&, QAuthenticator* auth) {
                        // Credentials already tried and refused: do not loop.
                        if (auth->user() == UserName && auth->password() == Password) return;
                        auth->setUser(UserName);
                        auth->setPassword(Password);
                      });
+    ApplyProxy(*m);
+    managers_.push_back(std::move(m));
   }
-  const int port = ProxyPort == 0 ? 80 : ProxyPort;
-  if (applied_ && appliedMode_ == UseProxy &&
-      (UseProxy != TUseProxy::Proxy ||
-       (appliedHost_ == ProxyHost && appliedPort_ == port && appliedUser_ == UserName &&
-        appliedPassword_ == Password)))
-    return;
+}
+
+void THttpGetFile::ApplyProxy(QNetworkAccessManager& manager) {
   switch (UseProxy) {
     case TUseProxy::Preconfig:
-      manager_->setProxyFactory(new TSystemProxyFactory);
+      manager.setProxyFactory(new TSystemProxyFactory);
       break;
     case TUseProxy::Direct:
-      manager_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+      manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
       break;
     case TUseProxy::Proxy:
-      manager_->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, ProxyHost,
-                                       static_cast<quint16>(port), UserName, Password));
+      manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, ProxyHost,
+                                     static_cast<quint16>(ProxyPort == 0 ? 80 : ProxyPort), UserName,
+                                     Password));
       break;
   }
-  applied_ = true;
-  appliedMode_ = UseProxy;
-  appliedHost_ = ProxyHost;
-  appliedPort_ = port;
-  appliedUser_ = UserName;
-  appliedPassword_ = Password;
 }
 
 QNetworkRequest THttpGetFile::MakeRequest(const QUrl& url) const {
@@ -94,7 +103,7 @@ QNetworkRequest THttpGetFile::MakeRequest(const QUrl& url) const {
 }
 
 bool THttpGetFile::GetFile() {
-  PrepareManager();
+  PrepareManagers(1);
   auto fail = [this](const QString& reason) {
     if (OnError) OnError(reason);
     return false;
@@ -104,7 +113,7 @@ bool THttpGetFile::GetFile() {
     return fail(QStringLiteral("cannot write %1: %2").arg(FileName, out.errorString()));
 
   ++requests_;
-  std::unique_ptr<QNetworkReply> reply(manager_->get(MakeRequest(URL)));
+  std::unique_ptr<QNetworkReply> reply(managers_[0]->get(MakeRequest(URL)));
   bool headersSeen = false;
   bool statusOk = false;
   bool writeFailed = false;
@@ -145,13 +154,37 @@ bool THttpGetFile::GetFile() {
 }
 
 qint64 THttpGetFile::QueryRemoteSize(const QUrl& url) {
-  PrepareManager();
-  ++requests_;
-  std::unique_ptr<QNetworkReply> reply(manager_->head(MakeRequest(url)));
-  Wait(reply.get());
-  const int status = Status(reply.get());
-  if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) return -1;
-  return AnnouncedLength(reply.get());
+  return QueryRemoteSizes({url}).front();
+}
+
+std::vector<qint64> THttpGetFile::QueryRemoteSizes(const std::vector<QUrl>& urls) {
+  std::vector<qint64> sizes(urls.size(), -1);
+  if (urls.empty()) return sizes;
+  PrepareManagers(std::min<size_t>(urls.size(), kSizeQueryLanes));
+  const size_t lanes = std::min(urls.size(), managers_.size());
+  std::vector<std::unique_ptr<QNetworkReply>> replies(urls.size());
+  size_t next = 0;
+  size_t done = 0;
+  QEventLoop loop;
+  // Each lane asks its next address when its last answer is in, so it
+  // keeps to one connection.
+  std::function<void(QNetworkAccessManager*)> ask = [&](QNetworkAccessManager* manager) {
+    if (next == urls.size()) return;
+    const size_t i = next++;
+    ++requests_;
+    QNetworkReply* reply = manager->head(MakeRequest(urls[i]));
+    replies[i].reset(reply);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, i, manager] {
+      const int status = Status(reply);
+      if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+        sizes[i] = AnnouncedLength(reply);
+      if (++done == urls.size()) loop.quit();
+      else ask(manager);
+    });
+  };
+  for (size_t lane = 0; lane < lanes; ++lane) ask(managers_[lane].get());
+  if (done < urls.size()) loop.exec();
+  return sizes;
 }
 
 QUrl UpdateUrl(const QString& serverAddress, const QString& path) {

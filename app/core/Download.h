@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -58,15 +59,23 @@ class THttpGetFile {
   // The length the server announces for url (HEAD), or -1 when it cannot
   // be had (no length, an error status, no answer).
   qint64 QueryRemoteSize(const QUrl& url);
+  // The same for many addresses at once, answered in the order given.  The
+  // queries run side by side on up to kSizeQueryLanes connections, each
+  // kept open and used for one query after the other.
+  std::vector<qint64> QueryRemoteSizes(const std::vector<QUrl>& urls);
+  static constexpr int kSizeQueryLanes = 6;
 
   // Requests sent so far (GET and HEAD), for diagnostics.
   int RequestCount() const { return requests_; }
 
  private:
-  void PrepareManager();
+  void PrepareManagers(size_t lanes);
+  void ApplyProxy(QNetworkAccessManager& manager);
   QNetworkRequest MakeRequest(const QUrl& url) const;
 
-  std::unique_ptr<QNetworkAccessManager> manager_;
+  // managers_[0] serves fetches and single queries; each manager has its
+  // own connections (and its own network thread).
+  std::vector<std::unique_ptr<QNetworkAccessManager>> managers_;
   // The proxy set on the manager last, to change it only when it changes.
   TUseProxy appliedMode_ = TUseProxy::Preconfig;
   QString appliedHost_, appliedUser_, appliedPassword_;

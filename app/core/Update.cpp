@@ -81,7 +81,13 @@ TDownloadResult TUpdater::DownloadFile(const QString& path) {
   const bool present = info.exists();
   qint64 serverSize = -1;
   if (present) {
-    serverSize = HTTPGetFile.QueryRemoteSize(url);
+    const auto known = prefetched_.constFind(path);
+    if (known != prefetched_.constEnd()) {
+      serverSize = *known;
+      prefetched_.erase(known);
+    } else {
+      serverSize = HTTPGetFile.QueryRemoteSize(url);
+    }
     if (info.size() == serverSize) return TDownloadResult::Unchanged;
     if (!YesToAll) {
       if (NoToAll) return TDownloadResult::Declined;
@@ -167,6 +173,20 @@ void TUpdater::UnpackCatalogue() {
   Zip1.Extract();
 }
 
+void TUpdater::PrefetchSizes(const QStringList& paths) {
+  QStringList asked;
+  std::vector<QUrl> urls;
+  for (const QString& path : paths) {
+    if (!IsSafeRelativePath(path) || !QFileInfo::exists(LocalPath(path))) continue;
+    asked << path;
+    urls.push_back(UpdateUrl(settings_.ServerAddress, path));
+  }
+  if (urls.size() < 2) return;
+  HTTPGetFile.UseProxy = settings_.UseProxy ? TUseProxy::Proxy : TUseProxy::Direct;
+  const std::vector<qint64> sizes = HTTPGetFile.QueryRemoteSizes(urls);
+  for (qsizetype i = 0; i < asked.size(); ++i) prefetched_.insert(asked[i], sizes[size_t(i)]);
+}
+
 void TUpdater::FetchFolderPictures() {
   DownloadFile(UpdatePath::kDirList);
   const QString listPath = LocalPath(UpdatePath::kDirList);
@@ -175,10 +195,18 @@ void TUpdater::FetchFolderPictures() {
   const QByteArray text = list.readAll();
   list.close();
   // Up to the line "<end>", or to the end of the file when it has none.
+  QStringList names;
   for (QByteArray line : text.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     const QString name = DecodeWindows1251(line);
     if (name == QLatin1String("<end>")) break;
+    names << name;
+  }
+  QStringList pictures;
+  for (const QString& name : names)
+    if (IsSafeCatalogueFileName(name)) pictures << UpdatePath::kDirFolder + name + QStringLiteral(".gif");
+  PrefetchSizes(pictures);
+  for (const QString& name : names) {
     if (!IsSafeCatalogueFileName(name)) {
       if (!name.isEmpty()) view_.LogLine(UpdateText::kSkippedName.arg(name));
       continue;
@@ -216,6 +244,15 @@ void TUpdater::RunCatalogueUpdate() {
     if (!name.isEmpty()) view_.LogLine(UpdateText::kSkippedName.arg(name));
     return false;
   };
+  QStringList ahead;
+  for (const TJavaBaseItem& g : games) {
+    if (settings_.UpdateMode == 2 || settings_.UpdateMode == 3)
+      if (IsSafeCatalogueFileName(g.Screen)) ahead << UpdatePath::kScreenFolder + g.Screen;
+    if (settings_.UpdateMode == 3 && IsSafeCatalogueFileName(g.File))
+      ahead << UpdatePath::kGamesFolder + g.File + QStringLiteral(".jad")
+            << UpdatePath::kGamesFolder + g.File + QStringLiteral(".jar");
+  }
+  PrefetchSizes(ahead);
   if (settings_.UpdateMode == 2 || settings_.UpdateMode == 3) {
     for (const TJavaBaseItem& g : games)
       if (usable(g.Screen)) DownloadFile(UpdatePath::kScreenFolder + g.Screen);
@@ -230,6 +267,7 @@ void TUpdater::RunCatalogueUpdate() {
 }
 
 void TUpdater::FinishCommand() {
+  prefetched_.clear();
   view_.SetWorking(false);
   view_.SetProgress(100, 0);
   view_.SetTransferText(QString());
@@ -270,6 +308,7 @@ void TUpdater::UpdateCatalogue(const TUpdateSettings& settings) {
 }
 
 void TUpdater::EndUpdate() {
+  prefetched_.clear();
   YesToAll = false;
   NoToAll = false;
   view_.SetProgress(100, 0);

@@ -20,6 +20,7 @@
 #ifndef TELLURIN_UPDATE_H
 #define TELLURIN_UPDATE_H
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -155,12 +156,15 @@ class TUpdater {
   void RunCatalogueUpdate();
   void FinishCommand();
   void EndUpdate();
+  // Asks the server sizes of those paths that have a local copy, all at
+  // once; DownloadFile then takes them from here instead of asking again.
+  void PrefetchSizes(const QStringList& paths);
 
   TUpdateView& view_;
   const TCatalogue& catalogue_;
   QString folder_;
   TUpdateSettings settings_;
-  QString currentAddress_;  // ServerAddress + path of the running fetch
+  QHash<QString, qint64> prefetched_;  // path -> server size, for one command
 };
 
 #endif

@@ -199,7 +199,7 @@ TEST_F(UpdateTest, FirstUpdateFetchesAllInOrderAndASecondOneNothing) {
 
   // Nothing changed on the server: the archive (always fetched) and the
   // picture list (deleted after use) come again, the rest is only asked for
-  // its size, on one connection, and nothing is asked of the user.
+  // its size, and nothing is asked of the user.
   nginx_.ClearLog();
   updater_.UpdateCatalogue(settings_);
   EXPECT_EQ(Gets(), (QStringList{"/Javadata.zip", "/Base/dir/dir.lst"}));
@@ -212,7 +212,10 @@ TEST_F(UpdateTest, FirstUpdateFetchesAllInOrderAndASecondOneNothing) {
     EXPECT_EQ(r.Accept, QStringLiteral("*/*"));
     EXPECT_EQ(r.Via, QStringLiteral("-"));
   }
-  EXPECT_EQ(connections.size(), 1u);
+  // Connections are kept and used again: the size queries run on a few
+  // lanes of one connection each, the fetches on the first.
+  EXPECT_LE(connections.size(), size_t(THttpGetFile::kSizeQueryLanes));
+  EXPECT_LT(connections.size(), requests.size());
   EXPECT_TRUE(view_.questions.isEmpty());
 }
 
