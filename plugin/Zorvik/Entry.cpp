@@ -100,11 +100,12 @@ void DisconnectPhone() {
 }
 
 void LibraryLoad() {
-  // Only plain globals here: the load hook may run before the other units'
-  // static objects (FMState among them) are constructed.
-  PluginDir = platform::PluginDir();
   UseIniFile = true;
   AllowSetupDialog = true;
+}
+
+void LibraryStart() {
+  PluginDir = platform::PluginDir();
   zorvik_ui::InstallUi();
 }
 

@@ -1,5 +1,7 @@
 #include "Zorvik/ExportGuard.h"
 
+#include "Zorvik/Plugin.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -10,6 +12,18 @@ std::timed_mutex& ExportMutex() {
   return m;
 }
 thread_local bool tInside = false;
+bool gStarted = false;  // guarded by the export lock
+
+// The plug-in's start-up work runs at the first call, when every static
+// object of the module exists.
+void Start() {
+  if (gStarted) return;
+  gStarted = true;
+  try {
+    LibraryStart();
+  } catch (...) {
+  }
+}
 }  // namespace
 
 ExportScope::ExportScope() {
@@ -17,6 +31,7 @@ ExportScope::ExportScope() {
   ExportMutex().lock();
   tInside = true;
   entered_ = true;
+  Start();
 }
 
 ExportScope::ExportScope(int waitMs) {

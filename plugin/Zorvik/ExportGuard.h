@@ -29,8 +29,10 @@ namespace zorvik {
 // thread is already inside an export (then entered() is false).
 class ExportScope {
  public:
+  // Waits for the lock; the first scope of the process runs LibraryStart.
   ExportScope();
-  // Waits at most waitMs for the lock; entered() is false when it did not get it.
+  // Waits at most waitMs for the lock; entered() is false when it did not get
+  // it. Runs no start-up work (for the unload).
   explicit ExportScope(int waitMs);
   ~ExportScope();
   ExportScope(const ExportScope&) = delete;

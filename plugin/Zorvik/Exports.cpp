@@ -12,8 +12,9 @@
 
 namespace {
 
-// Library load: PluginDir from the library's own file. The unload is an exit
-// handler of the library, registered by the first connect (Entry.cpp).
+// Library load: the switches' load values only; the rest of the start-up runs
+// at the first export call. The unload is an exit handler of the library,
+// registered by the first connect (Entry.cpp).
 __attribute__((constructor)) void ZorvikLoaded() {
   try {
     LibraryLoad();

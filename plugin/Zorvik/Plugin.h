@@ -69,5 +69,12 @@ void ApplySettingsString(const std::string& settings);
 int32_t ReadDecimal(const std::string& text);
 
 // ---- Library load and unload ------------------------------------------------
-void LibraryLoad();    // PluginDir from the library's file, switches to their load values
-void LibraryUnload();  // release the session, stop every thread, free the lists
+// At load (the module's constructor): the switches get their load values.
+// Nothing else: the other units' static objects may not be constructed yet.
+void LibraryLoad();
+// Once, at the first export call: PluginDir from the library's own file, the
+// UI unit's message-box handler and toolkit pump (no window, no Qt object yet).
+void LibraryStart();
+// The unload (an exit handler of the module, registered by the first connect):
+// release the session, stop every thread, free the lists.
+void LibraryUnload();
