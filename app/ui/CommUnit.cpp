@@ -20,13 +20,6 @@ namespace {
 // asterisks, whatever the password is, so neither it nor its length shows.
 const QString kPasswordMask(8, QLatin1Char('*'));
 
-template <typename T>
-T* Place(T* widget, const char* name, int x, int y, int w, int h) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
-
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w) {
   return Place(new QLabel(text, parent), name, x, y, w, 21);
 }

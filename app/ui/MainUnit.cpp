@@ -46,13 +46,6 @@ const QString kConnectHint = QStringLiteral("Соединиться с теле�
 const QString kDisconnectHint = QStringLiteral("Отключиться от телефона");
 const QString kBytes = QStringLiteral(" байт");
 
-template <typename T>
-T* Place(T* widget, const char* name, int x, int y, int w, int h) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
-
 QToolButton* PictureButton(QWidget* parent, const char* name, TGlyph glyph, const QString& hint,
                            int x, int y) {
   auto* button = Place(new QToolButton(parent), name, x, y, 40, 40);

@@ -1,10 +1,19 @@
 // The windows' common look: Verdana (or the nearest font the system has),
-// bold for captions.
+// bold for captions, and controls placed by pixel as the designer placed them.
 #ifndef TELLURIN_UI_WINDOWSTYLE_H
 #define TELLURIN_UI_WINDOWSTYLE_H
 
 #include <QFont>
+#include <QString>
 
 QFont WindowFont(bool bold = false);
+
+// Gives a control its designer name and its place in the parent.
+template <typename T>
+T* Place(T* widget, const char* name, int x, int y, int w, int h) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(x, y, w, h);
+  return widget;
+}
 
 #endif
