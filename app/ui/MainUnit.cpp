@@ -170,8 +170,10 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   CommPortForm = new TCommPortForm(this);
 }
 
-TMainForm::~TMainForm() {
-  // FormDestroy: the plug-in must not call back into a window that is gone.
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::FormDestroy() {
+  // The plug-in must not call back into a window that is going.
   SetPluginLogHook({});
   SetPluginProgressHook({});
   UnloadPlugin();

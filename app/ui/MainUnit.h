@@ -54,7 +54,7 @@ class TMainForm : public QMainWindow {
   static const QString kNotConnected;
 
   explicit TMainForm(const TMainFormOptions& options = {}, QWidget* parent = nullptr);
-  ~TMainForm() override;  // FormDestroy: unloads the plug-in
+  ~TMainForm() override;  // runs FormDestroy
 
   // Run-time fields.
   int GameCount = 0;
@@ -137,6 +137,7 @@ class TMainForm : public QMainWindow {
 
   // Handlers, named after control and event.
   void Button2Click();      // start-up
+  void FormDestroy();       // shut-down: unloads the plug-in
   void TreeView1Change();   // selection
   void N4Click();           // connect
   void N10Click();          // disconnect
