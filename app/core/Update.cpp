@@ -20,8 +20,6 @@ class TUpdateError : public std::exception {
   QString text_;
 };
 
-const QString kBadName = QStringLiteral("Недопустимое имя файла: %1");
-
 }  // namespace
 
 TUpdateSettings UpdateSettingsFrom(const TAppSettings& s) {
@@ -44,14 +42,10 @@ TUpdater::TUpdater(TUpdateView& view, const TCatalogue& catalogue, QString progr
 }
 
 bool TUpdater::IsSafeRelativePath(const QString& path) {
-  if (path.isEmpty() || path.contains(QLatin1Char('\\')) || path.startsWith(QLatin1Char('/')))
-    return false;
-  if (path.size() >= 2 && path[1] == QLatin1Char(':') && path[0].isLetter()) return false;
-  for (QChar c : path)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
-  for (const QString& part : path.split(QLatin1Char('/')))
-    if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return false;
-  return true;
+  // The archive rule for names that stay inside a folder, and nothing for
+  // it to tidy up: no backslash, no empty or "." part.
+  return !path.isEmpty() && !path.contains(QLatin1Char('\\')) &&
+         SafeEntryPath(path).join(QLatin1Char('/')) == path;
 }
 
 QString TUpdater::LocalPath(const QString& relative) const {
@@ -322,7 +316,7 @@ void TUpdater::DownloadGame(const TUpdateSettings& settings, const QString& game
   RunStep(view_, [&] {
     const QString folder = LocalPath(UpdatePath::kGamesFolder);
     if (!QDir().mkpath(folder)) throw TUpdateError(UpdateText::kNoFolder + folder);
-    if (!IsSafeCatalogueFileName(gameFile)) throw TUpdateError(kBadName.arg(gameFile));
+    if (!IsSafeCatalogueFileName(gameFile)) throw TUpdateError(UpdateText::kBadName.arg(gameFile));
     DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jad"));
     DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jar"));
     view_.GameDownloaded();
@@ -338,7 +332,7 @@ void TUpdater::DownloadScreenshot(const TUpdateSettings& settings, const QString
   RunStep(view_, [&] {
     if (!QDir().mkpath(LocalPath(UpdatePath::kScreenFolder)))
       throw TUpdateError(UpdateText::kNoScreenFolder);
-    if (!IsSafeCatalogueFileName(screen)) throw TUpdateError(kBadName.arg(screen));
+    if (!IsSafeCatalogueFileName(screen)) throw TUpdateError(UpdateText::kBadName.arg(screen));
     DownloadFile(UpdatePath::kScreenFolder + screen);
     const QString shown = view_.ScreenshotDownloaded(LocalPath(UpdatePath::kScreenFolder + screen));
     if (!shown.isEmpty()) throw TUpdateError(shown);

@@ -98,6 +98,7 @@ inline const QString kNoFolder = QStringLiteral("Не могу создать п
 inline const QString kNoScreenFolder = QStringLiteral("Не могу создать папку ./Base/screen/");
 inline const QString kNoListFile = QStringLiteral("Не могу прочитать файл %1");
 inline const QString kSkippedName = QStringLiteral(" Пропущено недопустимое имя файла: %1");
+inline const QString kBadName = QStringLiteral("Недопустимое имя файла: %1");
 inline const QString kNoCatalogueInArchive =
     QStringLiteral(" В архиве %1 нет файла Javadata.xml, база не заменена.");
 }  // namespace UpdateText
@@ -144,8 +145,8 @@ class TUpdater {
   const TUpdateSettings& Settings() const { return settings_; }
 
   // True for a relative path that stays inside the program folder: not
-  // empty, no leading "/" or "\", no drive letter, no "." or ".." component,
-  // no empty component.
+  // empty, no "\", no leading "/", no drive letter, no "." or ".." part, no
+  // empty part, no control character.
   static bool IsSafeRelativePath(const QString& path);
 
  private:

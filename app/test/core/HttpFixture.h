@@ -4,9 +4,12 @@
 //               records connection, method, URI, status and the headers the
 //               tests look at;
 //   TTinyproxy  /usr/bin/tinyproxy with basic authentication and its log.
-// Header only, so window tests can include it too.
+// Header only, so window tests can include it too; with it come the small
+// file and shell helpers the tests share.
 #ifndef TELLURIN_TEST_HTTP_FIXTURE_H
 #define TELLURIN_TEST_HTTP_FIXTURE_H
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +103,28 @@ inline QStringList ReadLines(const QString& path) {
 inline bool WriteText(const QString& path, const QByteArray& text) {
   QFile f(path);
   return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+inline QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Runs a bash script in `dir`; "" when it succeeded, else what went wrong.
+inline QString RunScript(const QString& dir, const QString& script) {
+  QProcess p;
+  p.setWorkingDirectory(dir);
+  p.start(QStringLiteral("bash"), {QStringLiteral("-euc"), script});
+  if (!p.waitForFinished(120000)) return QStringLiteral("script did not end: ") + script;
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return script + QLatin1Char('\n') + QString::fromUtf8(p.readAllStandardError());
+  return {};
+}
+
+// The same inside a test: the test fails when the script fails.
+inline void Sh(const QString& dir, const QString& script) {
+  const QString problem = RunScript(dir, script);
+  ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
 }
 
 // One line of the access log.

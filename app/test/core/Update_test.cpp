@@ -9,7 +9,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <deque>
 #include <ostream>
@@ -20,6 +19,9 @@
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
+
+using testhttp::ReadAll;
+using testhttp::Sh;
 
 class TQtEnvironment : public ::testing::Environment {
  public:
@@ -37,23 +39,12 @@ class TQtEnvironment : public ::testing::Environment {
 [[maybe_unused]] auto* const kQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void Write(const QString& path, const QByteArray& data) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   ASSERT_TRUE(testhttp::WriteText(path, data)) << path.toStdString();
 }
 
-void Sh(const QString& dir, const QString& script) {
-  QProcess p;
-  p.setWorkingDirectory(dir);
-  p.start(QStringLiteral("bash"), {QStringLiteral("-euc"), script});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-}
 
 // The window, as the commands see it.
 class TTestView : public TUpdateView {
@@ -315,6 +306,17 @@ TEST_F(UpdateTest, GameFileNamesWithPathPartsAreSkipped) {
   EXPECT_EQ(view_.gamesDownloaded, 1);
   EXPECT_EQ(view_.infos.last(), UpdateText::kGameDone);
   EXPECT_FALSE(view_.working);
+}
+
+TEST_F(UpdateTest, PathsLeavingTheProgramFolderAreNeverAskedFor) {
+  updater_.DownloadScreenshot(settings_, QStringLiteral("none.gif"));  // a command sets the server
+  nginx_.ClearLog();
+  view_.log.clear();
+  for (const char* path : {"../Javadata.zip", "/etc/passwd", "C:/x.gif", "Base//news.new", "Base/./news.new",
+                           "Base\\news.new", "Base/screen/", ""})
+    EXPECT_EQ(updater_.DownloadFile(QString::fromLatin1(path)), TDownloadResult::Refused) << path;
+  EXPECT_TRUE(nginx_.Lines().isEmpty());
+  EXPECT_TRUE(view_.log.isEmpty());
 }
 
 TEST_F(UpdateTest, ProxyCarriesEveryRequestWhenOnAndNoneWhenOff) {

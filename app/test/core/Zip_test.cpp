@@ -8,29 +8,20 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <ostream>
+
+#include "HttpFixture.h"
 
 // Readable QString values in failure messages.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-// Runs a shell script in `dir`; fails the test when it fails.
-void Sh(const QString& dir, const QString& script) {
-  QProcess p;
-  p.setWorkingDirectory(dir);
-  p.start(QStringLiteral("bash"), {QStringLiteral("-euc"), script});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  ASSERT_EQ(p.exitCode(), 0) << script.toStdString() << "\n"
-                             << p.readAllStandardError().toStdString();
-}
+using testhttp::ReadAll;
+using testhttp::Sh;
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+
 
 QStringList FilesUnder(const QString& dir) {
   QStringList out;
