@@ -1,0 +1,35 @@
+# Installed layout.  Tellurin loads zorvik.so from its own executable's folder,
+# so the programs, the plug-in and its model file live together in
+# lib/tellurin/.  bin/tellurin is the launcher that starts Tellurin in the
+# user's data folder; bin/zorvik-cli links to the real program, which resolves
+# to its own folder through /proc/self/exe.
+set(TELLURIN_LIBEXEC_DIR lib/tellurin)
+set(TELLURIN_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+
+if(TARGET tellurin)
+  install(TARGETS tellurin RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})
+  install(PROGRAMS ${TELLURIN_PACKAGING_DIR}/tellurin-launcher.sh
+    DESTINATION bin RENAME tellurin)
+  install(FILES ${TELLURIN_PACKAGING_DIR}/tellurin.desktop DESTINATION share/applications)
+  install(FILES ${TELLURIN_PACKAGING_DIR}/tellurin.svg
+    DESTINATION share/icons/hicolor/scalable/apps)
+  # The sample catalogue that seeds an empty data folder (not its generators).
+  install(FILES ${CMAKE_SOURCE_DIR}/app/sample/Javadata.xml
+    ${CMAKE_SOURCE_DIR}/app/sample/Tellurin.ini ${CMAKE_SOURCE_DIR}/app/sample/history.txt
+    DESTINATION share/tellurin/sample)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/app/sample/Base DESTINATION share/tellurin/sample)
+endif()
+
+if(TARGET zorvik)
+  install(TARGETS zorvik LIBRARY DESTINATION ${TELLURIN_LIBEXEC_DIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/plugin/Zorvik.xml DESTINATION ${TELLURIN_LIBEXEC_DIR})
+endif()
+
+if(TARGET zorvik-cli)
+  install(TARGETS zorvik-cli RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+  file(CREATE_LINK ../${TELLURIN_LIBEXEC_DIR}/zorvik-cli
+    ${CMAKE_BINARY_DIR}/packaging/zorvik-cli SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/zorvik-cli DESTINATION bin)
+  install(FILES ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1 DESTINATION share/man/man1)
+endif()

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a scratch root and runs the
+# installed programs from there, with no display: zorvik-cli against the
+# simulated phone, and Tellurin through its launcher, which seeds a fresh data
+# folder; Tellurin then loads the plug-in beside it and installs a sample game
+# on the phone.
+#
+#   install-and-run.sh CPACK-CONFIG PHONE-SIM
+set -euo pipefail
+
+config=${1:?usage: install-and-run.sh CPACK-CONFIG PHONE-SIM}
+phone_sim=${2:?usage: install-and-run.sh CPACK-CONFIG PHONE-SIM}
+game_node='SGH-X100/Аркады/Тетра'
+game_file=tetra
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/package-test-XXXXXX")
+sim_pid=
+cleanup() {
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Runs a command with its output kept in $work/last.out; shows it on failure.
+run() {
+  if ! "$@" >"$work/last.out" 2>&1; then
+    cat "$work/last.out" >&2
+    fail "$* exited with an error"
+  fi
+}
+
+echo "== building the package"
+run cpack --config "$config" -B "$work/out"
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
+deb=${debs[0]}
+dpkg -I "$deb"
+
+echo "== unpacking into a scratch root"
+run dpkg-deb -x "$deb" "$work/root"
+usr=$work/root/usr
+libexec=$usr/lib/tellurin
+for f in "$libexec/tellurin" "$libexec/zorvik.so" "$libexec/Zorvik.xml" "$libexec/zorvik-cli" \
+         "$usr/bin/tellurin" "$usr/bin/zorvik-cli"; do
+  [ -e "$f" ] || fail "the package lacks ${f#"$work/root"}"
+done
+
+echo "== dependencies: the package of every library the programs link"
+# Depends as bare package names, one per line (versions and alternatives dropped).
+depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/:any//; s/ //g' | sed '/^$/d')
+for elf in "$libexec/tellurin" "$libexec/zorvik-cli" "$libexec/zorvik.so"; do
+  for lib in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    owners=$(dpkg -S "*/$lib" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/:.*//; s/ //g' | sort -u)
+    [ -n "$owners" ] || fail "${elf##*/} needs $lib, which no installed package holds"
+    found=0
+    for p in $owners; do grep -qx "$p" <<<"$depends" && found=1; done
+    [ $found = 1 ] || fail "${elf##*/} needs $lib from $(echo $owners), which Depends does not name"
+  done
+done
+
+echo "== desktop entry"
+desktop=$usr/share/applications/tellurin.desktop
+run desktop-file-validate "$desktop"
+exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -x "$usr/bin/$exec_cmd" ] || fail "Exec=$exec_cmd is not a program in /usr/bin"
+icons=("$usr"/share/icons/hicolor/*/apps/"$icon".*)
+[ -f "${icons[0]}" ] || fail "Icon=$icon has no file under /usr/share/icons/hicolor"
+
+# A fresh user: no data folder yet, no display, settings and work files in the scratch folder.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache
+unset XDG_DATA_HOME DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME" "$work/phone"
+
+# The phone sits on the port that the sample settings name ("COM1" -> com1),
+# linked where the plug-in looks when its own folder has no ports/ link.
+sample=$usr/share/tellurin/sample
+port=$(sed -n '/^\[Connection\]/{n;p;}' "$sample/Tellurin.ini" | tr -d '\r:' | tr '[:upper:]' '[:lower:]')
+[[ $port =~ ^com[0-9]+$ ]] || fail "the sample settings name no COM port (got '$port')"
+link=$XDG_CONFIG_HOME/zorvik/ports/$port
+mkdir -p "$(dirname "$link")"
+"$phone_sim" --root "$work/phone" --model SGH-X100 --layout "$libexec/Zorvik.xml" \
+  --link "$link" >"$work/phone-sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do
+  [ -L "$link" ] && break
+  kill -0 "$sim_pid" 2>/dev/null || { cat "$work/phone-sim.out" >&2; fail "phone-sim ended"; }
+  sleep 0.1
+done
+[ -L "$link" ] || fail "phone-sim made no pseudo-terminal"
+pty=$(readlink "$link")
+
+echo "== zorvik-cli from /usr/bin (a link) finds the plug-in beside the real program"
+run "$usr/bin/zorvik-cli" --help
+grep -q '^Usage: zorvik-cli' "$work/last.out" || fail "zorvik-cli --help printed no usage"
+run "$usr/bin/zorvik-cli" --port "$pty" info
+cat "$work/last.out"
+grep -q 'SGH-X100' "$work/last.out" || fail "zorvik-cli info did not report the phone's model"
+
+echo "== Tellurin through its launcher: seeds the data folder, installs $game_node"
+data=$HOME/.local/share/tellurin
+run "$usr/bin/tellurin" --auto-install "$game_node"
+cat "$work/last.out"
+cmp -s "$sample/Javadata.xml" "$data/Javadata.xml" || fail "the data folder was not seeded with the sample"
+java=$(find "$work/phone" -type d -name java | head -n 1)
+[ -n "$java" ] || fail "the simulated phone has no java folder"
+for ext in jad jar; do
+  on_phone=0
+  for f in "$java"/*; do cmp -s "$sample/Base/games/$game_file.$ext" "$f" && on_phone=1; done
+  [ $on_phone = 1 ] || fail "$game_file.$ext did not reach the phone's java folder"
+done
+
+echo "== a data folder that holds anything is used as it is"
+export XDG_DATA_HOME=$work/own-data
+mkdir -p "$XDG_DATA_HOME/tellurin"
+echo 'kept' >"$XDG_DATA_HOME/tellurin/notes.txt"
+"$usr/bin/tellurin" --quit >"$work/last.out" 2>&1 || true
+[ "$(cat "$XDG_DATA_HOME/tellurin/notes.txt")" = kept ] || fail "the user's file was changed"
+[ ! -e "$XDG_DATA_HOME/tellurin/Javadata.xml" ] || fail "a folder in use was seeded over"
+# Tellurin made its Base folders in its current folder, so the launcher entered the data folder.
+[ -d "$XDG_DATA_HOME/tellurin/Base/games" ] || { cat "$work/last.out" >&2; fail "Tellurin did not run in the data folder"; }
+
+echo "PASS"
