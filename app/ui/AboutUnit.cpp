@@ -71,7 +71,8 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
 
 void TAboutForm::FormCreate(TMainForm* main) {
   Label1->setText(main->windowTitle());
-  Label3->setText(QString::fromStdString(PluginVersion()));
+  // The version the plug-in gave at its load; none while no plug-in is loaded.
+  Label3->setText(PluginLibrary() ? QString::fromStdString(PluginVersion()) : QString());
   Label2->setText(QStringLiteral("Всего в базе игр: ") + QString::number(main->GameCount));
   Label4->setText(QStringLiteral("Версия базы: ") + main->BaseVersion);
 }

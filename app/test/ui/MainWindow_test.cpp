@@ -217,7 +217,7 @@ TEST_F(MainWindowTest, AboutShowsTheCatalogueAndThePlugin) {
       EXPECT_EQ(about.Label2->text(), c.games);
       EXPECT_EQ(about.Label4->text(), c.version);
       EXPECT_EQ(about.Label3->text().isEmpty(), !c.plugin) << PluginError();
-      EXPECT_EQ(about.Label3->text(), QString::fromStdString(PluginVersion()));
+      if (c.plugin) EXPECT_EQ(about.Label3->text(), QString::fromStdString(PluginVersion()));
     }
     form.reset();
   }
