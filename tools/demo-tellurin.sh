@@ -94,7 +94,7 @@ echo "demo-tellurin: simulated phone on $(readlink "$work/bin/ports/com3") as CO
 args=(--select "$node" --connect)
 case $mode in
   auto) args=(--auto-install "$node") ;;
-  grab) args+=(--grab "$grab_dir" --quit) ;;
+  grab) args+=(--install --grab "$grab_dir" --quit) ;;
 esac
 status=0
 (cd "$work/program" && "${run[@]}" "$work/bin/tellurin" "${args[@]}") || status=$?

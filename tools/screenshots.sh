@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pictures of Tellurin's main window (connected to the simulated phone, the
-# sample game shown), its settings window and its About window, taken under
+# sample game shown and just installed), its settings window and its About window, taken under
 # Xvfb, into docs/ (or the folder given).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
