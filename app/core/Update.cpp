@@ -58,11 +58,11 @@ void TUpdater::ApplySettings(const TUpdateSettings& settings) {
   HTTPGetFile.ProxyPort = settings.ProxyPort;
   HTTPGetFile.UserName = settings.ProxyUser;
   HTTPGetFile.Password = settings.ProxyPassword;
+  HTTPGetFile.UseProxy = settings.UseProxy ? TUseProxy::Proxy : TUseProxy::Direct;
 }
 
 TDownloadResult TUpdater::DownloadFile(const QString& path) {
   if (!IsSafeRelativePath(path)) return TDownloadResult::Refused;
-  HTTPGetFile.UseProxy = settings_.UseProxy ? TUseProxy::Proxy : TUseProxy::Direct;
 
   const QString address = settings_.ServerAddress + path;
   const QUrl url = UpdateUrl(settings_.ServerAddress, path);
@@ -167,6 +167,17 @@ void TUpdater::UnpackCatalogue() {
   Zip1.Extract();
 }
 
+bool TUpdater::UsableName(const QString& name) {
+  if (IsSafeCatalogueFileName(name)) return true;
+  if (!name.isEmpty()) view_.LogLine(UpdateText::kSkippedName.arg(name));
+  return false;
+}
+
+void TUpdater::FetchAll(const QStringList& paths) {
+  PrefetchSizes(paths);
+  for (const QString& path : paths) DownloadFile(path);
+}
+
 void TUpdater::PrefetchSizes(const QStringList& paths) {
   QStringList asked;
   std::vector<QUrl> urls;
@@ -176,7 +187,6 @@ void TUpdater::PrefetchSizes(const QStringList& paths) {
     urls.push_back(UpdateUrl(settings_.ServerAddress, path));
   }
   if (urls.size() < 2) return;
-  HTTPGetFile.UseProxy = settings_.UseProxy ? TUseProxy::Proxy : TUseProxy::Direct;
   const std::vector<qint64> sizes = HTTPGetFile.QueryRemoteSizes(urls);
   for (qsizetype i = 0; i < asked.size(); ++i) prefetched_.insert(asked[i], sizes[size_t(i)]);
 }
@@ -189,24 +199,14 @@ void TUpdater::FetchFolderPictures() {
   const QByteArray text = list.readAll();
   list.close();
   // Up to the line "<end>", or to the end of the file when it has none.
-  QStringList names;
+  QStringList pictures;
   for (QByteArray line : text.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     const QString name = DecodeWindows1251(line);
     if (name == QLatin1String("<end>")) break;
-    names << name;
+    if (UsableName(name)) pictures << UpdatePath::kDirFolder + name + QStringLiteral(".gif");
   }
-  QStringList pictures;
-  for (const QString& name : names)
-    if (IsSafeCatalogueFileName(name)) pictures << UpdatePath::kDirFolder + name + QStringLiteral(".gif");
-  PrefetchSizes(pictures);
-  for (const QString& name : names) {
-    if (!IsSafeCatalogueFileName(name)) {
-      if (!name.isEmpty()) view_.LogLine(UpdateText::kSkippedName.arg(name));
-      continue;
-    }
-    DownloadFile(UpdatePath::kDirFolder + name + QStringLiteral(".gif"));
-  }
+  FetchAll(pictures);
   QFile::remove(listPath);
 }
 
@@ -231,33 +231,18 @@ void TUpdater::RunCatalogueUpdate() {
   DownloadFile(UpdatePath::kNews);
   if (settings_.UpdateFolderPictures) FetchFolderPictures();
 
-  // The tables may be replaced while a question box is open; copy the names.
-  std::vector<TJavaBaseItem> games = catalogue_.Games;
-  auto usable = [this](const QString& name) {
-    if (IsSafeCatalogueFileName(name)) return true;
-    if (!name.isEmpty()) view_.LogLine(UpdateText::kSkippedName.arg(name));
-    return false;
-  };
-  QStringList ahead;
-  for (const TJavaBaseItem& g : games) {
-    if (settings_.UpdateMode == 2 || settings_.UpdateMode == 3)
-      if (IsSafeCatalogueFileName(g.Screen)) ahead << UpdatePath::kScreenFolder + g.Screen;
-    if (settings_.UpdateMode == 3 && IsSafeCatalogueFileName(g.File))
-      ahead << UpdatePath::kGamesFolder + g.File + QStringLiteral(".jad")
-            << UpdatePath::kGamesFolder + g.File + QStringLiteral(".jar");
-  }
-  PrefetchSizes(ahead);
+  QStringList files;
   if (settings_.UpdateMode == 2 || settings_.UpdateMode == 3) {
-    for (const TJavaBaseItem& g : games)
-      if (usable(g.Screen)) DownloadFile(UpdatePath::kScreenFolder + g.Screen);
+    for (const TJavaBaseItem& g : catalogue_.Games)
+      if (UsableName(g.Screen)) files << UpdatePath::kScreenFolder + g.Screen;
   }
   if (settings_.UpdateMode == 3) {
-    for (const TJavaBaseItem& g : games) {
-      if (!usable(g.File)) continue;
-      DownloadFile(UpdatePath::kGamesFolder + g.File + QStringLiteral(".jad"));
-      DownloadFile(UpdatePath::kGamesFolder + g.File + QStringLiteral(".jar"));
-    }
+    for (const TJavaBaseItem& g : catalogue_.Games)
+      if (UsableName(g.File))
+        files << UpdatePath::kGamesFolder + g.File + QStringLiteral(".jad")
+              << UpdatePath::kGamesFolder + g.File + QStringLiteral(".jar");
   }
+  FetchAll(files);
 }
 
 void TUpdater::FinishCommand() {

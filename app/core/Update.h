@@ -140,10 +140,6 @@ class TUpdater {
   TZip Zip1;                 // the archive component (no progress window)
   THttpGetFile HTTPGetFile;  // the download component
 
-  const QString& ProgramFolder() const { return folder_; }
-  // The settings of the running (or last) command.
-  const TUpdateSettings& Settings() const { return settings_; }
-
   // True for a relative path that stays inside the program folder: not
   // empty, no "\", no leading "/", no drive letter, no "." or ".." part, no
   // empty part, no control character.
@@ -160,6 +156,11 @@ class TUpdater {
   // Asks the server sizes of those paths that have a local copy, all at
   // once; DownloadFile then takes them from here instead of asking again.
   void PrefetchSizes(const QStringList& paths);
+  // DownloadFile of each path, in order, with the sizes asked ahead.
+  void FetchAll(const QStringList& paths);
+  // A catalogue or list name that may become part of a path; logs the
+  // others (empty ones silently).
+  bool UsableName(const QString& name);
 
   TUpdateView& view_;
   const TCatalogue& catalogue_;
