@@ -1,6 +1,7 @@
 // THttpGetFile: fetches one URL into one file over HTTP, and asks a file's
 // announced size.  Each call waits in a local event loop, so a window keeps
-// painting meanwhile.  One network manager serves all calls of an object,
+// painting meanwhile.  The object keeps its network managers (one for
+// fetches, a few more for size queries asked together) for its lifetime,
 // so connections to the server are kept open and reused.
 //
 // A fetch writes into a temporary file beside the target and renames it
