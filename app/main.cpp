@@ -13,10 +13,10 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTimer>
-#include <QComboBox>
 
 #include "ui/AboutUnit.h"
 #include "ui/CommUnit.h"
@@ -36,7 +36,8 @@ void AnswerBoxesOnTerminal() {
   SetMessageHandler([](TMsgKind kind, const QString& text) {
     std::fprintf(stderr, "%s: %s\n", kind == TMsgKind::Error ? "error" : "message",
                  text.toUtf8().constData());
-    return kind == TMsgKind::Confirmation ? TMsgAnswer::Yes : TMsgAnswer::Ok;
+    const bool asks = kind == TMsgKind::Confirmation || kind == TMsgKind::Question;
+    return asks ? TMsgAnswer::Yes : TMsgAnswer::Ok;
   });
 }
 
