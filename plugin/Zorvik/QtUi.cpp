@@ -1,5 +1,6 @@
 #include "Zorvik/QtUi.h"
 
+#include <dlfcn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QtGlobal>
 #include <cstdlib>
 
 #include "platform/MessageBox.h"
@@ -33,6 +35,13 @@ bool ShowsWindows() {
 void PumpToolkit() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
+}
+
+// Qt cannot be unloaded and loaded again within one process: keep its
+// libraries loaded after this module is unloaded.
+void KeepLibraryLoaded(const void* symbol) {
+  Dl_info info;
+  if (dladdr(symbol, &info) && info.dli_fname) dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
@@ -105,6 +114,9 @@ int QtMessageBox(const std::string& caption, const std::string& text, unsigned f
 }
 
 void InstallUi() {
+  KeepLibraryLoaded(reinterpret_cast<const void*>(&qVersion));
+  KeepLibraryLoaded(reinterpret_cast<const void*>(&QGuiApplication::platformName));
+  KeepLibraryLoaded(reinterpret_cast<const void*>(&QApplication::exec));
   platform::SetMessageBoxHandler(&QtMessageBox);
   platform::SetToolkitPump(&PumpToolkit);
 }

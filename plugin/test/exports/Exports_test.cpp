@@ -139,9 +139,20 @@ class CHostTest : public ExportsTest {
     ExportsTest::SetUp();
     host.reset();  // the C program loads its own instance from the same folder
     WriteFile(tmp / "host.c", kCHost);
-    const std::string build = "cc -std=c11 -Wall -Wextra -Werror -I" + std::string(TEST_SOURCE_DIR) +
-                              "/plugin " + (tmp / "host.c").string() + " -o " + (tmp / "host").string() +
-                              " -ldl 2>&1";
+    // A module built with sanitizers needs their run-time libraries in the
+    // host from the start.
+    const std::string needed = RunCommand(std::string("readelf -d ") + ZORVIK_SO);
+    const struct {
+      const char* lib;
+      const char* flag;
+    } runtimes[] = {{"[libasan.so", "address"}, {"[libubsan.so", "undefined"}, {"[libtsan.so", "thread"}};
+    std::string sanitize;
+    for (const auto& r : runtimes)
+      if (needed.find(r.lib) != std::string::npos) sanitize += (sanitize.empty() ? "" : ",") + std::string(r.flag);
+    const std::string build = "cc -std=c11 -Wall -Wextra -Werror " +
+                              (sanitize.empty() ? std::string() : "-fsanitize=" + sanitize + " ") + "-I" +
+                              std::string(TEST_SOURCE_DIR) + "/plugin " + (tmp / "host.c").string() + " -o " +
+                              (tmp / "host").string() + " -ldl 2>&1";
     ASSERT_EQ(RunCommand(build), "");
   }
   // Runs the C host; its standard output and exit status.
