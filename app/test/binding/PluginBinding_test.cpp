@@ -249,6 +249,7 @@ TEST_F(RealPluginTest, WrongPortFailsTheConnect) {
 
 TEST_F(RealPluginTest, UploadAndRecompile) {
   InstallPlugin();
+  ASSERT_TRUE(LoadPlugin((pluginDir / "zorvik.so").string())) << PluginError();
   ASSERT_TRUE(ConnectPlugin(3, 115200, LogHook(), ProgressHook())) << PluginError();
   const std::string jad = "MIDlet-Name: Tetris\r\nMIDlet-Jar-Size: 1300\r\n";
   WriteFile(tmp.path / "local" / "tetris.jad", jad);
