@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -154,9 +155,10 @@ std::optional<int> PreparePort(const std::string& port, const std::string& plugi
 
 void ProgressPrinter::Report(const std::string& source, const std::string& target, int percent) {
   if (source == kListingSource) return;  // a tick counter, not a percentage
-  const std::string& name = target.empty() ? source : target;
-  if (percent < 0) percent = 0;
-  if (percent > 100) percent = 100;
+  const std::string& name = !label_.empty() ? label_ : !target.empty() ? target : source;
+  percent = std::clamp(percent, 0, 100);
+  // A transfer reports 0 first and 100 last; a repeated 100 adds nothing.
+  if (percent == lastPercent_) return;
   if (terminal_) {
     constexpr int kWidth = 30;
     int filled = percent * kWidth / 100;
@@ -164,15 +166,18 @@ void ProgressPrinter::Report(const std::string& source, const std::string& targe
                  std::string(kWidth - filled, '.').c_str(), percent);
     open_ = percent < 100;
     if (!open_) std::fputc('\n', stderr);
-  } else {
+  } else if (lastPercent_ < 0 || percent / 10 != lastPercent_ / 10 || percent == 100) {
     // One line at the start, at every tenth and at the end.
-    bool newFile = name != lastTarget_;
-    if (newFile || percent / 10 != lastPercent_ / 10 || (percent == 100 && lastPercent_ != 100))
-      std::fprintf(stderr, "%s: %d%%\n", name.c_str(), percent);
+    std::fprintf(stderr, "%s: %d%%\n", name.c_str(), percent);
   }
   std::fflush(stderr);
-  lastTarget_ = name;
   lastPercent_ = percent;
+}
+
+void ProgressPrinter::SetLabel(const std::string& label) {
+  Finish();
+  label_ = label;
+  lastPercent_ = -1;
 }
 
 void ProgressPrinter::Finish() {

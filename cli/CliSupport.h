@@ -56,13 +56,16 @@ class ProgressPrinter {
  public:
   explicit ProgressPrinter(bool terminal) : terminal_(terminal) {}
   void Report(const std::string& source, const std::string& target, int percent);
+  // Name shown for the reports of the next transfer (the plug-in reports work
+  // names); ends the current bar.
+  void SetLabel(const std::string& label);
   void Finish();
 
  private:
   bool terminal_;
   bool open_ = false;      // a bar is on the current terminal line
+  std::string label_;
   int lastPercent_ = -1;
-  std::string lastTarget_;
 };
 
 // Last component of a phone path ("/java/a.jar" -> "a.jar").

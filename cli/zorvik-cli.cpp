@@ -118,6 +118,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   return o;
 }
 
+// What a command works with besides its arguments.
+struct Context {
+  const Options& options;
+  ProgressPrinter& progress;
+};
+
 // A phone session for the length of one command.
 class Session {
  public:
@@ -159,7 +165,7 @@ class Session {
   PortLink link_;
 };
 
-int CmdInfo(const Options&, const std::vector<std::string>&) {
+int CmdInfo(Context&, const std::vector<std::string>&) {
   static const std::pair<const char*, const char*> fields[] = {
       {"Manufacturer", "AT+CGMI"}, {"Model", "AT+CGMM"}, {"Serial", "AT+CGSN"}};
   for (const auto& [label, command] : fields) {
@@ -170,7 +176,7 @@ int CmdInfo(const Options&, const std::vector<std::string>&) {
   return kExitOk;
 }
 
-int CmdLs(const Options&, const std::vector<std::string>& args) {
+int CmdLs(Context&, const std::vector<std::string>& args) {
   bool longForm = false;
   std::string path;
   for (const auto& a : args) {
@@ -185,53 +191,58 @@ int CmdLs(const Options&, const std::vector<std::string>& args) {
   FsFindData data{};
   FsHandle h = PhoneFindFirst(path, data);
   if (h == FS_INVALID_HANDLE) return Fail(kExitUnreachable, "phone not reachable");
-  while (PhoneFindNext(h, data)) {
+  do {
     std::string name = data.cFileName;
     bool folder = data.dwFileAttributes & FS_ATTR_DIRECTORY;
     if (longForm)
       std::printf("%c %10u  %s\n", folder ? 'd' : '-', data.nFileSizeLow, name.c_str());
     else
       std::printf("%s%s\n", name.c_str(), folder ? "/" : "");
-  }
+  } while (PhoneFindNext(h, data));
   PhoneFindClose(h);
   return kExitOk;
 }
 
-int CmdGet(const Options& o, const std::vector<std::string>& args) {
+int CmdGet(Context& c, const std::vector<std::string>& args) {
   const std::string& remote = args[0];
   std::string local = args.size() == 2 ? args[1] : RemoteBaseName(remote);
   if (fs::is_directory(local)) local = (fs::path(local) / RemoteBaseName(remote)).string();
   std::string written;
-  int code = DownloadAtomically(remote, local, o.force, written);
+  c.progress.SetLabel(local);
+  int code = DownloadAtomically(remote, local, c.options.force, written);
   if (code == kExitOk) std::printf("%s\n", written.c_str());
   return code;
 }
 
-int CmdPut(const Options& o, const std::vector<std::string>& args) {
+int CmdPut(Context& c, const std::vector<std::string>& args) {
   std::string folder = args.back();
   if (folder.empty() || folder.back() != '/') folder += '/';
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     const std::string& local = args[i];
     if (!fs::is_regular_file(local)) return Fail(kExitNotFound, "no such file: " + local);
     std::string remote = folder + fs::path(local).filename().string();
-    int code = ExitForFileResult(PutPhoneFile(local, remote, o.force), local);
+    c.progress.SetLabel(local);
+    int code = ExitForFileResult(PutPhoneFile(local, remote, c.options.force), remote);
     if (code != kExitOk) return code;
     std::printf("%s\n", remote.c_str());
   }
   return kExitOk;
 }
 
-int CmdRm(const Options&, const std::vector<std::string>& args) {
+int CmdRm(Context&, const std::vector<std::string>& args) {
   for (const auto& remote : args)
     if (!DeletePhoneFile(remote)) return Fail(kExitNotFound, "cannot delete " + remote);
   return kExitOk;
 }
 
-int CmdMv(const Options& o, const std::vector<std::string>& args) {
-  return ExitForFileResult(RenamePhoneFile(args[0], args[1], true, o.force), args[0]);
+int CmdMv(Context& c, const std::vector<std::string>& args) {
+  c.progress.SetLabel(args[0] + " -> " + args[1]);
+  int code = ExitForFileResult(RenamePhoneFile(args[0], args[1], true, c.options.force), args[1]);
+  c.progress.Finish();
+  return code;
 }
 
-int CmdAt(const Options&, const std::vector<std::string>& args) {
+int CmdAt(Context&, const std::vector<std::string>& args) {
   std::string command;
   for (const auto& a : args) command += (command.empty() ? "" : " ") + a;
   PhoneReply r = SendPhoneCommand(command);
@@ -240,12 +251,12 @@ int CmdAt(const Options&, const std::vector<std::string>& args) {
   return r.status == "OK" ? kExitOk : FailStatus(r.status, command);
 }
 
-int CmdCompile(const Options&, const std::vector<std::string>&) {
+int CmdCompile(Context&, const std::vector<std::string>&) {
   if (!CompileJavaSuites(true)) return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
   return kExitOk;
 }
 
-int CmdInstall(const Options&, const std::vector<std::string>& args) {
+int CmdInstall(Context& c, const std::vector<std::string>& args) {
   std::vector<std::pair<std::string, std::string>> games;
   for (const auto& jad : args) {
     auto jar = CompanionJar(jad);
@@ -255,7 +266,8 @@ int CmdInstall(const Options&, const std::vector<std::string>& args) {
   for (const auto& [jad, jar] : games) {
     for (const auto& local : {jad, jar}) {
       std::string remote = "/java/" + SuiteFileName(local);
-      int code = ExitForFileResult(PutPhoneFile(local, remote, true), local);
+      c.progress.SetLabel(local);
+      int code = ExitForFileResult(PutPhoneFile(local, remote, true), remote);
       if (code != kExitOk) return code;
       std::printf("%s\n", remote.c_str());
     }
@@ -265,7 +277,7 @@ int CmdInstall(const Options&, const std::vector<std::string>& args) {
 }
 
 struct Command {
-  std::function<int(const Options&, const std::vector<std::string>&)> run;
+  std::function<int(Context&, const std::vector<std::string>&)> run;
   size_t minArgs;
   size_t maxArgs;
   const char* usage;
@@ -303,7 +315,8 @@ int main(int argc, char** argv) {
   ProgressPrinter progress(isatty(STDERR_FILENO) == 1);
   Session session(*options, progress);
   if (int code = session.Open(); code != kExitOk) return code;
-  int code = command->second.run(*options, args);
+  Context context{*options, progress};
+  int code = command->second.run(context, args);
   progress.Finish();
   return code;
 }

@@ -141,9 +141,15 @@ TEST_F(CliTest, InstallUploadsEveryPairAndRebuildsOnce) {
     EXPECT_TRUE(fs::exists(root_ / "a/java" / f)) << f;
   EXPECT_EQ(r.out,
             "/java/Snake_suite.jad\n/java/Snake_suite.jar\n/java/Tetris_suite.jad\n/java/Tetris_suite.jar\n");
+  // Registry records: a 2-byte big-endian length, then the entry.
   std::string registry = ReadAll(root_ / "a/java/suitesList.utf");
-  EXPECT_NE(registry.find("Snake_suite"), std::string::npos);
-  EXPECT_NE(registry.find("Tetris_suite"), std::string::npos);
+  std::vector<std::string> entries;
+  for (size_t at = 0; at + 2 <= registry.size();) {
+    size_t n = static_cast<unsigned char>(registry[at]) * 256u + static_cast<unsigned char>(registry[at + 1]);
+    entries.push_back(registry.substr(at + 2, n));
+    at += 2 + n;
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{"Snake_", "Tetris_"}));
   // The registry is written once, at the end, after the four uploads.
   std::vector<std::string> writes;
   for (const auto& line : sim_->commandLog())
