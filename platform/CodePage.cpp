@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -122,6 +123,20 @@ std::string Utf8ToCp1251(std::string_view utf8) {
     i += d.len;
   }
   return out;
+}
+
+bool Utf8ToCp1251Exact(std::string_view utf8, std::string& out) {
+  std::string result;
+  result.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    Decoded d = Decode(utf8, i);
+    int b = d.ok ? Cp1251Byte(d.c) : -1;
+    if (b < 0) return false;
+    result += static_cast<char>(b);
+    i += d.len;
+  }
+  out = std::move(result);
+  return true;
 }
 
 char32_t CharLower(char32_t c) {

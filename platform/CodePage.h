@@ -12,6 +12,9 @@ namespace platform {
 std::string Cp1251ToUtf8(std::string_view cp1251);
 // Characters without a Windows-1251 code become '?'.
 std::string Utf8ToCp1251(std::string_view utf8);
+// The same, but false (out unchanged) when a character has no Windows-1251
+// code or the text is not well-formed UTF-8.
+bool Utf8ToCp1251Exact(std::string_view utf8, std::string& out);
 
 // Lower / upper case of every character (ASCII, Latin-1, Latin Extended-A,
 // Greek, Cyrillic); other characters unchanged.

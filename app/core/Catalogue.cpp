@@ -3,21 +3,11 @@
 #include <QDir>
 #include <QFile>
 
-#include <array>
+#include <string>
+
+#include "platform/CodePage.h"
 
 namespace {
-
-// Unicode of the Windows-1251 bytes 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F.
-constexpr std::array<char16_t, 64> kHighHalf = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
-};
 
 // Splits at CR LF, lone CR or lone LF; no empty piece after a final break.
 QStringList SplitLines(const QString& text) {
@@ -48,37 +38,14 @@ std::vector<TOutlineNode>& ContainerAt(std::vector<TOutlineNode>& roots,
 }  // namespace
 
 QString DecodeWindows1251(QByteArrayView bytes) {
-  QString out;
-  out.reserve(bytes.size());
-  for (char byte : bytes) {
-    const unsigned char b = static_cast<unsigned char>(byte);
-    if (b < 0x80)
-      out.append(QChar(b));
-    else if (b < 0xC0)
-      out.append(QChar(kHighHalf[b - 0x80]));
-    else
-      out.append(QChar(char16_t(0x0410 + (b - 0xC0))));
-  }
-  return out;
+  return QString::fromStdString(
+      platform::Cp1251ToUtf8(std::string_view(bytes.data(), static_cast<size_t>(bytes.size()))));
 }
 
 std::optional<QByteArray> EncodeWindows1251(const QString& text) {
-  QByteArray out;
-  out.reserve(text.size());
-  for (QChar qc : text) {
-    const char16_t c = qc.unicode();
-    if (c < 0x80) {
-      out.append(static_cast<char>(c));
-    } else if (c >= 0x0410 && c <= 0x044F) {
-      out.append(static_cast<char>(0xC0 + (c - 0x0410)));
-    } else {
-      std::size_t i = 0;
-      while (i < kHighHalf.size() && (kHighHalf[i] != c || c == 0xFFFD)) ++i;
-      if (i == kHighHalf.size()) return std::nullopt;
-      out.append(static_cast<char>(0x80 + i));
-    }
-  }
-  return out;
+  std::string bytes;
+  if (!platform::Utf8ToCp1251Exact(text.toStdString(), bytes)) return std::nullopt;
+  return QByteArray::fromStdString(bytes);
 }
 
 QString CatalogueAttribute(const QString& line, const QString& attr) {

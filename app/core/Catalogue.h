@@ -102,9 +102,9 @@ QString CatalogueAttribute(const QString& line, const QString& attr);
 // characters.  Every use of a catalogue name in a path must pass this test.
 bool IsSafeCatalogueFileName(const QString& name);
 
-// Windows-1251 <-> Unicode.  Decoding never fails (the one unassigned byte,
-// 0x98, becomes U+FFFD); encoding gives nullopt when a character has no
-// Windows-1251 form.
+// Windows-1251 <-> Unicode.  Decoding never fails and loses nothing (the one
+// unassigned byte, 0x98, becomes U+0098); encoding gives nullopt when a
+// character has no Windows-1251 form.
 QString DecodeWindows1251(QByteArrayView bytes);
 std::optional<QByteArray> EncodeWindows1251(const QString& text);
 

@@ -47,13 +47,12 @@ TEST(Windows1251, BytesAndCharacters) {
   EXPECT_EQ(DecodeWindows1251(news), QStringLiteral("Новости"));
   EXPECT_EQ(EncodeWindows1251(QStringLiteral("Новости")), news);
   EXPECT_EQ(EncodeWindows1251(QStringLiteral("Ёё€№")), QByteArray("\xA8\xB8\x88\xB9", 4));
-  EXPECT_EQ(DecodeWindows1251(QByteArray("\x98", 1)), QString(QChar(0xFFFD)));
+  EXPECT_EQ(DecodeWindows1251(QByteArray("\x98", 1)), QString(QChar(0x0098)));
   EXPECT_FALSE(EncodeWindows1251(QStringLiteral("漢")).has_value());
   EXPECT_FALSE(EncodeWindows1251(QString(QChar(0xFFFD))).has_value());
-  // Every assigned byte survives decode + encode.
+  // Every byte survives decode + encode.
   QByteArray all;
-  for (int b = 0; b < 256; ++b)
-    if (b != 0x98) all.append(static_cast<char>(b));
+  for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
   EXPECT_EQ(EncodeWindows1251(DecodeWindows1251(all)), all);
 }
 
