@@ -31,5 +31,11 @@ if(TARGET zorvik-cli)
   file(CREATE_LINK ../${TELLURIN_LIBEXEC_DIR}/zorvik-cli
     ${CMAKE_BINARY_DIR}/packaging/zorvik-cli SYMBOLIC)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/zorvik-cli DESTINATION bin)
-  install(FILES ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1 DESTINATION share/man/man1)
+  # Debian keeps manual pages compressed.
+  set(manual ${CMAKE_BINARY_DIR}/packaging/zorvik-cli.1.gz)
+  add_custom_command(OUTPUT ${manual}
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1 > ${manual}
+    DEPENDS ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1 VERBATIM)
+  add_custom_target(zorvik-cli-manual ALL DEPENDS ${manual})
+  install(FILES ${manual} DESTINATION share/man/man1)
 endif()
