@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kLineTimeoutMs = 5000;
 const char kTitle[] = "Скачивание файла";
 
 struct TDownload {
@@ -136,13 +135,6 @@ void ReadBlocking() {
   if (S.ReplyState != kReplyIdle) SetBlockingFailure();
 }
 
-void ReadOverlapped() {
-  SendRaw(Download.Command + "\r\n");
-  MarkActivity();
-  const TWaitEnd End = WaitOverlappedReply();
-  if (End != TWaitEnd::Done) SetWaitFailure(End);
-}
-
 // Closes the file and puts it in place, or removes it after a failure.
 void FinishLocalFile(const std::string& LocalName) {
   TFileManState& S = FMState;
@@ -186,20 +178,12 @@ void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, b
     Download = TDownload{"AT+FSFR=-1,\"" + EntryName(PhoneName) + "\"", Download.TempName};
     S.TransferDone = 0;
     S.TransferSize = 0;
-    S.ReplyState = kReplyRead;
-    S.Reply.clear();
-    LogText(std::string(kTitle) + " " + PhoneName);
-    S.Progress = 0;
-    ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, 0);
-
+    BeginTransfer(kTitle, kReplyRead, PhoneName);
     if (S.NewFMMode)
       ReadBlocking();
     else
-      ReadOverlapped();
-
-    S.ReplyState = kReplyIdle;
-    S.Progress = 100;
-    S.Aborted = ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, 100) == 1;
+      AwaitOverlappedTransfer(Download.Command);
+    EndTransfer(kTitle);
     FinishLocalFile(LocalName);
     Result = S.Reply;
     S.Reply.clear();

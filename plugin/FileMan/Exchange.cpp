@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kLineTimeoutMs = 5000;
 
 void CollectBlockingReply(const std::string& Command, bool IsListing) {
   TFileManState& S = FMState;

@@ -110,6 +110,8 @@ void ClearBusy();
 void ShowFileManError(const std::string& Text);
 
 // ---- command exchange --------------------------------------------------
+// Blocking mode: the longest silence before a reply line, counted per line.
+inline constexpr int kLineTimeoutMs = 5000;
 // Sends Command + CR LF and splits the reply into its last line (Status) and
 // the text before it (Body). Status is "OK", the phone's error line,
 // "TIMEOUT" after silence or "DISCONNECT" when the phone hung up.

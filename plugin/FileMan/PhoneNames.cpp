@@ -7,10 +7,6 @@ namespace {
 constexpr size_t kShortLimit = 28;  // melodies and suite names
 constexpr size_t kLongLimit = 43;
 
-bool EndsWith(std::string_view Text, std::string_view End) {
-  return Text.size() >= End.size() && Text.substr(Text.size() - End.size()) == End;
-}
-
 void ReplaceEach(std::string& Text, std::string_view Characters, char By) {
   for (char& C : Text)
     if (Characters.find(C) != std::string_view::npos) C = By;
@@ -22,7 +18,7 @@ std::string FitName(const std::string& Name, bool SuiteRules) {
   std::string Ext = platform::Utf8Lower(RawExt);
   std::string Base = Name.substr(0, Name.size() - RawExt.size());
 
-  const bool Suite = EndsWith(Base, kSuiteEnding);
+  const bool Suite = Base.ends_with(kSuiteEnding);
   if (Suite) Base.resize(Base.size() - kSuiteEnding.size());
 
   if (SuiteRules) ReplaceEach(Base, " ", '_');
@@ -55,7 +51,7 @@ bool IsSuiteExtension(std::string_view LoweredExt) {
 TSuiteUploadName SuiteUploadName(const std::string& FittedName, const std::string& SourceExt) {
   std::string Base = FittedName.substr(0, FittedName.rfind('.'));  // npos keeps it whole
   TSuiteUploadName Result;
-  if (!(platform::Utf8Length(Base) > 5 && EndsWith(Base, kSuiteEnding))) {
+  if (!(platform::Utf8Length(Base) > 5 && Base.ends_with(kSuiteEnding))) {
     Result.Suffix = kSuiteEnding;
     Base += Result.Suffix;
   }

@@ -18,20 +18,37 @@ void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Resu
   if (WasIdle) ClearBusy();
 }
 
+void BeginTransfer(const char* Title, uint8_t State, const std::string& PhoneName) {
+  TFileManState& S = FMState;
+  S.ReplyState = State;
+  S.Reply.clear();
+  LogText(std::string(Title) + " " + PhoneName);
+  S.Progress = 0;
+  ReportProgress(Title, S.ProgressSource, S.ProgressTarget, 0);
+}
+
+void AwaitOverlappedTransfer(const std::string& Command) {
+  SendRaw(Command + "\r\n");
+  MarkActivity();
+  const TWaitEnd End = WaitOverlappedReply();
+  if (End == TWaitEnd::Silent)
+    FMState.Reply = "TIMEOUT";
+  else if (End != TWaitEnd::Done)
+    FMState.Reply = "DISCONNECT";
+}
+
+void EndTransfer(const char* Title) {
+  TFileManState& S = FMState;
+  S.ReplyState = kReplyIdle;
+  S.Progress = 100;
+  S.Aborted = ReportProgress(Title, S.ProgressSource, S.ProgressTarget, 100) == 1;
+}
+
 int TransferPercent() {
   const TFileManState& S = FMState;
   if (S.TransferSize == 0) return 100;
   const uint64_t Done = static_cast<uint32_t>(S.TransferDone);
   return static_cast<int>((Done * 100 + S.TransferSize / 2) / S.TransferSize);
-}
-
-void SetWaitFailure(TWaitEnd End) {
-  if (End == TWaitEnd::Lost)
-    FMState.Reply = "DISCONNECT";
-  else if (End == TWaitEnd::Silent)
-    FMState.Reply = "TIMEOUT";
-  else if (End == TWaitEnd::NoPort)
-    FMState.Reply = "DISCONNECT";
 }
 
 void SetBlockingFailure() {

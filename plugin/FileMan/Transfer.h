@@ -15,11 +15,19 @@ inline constexpr char kNameError[] = "ERROR: name not allowed";
 void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Result,
                  const std::function<void()>& Steps);
 
+// The opening of a transfer's exchange: ReplyState := State, Reply emptied,
+// the log line Title + " " + PhoneName and the progress report 0.
+void BeginTransfer(const char* Title, uint8_t State, const std::string& PhoneName);
+// Overlapped mode: sends Command and waits until OnPortData ends the
+// transfer; Reply := the failure when the wait ended otherwise.
+void AwaitOverlappedTransfer(const std::string& Command);
+// The close of a transfer's exchange: ReplyState idle, the progress report
+// 100, Aborted := the host asked to abort in its answer to it.
+void EndTransfer(const char* Title);
+
 // TransferDone as a percentage of TransferSize, rounded; 100 for an empty file.
 int TransferPercent();
 
-// Reply := the status of a wait that ended without the transfer's end.
-void SetWaitFailure(TWaitEnd End);
 // Reply := the status after the blocking reads stopped short.
 void SetBlockingFailure();
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kLineTimeoutMs = 5000;
 constexpr size_t kBlockSize = 512;
 constexpr size_t kCrcPortion = 65536;
 const char kTitle[] = "Закачка файла";
@@ -100,13 +99,6 @@ void WriteBlocking() {
   if (S.ReplyState != kReplyIdle) SetBlockingFailure();
 }
 
-void WriteOverlappedMode() {
-  SendRaw(UploadCommand + "\r\n");
-  MarkActivity();
-  const TWaitEnd End = WaitOverlappedReply();
-  if (End != TWaitEnd::Done) SetWaitFailure(End);
-}
-
 void CloseTransferFile() {
   TFileManState& S = FMState;
   if (S.TransferFile) std::fclose(S.TransferFile);
@@ -139,22 +131,15 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
     }
     const uint32_t Size = S.TransferSize;
     const std::string Target = WithLowerExtension(PhoneName);
-    S.ReplyState = kReplyWrite;
-    S.Reply.clear();
-    LogText(std::string(kTitle) + " " + Target);
-    S.Progress = 0;
-    ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, 0);
+    BeginTransfer(kTitle, kReplyWrite, Target);
     UploadCommand = "AT+FSFW=-1,\"" + EntryName(Target) + "\",407,\" \"," + std::to_string(Size) +
                     "," + std::to_string(Crc);
 
     if (S.NewFMMode)
       WriteBlocking();
     else
-      WriteOverlappedMode();
-
-    S.ReplyState = kReplyIdle;
-    S.Progress = 100;
-    S.Aborted = ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, 100) == 1;
+      AwaitOverlappedTransfer(UploadCommand);
+    EndTransfer(kTitle);
     CloseTransferFile();
     Result = S.Reply;
     S.Reply.clear();

@@ -33,7 +33,7 @@ TBitmap FromPattern(int W, int H, const TPattern& Pattern) {
 
 using PhonePicture = ScratchTest;
 
-TEST_F(PhonePicture, RedAndWhiteGiveTheFourSpecifiedBytes) {
+TEST_F(PhonePicture, RedAndWhiteGiveTheirFourBytes) {
   TBitmap B(2, 1);
   B.SetPixel(0, 0, 255, 0, 0);
   B.SetPixel(1, 0, 255, 255, 255);

@@ -70,7 +70,7 @@ class OverlappedPort : public ::testing::Test {
 
 }  // namespace
 
-TEST(LineErrorText, AsThePartWordsIt) {
+TEST(LineErrorText, NamesEachErrorAndTheMask) {
   struct Case {
     uint32_t word;
     const char* text;

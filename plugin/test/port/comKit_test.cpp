@@ -55,7 +55,7 @@ TEST_F(BlockingPort, OpensBothNameFormsAndClosesToMinusOne) {
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
 }
 
-TEST_F(BlockingPort, ReadsLinesAsThePartSays) {
+TEST_F(BlockingPort, LinesEndOnlyAtCrLfAndEmptyOnesAreKeptOnRequest) {
   struct Case {
     std::string input;
     bool keepEmpty;
