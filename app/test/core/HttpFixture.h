@@ -23,6 +23,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <functional>
 #include <vector>
 
 namespace testhttp {
@@ -127,6 +128,54 @@ inline void Sh(const QString& dir, const QString& script) {
   ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
 }
 
+// A server program on a free loopback port, in a temporary folder of its
+// own: the configuration for a port is written, the program started and
+// awaited; a port that was taken meanwhile is tried again with another.
+class TServerProcess {
+ public:
+  TServerProcess() = default;
+  ~TServerProcess() { Stop(); }
+  TServerProcess(const TServerProcess&) = delete;
+  TServerProcess& operator=(const TServerProcess&) = delete;
+
+  // conf(folder, port) gives the configuration text written to confName.
+  void Start(const QString& program, const QStringList& args, const QString& confName,
+             const std::function<QString(const QString& folder, int port)>& conf) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      port_ = FreePort();
+      WriteText(Folder() + QLatin1Char('/') + confName, conf(Folder(), port_).toUtf8());
+      proc_.setProcessChannelMode(QProcess::MergedChannels);
+      proc_.start(program, args);
+      if (proc_.waitForStarted(10000) && WaitListening(proc_, port_)) return;
+      Kill();
+      error_ = QString::fromUtf8(proc_.readAll());
+    }
+    port_ = -1;
+  }
+  void Stop() {
+    if (proc_.state() == QProcess::NotRunning) return;
+    proc_.terminate();
+    if (!proc_.waitForFinished(10000)) Kill();
+  }
+  // Ends the program at once, as a crash would (open transfers break off).
+  void Kill() {
+    if (proc_.state() == QProcess::NotRunning) return;
+    proc_.kill();
+    proc_.waitForFinished(10000);
+  }
+
+  bool Running() const { return proc_.state() == QProcess::Running; }
+  int Port() const { return port_; }
+  QString Error() const { return error_; }
+  QString Folder() const { return dir_.path(); }
+
+ private:
+  QTemporaryDir dir_;
+  QProcess proc_;
+  int port_ = -1;
+  QString error_;
+};
+
 // One line of the access log.
 struct TRequest {
   qint64 Connection = 0;
@@ -143,35 +192,58 @@ struct TRequest {
 class TNginx {
  public:
   TNginx() {
-    QDir(dir_.path()).mkpath(QStringLiteral("www"));
-    Start();
+    QDir(server_.Folder()).mkpath(QStringLiteral("www"));
+    const QString d = server_.Folder();
+    server_.Start(QStringLiteral("/usr/sbin/nginx"),
+                  {QStringLiteral("-p"), d, QStringLiteral("-e"), d + QStringLiteral("/error.log"),
+                   QStringLiteral("-c"), d + QStringLiteral("/nginx.conf")},
+                  QStringLiteral("nginx.conf"), [](const QString& folder, int port) {
+                    return QStringLiteral(
+                               "master_process off;\n"
+                               "daemon off;\n"
+                               "pid %1/nginx.pid;\n"
+                               "error_log %1/error.log;\n"
+                               "events { worker_connections 256; }\n"
+                               "http {\n"
+                               "  log_format t '$connection\\t$request_method\\t$request_uri\\t$status\\t"
+                               "$http_user_agent\\t$http_accept\\t$http_authorization\\t"
+                               "$http_proxy_authorization\\t$http_via';\n"
+                               "  access_log %1/access.log t;\n"
+                               "  client_body_temp_path %1/t-body; proxy_temp_path %1/t-proxy;\n"
+                               "  fastcgi_temp_path %1/t-fcgi; uwsgi_temp_path %1/t-uwsgi;\n"
+                               "  scgi_temp_path %1/t-scgi;\n"
+                               "  default_type application/octet-stream;\n"
+                               "  keepalive_requests 100000;\n"
+                               "  server {\n"
+                               "    listen 127.0.0.1:%2;\n"
+                               "    root %1/www;\n"
+                               "    location /nolen/ { alias %1/www/; sub_filter_types *;\n"
+                               "      sub_filter_once on; sub_filter '\\x01\\x02never' ''; }\n"
+                               "    location /slow/ { alias %1/www/; limit_rate 64k; }\n"
+                               "  }\n"
+                               "}\n")
+                        .arg(folder, QString::number(port));
+                  });
   }
-  ~TNginx() { Stop(); }
-  TNginx(const TNginx&) = delete;
-  TNginx& operator=(const TNginx&) = delete;
 
-  bool Running() const { return proc_.state() == QProcess::Running; }
-  int Port() const { return port_; }
+  bool Running() const { return server_.Running(); }
+  int Port() const { return server_.Port(); }
   QString Url(const QString& prefix = QString()) const {
-    return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(prefix);
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(QString::number(Port()), prefix);
   }
-  QString Root() const { return dir_.path() + QStringLiteral("/www"); }
-  QString Error() const { return error_; }
+  QString Root() const { return server_.Folder() + QStringLiteral("/www"); }
+  QString Error() const { return server_.Error(); }
 
   // Ends the server at once, as a crash would (open transfers break off).
-  void Kill() {
-    if (proc_.state() == QProcess::NotRunning) return;
-    proc_.kill();
-    proc_.waitForFinished(10000);
-  }
+  void Kill() { server_.Kill(); }
 
   // Every request logged so far.  A request on a new connection first makes
   // sure all earlier requests are in the log (one process serves them in
   // turn), and is left out.
   std::vector<TRequest> Requests() {
-    if (Running()) RawGet(port_, "/__log_sync__");
+    if (Running()) RawGet(Port(), "/__log_sync__");
     std::vector<TRequest> out;
-    for (const QString& line : ReadLines(dir_.path() + QStringLiteral("/access.log"))) {
+    for (const QString& line : ReadLines(AccessLog())) {
       const QStringList f = line.split(QLatin1Char('\t'));
       if (f.size() < 9) continue;
       TRequest r;
@@ -197,72 +269,23 @@ class TNginx {
   }
   void ClearLog() {
     Requests();  // let earlier lines land before emptying
-    QFile::resize(dir_.path() + QStringLiteral("/access.log"), 0);
+    QFile::resize(AccessLog(), 0);
   }
 
  private:
-  void Start() {
-    const QString d = dir_.path();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      port_ = FreePort();
-      const QString conf = QStringLiteral(
-                               "master_process off;\n"
-                               "daemon off;\n"
-                               "pid %1/nginx.pid;\n"
-                               "error_log %1/error.log;\n"
-                               "events { worker_connections 256; }\n"
-                               "http {\n"
-                               "  log_format t '$connection\\t$request_method\\t$request_uri\\t$status\\t"
-                               "$http_user_agent\\t$http_accept\\t$http_authorization\\t"
-                               "$http_proxy_authorization\\t$http_via';\n"
-                               "  access_log %1/access.log t;\n"
-                               "  client_body_temp_path %1/t-body; proxy_temp_path %1/t-proxy;\n"
-                               "  fastcgi_temp_path %1/t-fcgi; uwsgi_temp_path %1/t-uwsgi;\n"
-                               "  scgi_temp_path %1/t-scgi;\n"
-                               "  default_type application/octet-stream;\n"
-                               "  keepalive_requests 100000;\n"
-                               "  server {\n"
-                               "    listen 127.0.0.1:%2;\n"
-                               "    root %1/www;\n"
-                               "    location /nolen/ { alias %1/www/; sub_filter_types *;\n"
-                               "      sub_filter_once on; sub_filter '\\x01\\x02never' ''; }\n"
-                               "    location /slow/ { alias %1/www/; limit_rate 64k; }\n"
-                               "  }\n"
-                               "}\n")
-                               .arg(d)
-                               .arg(port_);
-      WriteText(d + QStringLiteral("/nginx.conf"), conf.toUtf8());
-      proc_.setProcessChannelMode(QProcess::MergedChannels);
-      proc_.start(QStringLiteral("/usr/sbin/nginx"),
-                  {QStringLiteral("-p"), d, QStringLiteral("-e"), d + QStringLiteral("/error.log"),
-                   QStringLiteral("-c"), d + QStringLiteral("/nginx.conf")});
-      if (proc_.waitForStarted(10000) && WaitListening(proc_, port_)) return;
-      proc_.kill();
-      proc_.waitForFinished(10000);
-      error_ = QString::fromUtf8(proc_.readAll());
-    }
-    port_ = -1;
-  }
-  void Stop() {
-    if (proc_.state() == QProcess::NotRunning) return;
-    proc_.terminate();
-    if (!proc_.waitForFinished(10000)) Kill();
-  }
+  QString AccessLog() const { return server_.Folder() + QStringLiteral("/access.log"); }
 
-  QTemporaryDir dir_;
-  QProcess proc_;
-  int port_ = -1;
-  QString error_;
+  TServerProcess server_;
 };
 
 // tinyproxy on a free port, asking for basic authentication.
 class TTinyproxy {
  public:
   TTinyproxy(const QString& user, const QString& password) {
-    const QString d = dir_.path();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      port_ = FreePort();
-      const QString conf = QStringLiteral(
+    server_.Start(QStringLiteral("/usr/bin/tinyproxy"),
+                  {QStringLiteral("-d"), QStringLiteral("-c"), server_.Folder() + QStringLiteral("/tinyproxy.conf")},
+                  QStringLiteral("tinyproxy.conf"), [&](const QString& folder, int port) {
+                    return QStringLiteral(
                                "Port %2\n"
                                "Listen 127.0.0.1\n"
                                "Timeout 30\n"
@@ -272,36 +295,15 @@ class TTinyproxy {
                                "MaxClients 64\n"
                                "Allow 127.0.0.1\n"
                                "BasicAuth %3 %4\n")
-                               .arg(d)
-                               .arg(port_)
-                               .arg(user, password);
-      WriteText(d + QStringLiteral("/tinyproxy.conf"), conf.toUtf8());
-      proc_.setProcessChannelMode(QProcess::MergedChannels);
-      proc_.start(QStringLiteral("/usr/bin/tinyproxy"),
-                  {QStringLiteral("-d"), QStringLiteral("-c"), d + QStringLiteral("/tinyproxy.conf")});
-      if (proc_.waitForStarted(10000) && WaitListening(proc_, port_)) return;
-      proc_.kill();
-      proc_.waitForFinished(10000);
-      error_ = QString::fromUtf8(proc_.readAll());
-    }
-    port_ = -1;
+                        .arg(folder, QString::number(port), user, password);
+                  });
   }
-  ~TTinyproxy() {
-    if (proc_.state() == QProcess::NotRunning) return;
-    proc_.terminate();
-    if (!proc_.waitForFinished(10000)) {
-      proc_.kill();
-      proc_.waitForFinished(10000);
-    }
-  }
-  TTinyproxy(const TTinyproxy&) = delete;
-  TTinyproxy& operator=(const TTinyproxy&) = delete;
 
-  bool Running() const { return proc_.state() == QProcess::Running; }
-  int Port() const { return port_; }
-  QString Error() const { return error_; }
+  bool Running() const { return server_.Running(); }
+  int Port() const { return server_.Port(); }
+  QString Error() const { return server_.Error(); }
   QString LogText() const {
-    QFile f(dir_.path() + QStringLiteral("/tinyproxy.log"));
+    QFile f(server_.Folder() + QStringLiteral("/tinyproxy.log"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
   // "METHOD url" of every request the proxy received, in order.
@@ -316,10 +318,7 @@ class TTinyproxy {
   }
 
  private:
-  QTemporaryDir dir_;
-  QProcess proc_;
-  int port_ = -1;
-  QString error_;
+  TServerProcess server_;
 };
 
 }  // namespace testhttp

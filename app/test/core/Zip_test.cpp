@@ -21,8 +21,6 @@ namespace {
 using testhttp::ReadAll;
 using testhttp::Sh;
 
-
-
 QStringList FilesUnder(const QString& dir) {
   QStringList out;
   QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -30,6 +28,16 @@ QStringList FilesUnder(const QString& dir) {
   while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
   out.sort();
   return out;
+}
+
+// The text of the ZipException that opening `archive` raises; "" when none.
+QString OpenError(TZip& zip, const QString& archive) {
+  try {
+    zip.SetArchiveFileName(archive);
+  } catch (const ZipException& e) {
+    return e.message();
+  }
+  return {};
 }
 
 class ZipTest : public ::testing::Test {
@@ -83,12 +91,7 @@ TEST_F(ZipTest, MissingArchiveIsCreatedEmptyAndExtractsNothing) {
 
 TEST_F(ZipTest, ArchiveInAMissingFolderIsRefused) {
   TZip zip;
-  try {
-    zip.SetArchiveFileName(P("no/such/folder/a.zip"));
-    FAIL() << "no exception";
-  } catch (const ZipException& e) {
-    EXPECT_EQ(e.message(), ZipText::kDriveAccess);
-  }
+  EXPECT_EQ(OpenError(zip, P("no/such/folder/a.zip")), ZipText::kDriveAccess);
   EXPECT_FALSE(QFileInfo::exists(P("no/such/folder/a.zip")));
 }
 
@@ -114,12 +117,7 @@ TEST_F(ZipTest, EndRecordIsSearchedInTheLast65535Bytes) {
       ASSERT_EQ(zip.Count(), 1);
       EXPECT_EQ(zip.Files()[0].Name, QStringLiteral("a.txt"));
     } else {
-      try {
-        zip.SetArchiveFileName(P(name));
-        FAIL() << "no exception";
-      } catch (const ZipException& e) {
-        EXPECT_EQ(e.message(), ZipText::kNotValid.arg(P(name)));
-      }
+      EXPECT_EQ(OpenError(zip, P(name)), ZipText::kNotValid.arg(P(name)));
     }
   }
 }
@@ -146,12 +144,7 @@ TEST_F(ZipTest, CentralDirectoryUpTo1024000BytesIsRead) {
       ASSERT_EQ(zip.Count(), 1000);
       EXPECT_EQ(zip.Files()[999].Name, QStringLiteral("f999.txt"));
     } else {
-      try {
-        zip.SetArchiveFileName(P(name));
-        FAIL() << "no exception";
-      } catch (const ZipException& e) {
-        EXPECT_EQ(e.message(), ZipText::kNotValid.arg(P(name)));
-      }
+      EXPECT_EQ(OpenError(zip, P(name)), ZipText::kNotValid.arg(P(name)));
       EXPECT_EQ(zip.Count(), 0);
     }
   }
@@ -171,12 +164,7 @@ TEST_F(ZipTest, BrokenArchivesRaiseTheirTexts) {
                         Case{"bad.zip", ZipText::kCentralHeader}}) {
     SCOPED_TRACE(c.file);
     TZip zip;
-    try {
-      zip.SetArchiveFileName(P(QString::fromLatin1(c.file)));
-      FAIL() << "no exception";
-    } catch (const ZipException& e) {
-      EXPECT_EQ(e.message(), c.text);
-    }
+    EXPECT_EQ(OpenError(zip, P(QString::fromLatin1(c.file))), c.text);
     EXPECT_EQ(zip.Count(), 0);
   }
 }

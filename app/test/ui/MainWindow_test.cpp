@@ -159,9 +159,20 @@ TEST_F(MainWindowTest, AMissingNewsFileShowsAnErrorAndKeepsTheDetails) {
   EXPECT_EQ(Picture(), QStringLiteral("Base/screen/tetra.gif"));
 }
 
-TEST_F(MainWindowTest, TheSettingsCommandIsRefusedWhileWorking) {
+TEST_F(MainWindowTest, GuardedCommandsAreRefusedWhileWorking) {
   Prepare();
   Start();
+  // A game not downloaded yet: install, both downloads and the update would
+  // all log (and reach for the server) if they ran.
+  Select(QStringLiteral("SGH-X100/Аркады/Гонки"));
+  form->Working = true;
+  for (void (TMainForm::*command)() : {&TMainForm::SpeedButton1Click, &TMainForm::SpeedButton2Click,
+                                       &TMainForm::SpeedButton3Click, &TMainForm::SpeedButton8Click})
+    (form.get()->*command)();
+  EXPECT_TRUE(LogTexts().isEmpty());
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(form->Working);
+
   for (bool working : {true, false}) {
     SCOPED_TRACE(working);
     form->Working = working;
@@ -217,7 +228,9 @@ TEST_F(MainWindowTest, AboutShowsTheCatalogueAndThePlugin) {
       EXPECT_EQ(about.Label2->text(), c.games);
       EXPECT_EQ(about.Label4->text(), c.version);
       EXPECT_EQ(about.Label3->text().isEmpty(), !c.plugin) << PluginError();
-      if (c.plugin) EXPECT_EQ(about.Label3->text(), QString::fromStdString(PluginVersion()));
+      if (c.plugin) {
+        EXPECT_EQ(about.Label3->text(), QString::fromStdString(PluginVersion()));
+      }
     }
     form.reset();
   }

@@ -53,6 +53,9 @@ TEST_F(UpdateWindowTest, UpdateThenDownloadTheNewGameAndItsScreenshot) {
 
   Start();
   ASSERT_TRUE(boxes.shown.empty());
+  const QString url = server.Url();
+  const QString zipSize = QString::number(fs::file_size(www / "Javadata.zip"));
+  const QString newsSize = QString::number(fs::file_size(www / "Base/news.new"));
   // The local news file differs from the server's: the window asks, the
   // scripted answer is Yes.
   form->SpeedButton8Click();
@@ -61,6 +64,15 @@ TEST_F(UpdateWindowTest, UpdateThenDownloadTheNewGameAndItsScreenshot) {
   EXPECT_EQ(boxes.shown[0].second, QStringLiteral("Размер файла Base/news.new изменился. Обновить?"));
   EXPECT_EQ(boxes.shown[1].first, TMsgKind::Information);
   EXPECT_EQ(boxes.shown[1].second, QStringLiteral("База данных успешно обновлена!"));
+  // The log, newest line first: the archive is fetched at once (no local
+  // copy), the news after its size was asked.
+  EXPECT_EQ(LogTexts(),
+            QStringList({" Файл " + url + "Base/news.new успешно скачан! (" + newsSize + "байт.)",
+                         " Получение файла Base/news.new (рамер " + newsSize + " байт).",
+                         " Проверяю размер файла " + url + "Base/news.new.",
+                         " Файл " + url + "Javadata.zip успешно скачан! (" + zipSize + "байт.)",
+                         " Получение файла Javadata.zip (рамер " + zipSize + " байт).",
+                         " Проверяю размер файла " + url + "Javadata.zip."}));
   ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
   EXPECT_EQ(form->TreeView1->topLevelItem(0)->text(0), QStringLiteral("SGH-E700"));
   EXPECT_EQ(form->GameCount, 1);
