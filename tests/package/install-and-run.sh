@@ -63,6 +63,9 @@ for elf in "$libexec/tellurin" "$libexec/zorvik-cli" "$libexec/zorvik.so"; do
   done
 done
 
+# Every name in Depends is a package apt can satisfy here.
+run apt-get install --simulate "$deb"
+
 echo "== desktop entry"
 desktop=$usr/share/applications/tellurin.desktop
 run desktop-file-validate "$desktop"
