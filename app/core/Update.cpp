@@ -106,7 +106,7 @@ TDownloadResult TUpdater::DownloadFile(const QString& path) {
   auto logFetching = [&](qint64 size) {
     if (logged) return;
     logged = true;
-    view_.LogLine(UpdateText::kFetching.arg(path).arg(size));
+    view_.LogLine(UpdateText::kFetching.arg(path, QString::number(size)));
   };
   if (present) logFetching(serverSize);
   QDir().mkpath(QFileInfo(local).absolutePath());
@@ -116,7 +116,7 @@ TDownloadResult TUpdater::DownloadFile(const QString& path) {
   HTTPGetFile.OnHeaders = logFetching;
   HTTPGetFile.OnProgress = [this](qint64 total, qint64 done) { view_.SetProgress(total, done); };
   HTTPGetFile.OnDoneFile = [&](const QString&, qint64 size) {
-    view_.LogLine(UpdateText::kDone.arg(address).arg(size));
+    view_.LogLine(UpdateText::kDone.arg(address, QString::number(size)));
   };
   HTTPGetFile.OnError = [&](const QString&) {
     view_.LogLine(UpdateText::kFailed.arg(address));

@@ -181,8 +181,8 @@ TEST_F(UpdateTest, FirstUpdateFetchesAllInOrderAndASecondOneNothing) {
   ASSERT_GE(at, 0);
   EXPECT_EQ(view_.log.mid(at, 3),
             (QStringList{UpdateText::kCheckSize.arg(news),
-                         UpdateText::kFetching.arg(QStringLiteral("Base/news.new")).arg(newsSize),
-                         UpdateText::kDone.arg(news).arg(newsSize)}));
+                         UpdateText::kFetching.arg(QStringLiteral("Base/news.new"), QString::number(newsSize)),
+                         UpdateText::kDone.arg(news, QString::number(newsSize))}));
   EXPECT_EQ(view_.infos, QStringList{UpdateText::kUpdated});
   EXPECT_TRUE(view_.questions.isEmpty());
   EXPECT_TRUE(view_.errors.isEmpty());
@@ -393,6 +393,16 @@ TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
     EXPECT_EQ(QDir(prog_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("Base"), QStringLiteral("Javadata.xml")}));
   }
+}
+
+TEST_F(UpdateTest, NamesWithPercentSignsAreFetchedAndLoggedAsTheyAre) {
+  Write(Server(QStringLiteral("Base/screen/p%1q.gif")), "GIF89a");
+  updater_.DownloadScreenshot(settings_, QStringLiteral("p%1q.gif"));
+  const QString address = settings_.ServerAddress + QStringLiteral("Base/screen/p%1q.gif");
+  EXPECT_EQ(view_.log, (QStringList{QStringLiteral(" Проверяю размер файла ") + address + QLatin1Char('.'),
+                                    QStringLiteral(" Получение файла Base/screen/p%1q.gif (рамер 6 байт)."),
+                                    QStringLiteral(" Файл ") + address + QStringLiteral(" успешно скачан! (6байт.)")}));
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/p%1q.gif"))), "GIF89a");
 }
 
 TEST_F(UpdateTest, TransferBrokenOffLeavesTheLocalFileAsItWas) {
