@@ -42,8 +42,8 @@ std::string attribute(std::string_view line, std::string_view name) {
 
 }  // namespace
 
-std::vector<std::string> layoutFolders(std::string_view descriptionText, std::string_view model) {
-  std::vector<std::string> folders;
+std::vector<LayoutFolder> layoutFolders(std::string_view descriptionText, std::string_view model) {
+  std::vector<LayoutFolder> folders;
   bool inSection = false;
   for (const std::string_view line : lines(descriptionText)) {
     if (line.empty() || line.front() == ';') continue;
@@ -51,7 +51,8 @@ std::vector<std::string> layoutFolders(std::string_view descriptionText, std::st
         attribute(line, "model").find(model) != std::string::npos)
       inSection = true;
     if (!inSection) continue;
-    if (line.find("<dir ") != std::string_view::npos) folders.push_back(attribute(line, "alias"));
+    if (line.find("<dir ") != std::string_view::npos)
+      folders.push_back({attribute(line, "alias"), attribute(line, "compile")});
     if (line.find("</filemanager") != std::string_view::npos) return folders;
   }
   throw std::runtime_error("no section of the model description serves " + std::string(model));
@@ -63,8 +64,14 @@ void createLayout(const std::filesystem::path& root, const std::filesystem::path
   if (!in) throw std::runtime_error("cannot read " + descriptionFile.string());
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const PhoneFs phone(root);
-  for (const auto& folder : layoutFolders(text, model))
-    if (!phone.create(folder)) throw std::runtime_error("not a phone folder: " + folder);
+  for (const auto& [path, registry] : layoutFolders(text, model)) {
+    if (!phone.create(path)) throw std::runtime_error("not a phone folder: " + path);
+    if (registry.empty()) continue;
+    if (!isPhoneName(registry)) throw std::runtime_error("not a phone file name: " + registry);
+    const std::filesystem::path file = *phone.folder(path) / registry;
+    if (!std::filesystem::exists(file) && !std::ofstream(file, std::ios::binary))
+      throw std::runtime_error("cannot create " + file.string());
+  }
 }
 
 }  // namespace phonesim

@@ -8,12 +8,19 @@
 
 namespace phonesim {
 
-// The phone paths (alias values) of the folders of the first section that
-// serves `model`; throws std::runtime_error when no section does.
-std::vector<std::string> layoutFolders(std::string_view descriptionText, std::string_view model);
+struct LayoutFolder {
+  std::string path;      // the phone path: the folder's alias value
+  std::string registry;  // its Java suite registry file (compile value), or empty
+  bool operator==(const LayoutFolder&) const = default;
+};
 
-// Creates those folders under `root`; throws when a path is not a phone path
-// or the description file cannot be read.
+// The folders of the first section that serves `model`; throws
+// std::runtime_error when no section does.
+std::vector<LayoutFolder> layoutFolders(std::string_view descriptionText, std::string_view model);
+
+// Creates those folders under `root`, each registry as an empty file (a phone
+// with no suite installed) unless one is there; throws when a path or name is
+// not the phone's or the description file cannot be read.
 void createLayout(const std::filesystem::path& root, const std::filesystem::path& descriptionFile,
                   std::string_view model);
 

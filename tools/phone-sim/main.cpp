@@ -1,7 +1,7 @@
 // phone-sim: serves a simulated phone on a new pseudo-terminal until SIGINT or
 // SIGTERM, printing the terminal's path and logging every line it receives.
 // --layout first creates the phone folders that a model description file
-// gives for the model.
+// gives for the model, with an empty Java suite registry where it names one.
 #include <cerrno>
 #include <climits>
 #include <csignal>

@@ -1,39 +1,19 @@
 // Faults of the simulated phone and recovery from them, over a real pseudo-terminal.
-#include <zlib.h>
-
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "SimClient.h"
-#include "TempRoot.h"
-#include "tools/phone-sim/PhoneSim.h"
+#include "SimFixture.h"
 
 namespace phonesim::test {
 namespace {
 namespace fs = std::filesystem;
 
-std::string fswCommand(const std::string& name, const std::string& data) {
-  const auto crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  return "AT+FSFW=-1,\"" + name + "\",407,\" \"," + std::to_string(data.size()) + "," + std::to_string(crc);
-}
-
-class FaultTest : public ::testing::Test {
+class FaultTest : public SimTest {
  protected:
-  void start(Options opts = {}) {
-    opts.root = root.phone();
-    sim.emplace(std::move(opts));
-    client.emplace(sim->slavePath());
-    ASSERT_TRUE(client->isOpen());
-  }
   // The phone still answers, and nothing else is pending on the line before that answer.
   void expectAnswering() { EXPECT_EQ(client->command("AT"), "AT\r\n\r\nOK\r\n"); }
-
-  TempRoot root;
-  std::optional<PhoneSim> sim;
-  std::optional<SimClient> client;
 };
 
 TEST_F(FaultTest, SilentSwallowsTheCommandForItsTimesOnly) {

@@ -76,14 +76,29 @@ TEST(PhoneSimLayout, TakesTheFirstSectionThatServesTheModel) {
       "</filemanager>\r\n";
   struct Case {
     const char* model;
-    std::vector<std::string> folders;
+    std::vector<LayoutFolder> folders;
   } const cases[] = {
-      {"SGH-X100", {"/a", "/a/java"}},
-      {"SGH-X100A", {"/b"}},
+      {"SGH-X100", {{"/a", ""}, {"/a/java", "suites.utf"}}},
+      {"SGH-X100A", {{"/b", ""}}},
   };
   for (const auto& c : cases) EXPECT_EQ(layoutFolders(description, c.model), c.folders) << c.model;
   for (const char* model : {"", "sgh-x100", "SGH-X700"})
     EXPECT_THROW(layoutFolders(description, model), std::runtime_error) << model;
+}
+
+TEST(PhoneSimLayout, RegistriesStartEmptyAndPresentOnesAreKept) {
+  TempRoot root;
+  const fs::path description = root.outside() / "models.xml";
+  writeFile(description,
+            "<filemanager model=\"SGH-X100\">\r\n"
+            "<dir name=\"/java\" alias=\"/a/java\" compile=\"suites.utf\">\r\n"
+            "<dir name=\"/games\" alias=\"/a/games\" compile=\"list.utf\">\r\n"
+            "</filemanager>\r\n");
+  writeFile(root.phone() / "a/java/suites.utf", std::string("\0\2A_", 4));
+  createLayout(root.phone(), description, "SGH-X100");
+  EXPECT_EQ(readFile(root.phone() / "a/java/suites.utf"), std::string("\0\2A_", 4));
+  ASSERT_TRUE(fs::is_regular_file(root.phone() / "a/games/list.utf"));
+  EXPECT_EQ(fs::file_size(root.phone() / "a/games/list.utf"), 0u);
 }
 
 }  // namespace

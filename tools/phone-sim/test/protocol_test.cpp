@@ -1,26 +1,15 @@
 // The simulated phone's replies, seen from the PC end of a real pseudo-terminal.
-#include <zlib.h>
-
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "SimClient.h"
-#include "TempRoot.h"
-#include "tools/phone-sim/PhoneSim.h"
+#include "SimFixture.h"
 
 namespace phonesim::test {
 namespace {
 namespace fs = std::filesystem;
-
-std::string fswCommand(const std::string& name, const std::string& data, long crcDelta = 0) {
-  const auto crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  return "AT+FSFW=-1,\"" + name + "\",407,\" \"," + std::to_string(data.size()) + "," +
-         std::to_string(static_cast<std::uint32_t>(crc + crcDelta));
-}
 
 // Field `n` of a reply line after its "+XXXX: " prefix; quoted fields may hold commas.
 std::string field(std::string line, int n) {
@@ -46,14 +35,8 @@ std::vector<std::string> linesWith(const std::string& reply, const std::string& 
   return found;
 }
 
-class PhoneTest : public ::testing::Test {
+class PhoneTest : public SimTest {
  protected:
-  void start(Options opts = {}) {
-    opts.root = root.phone();
-    sim.emplace(std::move(opts));
-    client.emplace(sim->slavePath());
-    ASSERT_TRUE(client->isOpen());
-  }
   // Uploads in 512-byte blocks, one per prompt; returns the final reply.
   std::string upload(const std::string& name, const std::string& data, long crcDelta = 0) {
     client->line(fswCommand(name, data, crcDelta));
@@ -66,9 +49,6 @@ class PhoneTest : public ::testing::Test {
     std::string end = client->readUntil("\r\n");
     return end + client->readUntil("\r\n");
   }
-  TempRoot root;
-  std::optional<PhoneSim> sim;
-  std::optional<SimClient> client;
 };
 
 TEST_F(PhoneTest, ConnectAndIdentityCommandsAnswerFromTheOptions) {
