@@ -15,6 +15,14 @@
 namespace zorvik_test {
 namespace {
 
+#ifdef __SANITIZE_ADDRESS__
+// The X keyboard library that the toolkit loads reads past a string with
+// strndup, which AddressSanitizer's strict string checks report.
+constexpr bool kXkbTripsSanitizer = true;
+#else
+constexpr bool kXkbTripsSanitizer = false;
+#endif
+
 const char kCompileEntry[] = "/java/ [Компилировать Java]";
 // The registry of one suite "Game_suite.jad": a record of 2-byte big-endian length and text.
 const std::string kGameRegistry = std::string("\x00\x05", 2) + "Game_";
@@ -109,6 +117,7 @@ class VirtualDisplay {
 class SettingsEntry : public FileOpsTest {
  protected:
   static void SetUpTestSuite() {
+    if (kXkbTripsSanitizer) return;
     display = new VirtualDisplay;
     if (display->name().empty()) return;
     setenv("DISPLAY", display->name().c_str(), 1);
@@ -125,6 +134,7 @@ class SettingsEntry : public FileOpsTest {
     display = nullptr;
   }
   void SetUp() override {
+    if (kXkbTripsSanitizer) GTEST_SKIP() << "the X keyboard library trips AddressSanitizer";
     if (!app) GTEST_SKIP() << "Xvfb could not be started";
     FileOpsTest::SetUp();
     setenv("DISPLAY", display->name().c_str(), 1);
