@@ -90,7 +90,8 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 wait_for 10 "the virtual display" test -s "$work/display"
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 
 # The file manager's settings: the plug-in added, a fixed window.
 cat >"$work/dc/doublecmd.xml" <<EOF

@@ -37,7 +37,7 @@ run() {
 echo "== building the package"
 run cpack --config "$config" -B "$work/out"
 debs=("$work"/out/*.deb)
-[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
+if [ ${#debs[@]} != 1 ] || [ ! -f "${debs[0]}" ]; then fail "expected one .deb, found: ${debs[*]}"; fi
 deb=${debs[0]}
 dpkg -I "$deb"
 
@@ -52,14 +52,14 @@ done
 
 echo "== dependencies: the package of every library the programs link"
 # Depends as bare package names, one per line (versions and alternatives dropped).
-depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/:any//; s/ //g' | sed '/^$/d')
+depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/(.*)//; s/:any//; s/ //g' | sed '/^$/d')
 for elf in "$libexec/tellurin" "$libexec/zorvik-cli" "$libexec/zorvik.so"; do
   for lib in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
     owners=$(dpkg -S "*/$lib" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/:.*//; s/ //g' | sort -u)
     [ -n "$owners" ] || fail "${elf##*/} needs $lib, which no installed package holds"
     found=0
     for p in $owners; do grep -qx "$p" <<<"$depends" && found=1; done
-    [ $found = 1 ] || fail "${elf##*/} needs $lib from $(echo $owners), which Depends does not name"
+    [ $found = 1 ] || fail "${elf##*/} needs $lib from ${owners//$'\n'/ or }, which Depends does not name"
   done
 done
 
