@@ -196,23 +196,19 @@ void DecodeRow(const TBmpInfo& Info, const uint8_t* Src, uint8_t* Dst) {
       break;
     }
     case 16:
+    case 32: {
+      const int Bytes = Info.Bpp / 8;
       for (int64_t X = 0; X < W; ++X) {
-        uint32_t P = Le16(Src + X * 2);
+        const uint8_t* At = Src + X * Bytes;
+        const uint32_t P = Bytes == 2 ? Le16(At) : Le32(At);
         Dst[X * 3] = Info.Blue.Scale(P);
         Dst[X * 3 + 1] = Info.Green.Scale(P);
         Dst[X * 3 + 2] = Info.Red.Scale(P);
       }
       break;
+    }
     case 24:
       std::memcpy(Dst, Src, size_t(W) * 3);
-      break;
-    case 32:
-      for (int64_t X = 0; X < W; ++X) {
-        uint32_t P = Le32(Src + X * 4);
-        Dst[X * 3] = Info.Blue.Scale(P);
-        Dst[X * 3 + 1] = Info.Green.Scale(P);
-        Dst[X * 3 + 2] = Info.Red.Scale(P);
-      }
       break;
   }
 }
