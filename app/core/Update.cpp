@@ -5,19 +5,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <exception>
+#include <stdexcept>
 
 namespace {
 
-// A step that ends the running command; the text goes to the error box.
-class TUpdateError : public std::exception {
+// A step that ends the running command; what() holds the text for the
+// error box in UTF-8, like every error the program raises.
+class TUpdateError : public std::runtime_error {
  public:
-  explicit TUpdateError(QString text) : text_(std::move(text)) {}
-  const char* what() const noexcept override { return "update step failed"; }
-  const QString& text() const { return text_; }
-
- private:
-  QString text_;
+  explicit TUpdateError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
 }  // namespace
@@ -261,10 +257,6 @@ bool RunStep(TUpdateView& view, Body&& body) {
   try {
     body();
     return true;
-  } catch (const TUpdateError& e) {
-    view.ShowError(e.text());
-  } catch (const ZipException& e) {
-    view.ShowError(e.message());
   } catch (const std::exception& e) {
     view.ShowError(QString::fromUtf8(e.what()));
   }

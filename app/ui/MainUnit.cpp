@@ -81,6 +81,17 @@ bool FileExists(const QString& relative) {
   return QFileInfo(TMainForm::ProgramPath(relative)).isFile();
 }
 
+// Runs a step; the text of the error it raised, "" when none.  Every error
+// of the program carries its text in what(), in UTF-8.
+QString ErrorOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return {};
+}
+
 // What the update and the downloads see of the window.
 class TMainUpdateView : public TUpdateView {
  public:
@@ -114,27 +125,16 @@ class TMainUpdateView : public TUpdateView {
   }
   void SetTransferText(const QString& text) override { form_.Label6->setText(text); }
   void ClearStatusDetail() override { form_.SetPanelText(4, QString()); }
-  QString ReloadCatalogue() override { return Attempt([this] { form_.LoadCatalogue(); }); }
+  QString ReloadCatalogue() override { return ErrorOf([this] { form_.LoadCatalogue(); }); }
   void GameDownloaded() override { form_.SpeedButton2->hide(); }
   QString ScreenshotDownloaded(const QString& path) override {
-    return Attempt([&] {
+    return ErrorOf([&] {
       form_.ShowPicture(path);
       form_.SpeedButton3->hide();
     });
   }
 
  private:
-  static QString Attempt(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const TUiError& e) {
-      return e.message();
-    } catch (const std::exception& e) {
-      return QString::fromUtf8(e.what());
-    }
-    return {};
-  }
-
   TMainForm& form_;
 };
 
@@ -346,13 +346,8 @@ void TMainForm::LogQuietly(const QString& text) {
 }
 
 void TMainForm::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const TUiError& e) {
-    ShowMessage(TMsgKind::Error, e.message(), this);
-  } catch (const std::exception& e) {
-    ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()), this);
-  }
+  const QString error = ErrorOf(command);
+  if (!error.isEmpty()) ShowMessage(TMsgKind::Error, error, this);
 }
 
 void TMainForm::ShowPicture(const QString& path) {

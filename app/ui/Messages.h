@@ -26,16 +26,11 @@ TMsgAnswer ShowMessage(TMsgKind kind, const QString& text, QWidget* parent = nul
 // Replaces the boxes; an empty handler brings the real boxes back.
 void SetMessageHandler(TMessageHandler handler);
 
-// An error that ends the running command; the window shows its text in the
-// error box.
+// An error that ends the running command; the window shows its text (in
+// what(), UTF-8) in the error box.
 class TUiError : public std::runtime_error {
  public:
-  explicit TUiError(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  explicit TUiError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 #endif
