@@ -25,8 +25,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include <limits>
-
 #include "binding/PluginBinding.h"
 #include "core/AppSettings.h"
 #include "core/Update.h"
@@ -117,9 +115,7 @@ class TMainUpdateView : public TUpdateView {
   }
   void ShowError(const QString& text) override { ShowMessage(TMsgKind::Error, text, &form_); }
   void SetProgress(qint64 maximum, qint64 position) override {
-    // The bar counts in int: large sizes are scaled down alike.
-    int shift = 0;
-    while ((maximum >> shift) > std::numeric_limits<int>::max()) ++shift;
+    const int shift = ProgressShift(maximum);
     form_.ProgressBar1->setMaximum(static_cast<int>(maximum >> shift));
     form_.ProgressBar1->setValue(static_cast<int>(position >> shift));
   }

@@ -6,6 +6,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
+#include "ui/WindowStyle.h"
+
 namespace {
 constexpr int kWidth = 300;
 constexpr int kHeight = 100;
@@ -52,8 +56,7 @@ void TProgressForm::SetFileName(const QString& name) { label_->setText(name); }
 
 void TProgressForm::SetMaximum(qint64 total) {
   maximum_ = total < 0 ? 0 : total;
-  shift_ = 0;
-  while ((maximum_ >> shift_) > std::numeric_limits<int>::max()) ++shift_;
+  shift_ = ProgressShift(maximum_);
   bar_->setRange(0, static_cast<int>(maximum_ >> shift_));
   bar_->setValue(0);
 }

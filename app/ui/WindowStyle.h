@@ -1,5 +1,6 @@
 // The windows' common look: Verdana (or the nearest font the system has),
-// bold for captions, and controls placed by pixel as the designer placed them.
+// bold for captions, controls placed by pixel as the designer placed them,
+// and progress bars that count bytes.
 #ifndef TELLURIN_UI_WINDOWSTYLE_H
 #define TELLURIN_UI_WINDOWSTYLE_H
 
@@ -7,6 +8,10 @@
 #include <QString>
 
 QFont WindowFont(bool bold = false);
+
+// How far byte counts are shifted right so that `maximum` fits a progress
+// bar's int range.
+int ProgressShift(qint64 maximum);
 
 // Gives a control its designer name and its place in the parent.
 template <typename T>
