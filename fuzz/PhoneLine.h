@@ -1,0 +1,121 @@
+// A phone's bytes handed to the plug-in the way each port mode receives them,
+// for the fuzz targets of the exchange, the listings and the downloads.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "FileMan/FileMan.h"
+#include "comKit.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+
+namespace fuzz {
+
+// Overlapped mode: the bytes reach OnPortData in chunks of ChunkSize bytes
+// through the calling thread's message queue, as the port's reader thread
+// delivers them. A chunk that comes while no reply is awaited waits for the
+// next wait. Once every chunk is in, the phone counts as silent for longer
+// than the limit: every wait from then on ends at once.
+class OverlappedFeed {
+ public:
+  OverlappedFeed(std::string_view bytes, size_t chunkSize)
+      : target_([this](const platform::Message& m) { Deliver(m); }) {
+    FMState.NewFMMode = false;
+    FMState.Connected = true;
+    if (chunkSize == 0) chunkSize = 1;
+    for (size_t at = 0; at < bytes.size(); at += chunkSize) {
+      const std::string_view chunk = bytes.substr(at, chunkSize);
+      target_.Post({kChunk, 0, 0, std::vector<uint8_t>(chunk.begin(), chunk.end())});
+    }
+    target_.Post({kEnd, 0, 0, {}});
+  }
+  ~OverlappedFeed() { finished_ = true; }
+
+ private:
+  static constexpr uint32_t kChunk = 1, kEnd = 2;
+  void Deliver(const platform::Message& m) {
+    if (finished_) return;
+    if (FMState.ReplyState == kReplyIdle) {
+      target_.Post(m);
+      return;
+    }
+    if (m.msg == kChunk) {
+      OnPortData(m.data.data(), static_cast<uint16_t>(m.data.size()));
+    } else {
+      FMState.LastActivity = platform::MonotonicMs() - int64_t{FMState.ReplyTimeout} * 1000 - 1;
+      target_.Post(m);
+    }
+  }
+  bool finished_ = false;
+  platform::MessageTarget target_;
+};
+
+// Blocking mode: a fresh pseudo-terminal opened with OpenPort as PortHandle,
+// holding all the bytes before the exchange begins. When the reader waits
+// for more than there is, the far end hangs up, so no wait runs out its time.
+class BlockingLine {
+ public:
+  // Bytes beyond this stay out: the terminal must hold all of them at once.
+  static constexpr size_t kMaxBytes = 3000;
+
+  explicit BlockingLine(std::string_view bytes) : reader_(static_cast<pid_t>(syscall(SYS_gettid))) {
+    FMState.NewFMMode = true;
+    FMState.Connected = true;
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    char name[128];
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0)
+      std::abort();
+    PortHandle = OpenPort(name, 115200, 0);
+    if (PortHandle < 0) std::abort();
+    bytes = bytes.substr(0, kMaxBytes);
+    if (!bytes.empty() && write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      std::abort();
+    for (int spin = 0; spin < 100000 && Unread() < static_cast<int>(bytes.size()); ++spin) std::this_thread::yield();
+    watcher_ = std::thread([this] { Watch(); });
+  }
+  ~BlockingLine() {
+    stop_ = true;
+    watcher_.join();
+    ClosePort(PortHandle);
+    if (master_ >= 0) close(master_);
+  }
+
+ private:
+  int Unread() const {
+    int n = 0;
+    return ioctl(PortHandle, TIOCINQ, &n) == 0 ? n : 0;
+  }
+  // The reader sits in poll: it has taken every byte it could and wants more.
+  bool ReaderWaits() const {
+    std::ifstream in("/proc/self/task/" + std::to_string(reader_) + "/syscall");
+    long number = -1;
+    return (in >> number) && (number == SYS_poll || number == SYS_ppoll);
+  }
+  void Watch() {
+    while (!stop_) {
+      if (Unread() == 0 && ReaderWaits()) {
+        close(master_);
+        master_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  }
+  pid_t reader_;
+  int master_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
+};
+
+}  // namespace fuzz

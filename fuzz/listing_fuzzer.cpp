@@ -1,0 +1,57 @@
+// Folder listings in both port modes: the AT+FSDI and AT+FSDL replies, fed
+// as the port delivers them, turned into a cached listing by ListFolder; and
+// ReplyField on the raw lines.
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "PhoneLine.h"
+
+namespace {
+
+const char kModel[] =
+    "<filemanager model=\"SGH-X100\">\r\n"
+    "<dir name=\"/\" alias=\"/a\">\r\n"
+    "<dir name=\"/java\" alias=\"/a/java\" compile=\"suitesList.utf\">\r\n"
+    "</filemanager>\r\n";
+
+bool Trimmed(const std::string& Text) {
+  return Text.empty() || (static_cast<unsigned char>(Text.front()) > 32 && static_cast<unsigned char>(Text.back()) > 32);
+}
+
+}  // namespace
+
+// First byte: bit 0 overlapped mode, bit 1 PIMS&FM mode (AT+FSDI first),
+// bits 2-7 the chunk size less one; the rest is what the phone sends.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t flags = data[0];
+  const std::string_view reply = fuzz::AsText(data + 1, size - 1);
+
+  for (int n = 0; n < 8; ++n) FUZZ_CHECK(Trimmed(ReplyField(std::string(reply.substr(0, 512)), n)));
+
+  FMState.ModelFile = SplitModelText(kModel);
+  FMState.ModelName = "SGH-X100";
+  FMState.PIMS = flags & 2;
+  FUZZ_CHECK(FindModelSection());
+  FMState.ListingCache.clear();
+  FMState.Listing = nullptr;
+  FMState.CurrentPath = "/java";
+  TListing* listing = nullptr;
+  if (flags & 1) {
+    fuzz::OverlappedFeed feed(reply, (flags >> 2) + 1u);
+    listing = ListFolder();
+  } else {
+    fuzz::BlockingLine line(reply);
+    listing = ListFolder();
+  }
+  FUZZ_CHECK(FMState.ReplyState == kReplyIdle);
+  FUZZ_CHECK(!FMState.Busy);
+  FUZZ_CHECK(FMState.Reply.empty());
+  FUZZ_CHECK(listing == FindCachedListing());
+  if (listing)
+    for (const TListEntry& e : listing->Items) FUZZ_CHECK(IsPlainEntryName(e.Name));
+  FMState.ListingCache.clear();
+  FMState.Listing = nullptr;
+  return 0;
+}
