@@ -2,9 +2,7 @@
 // library's load and unload, and the bodies of the entry points.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "FileMan/FileMan.h"
 #include "Zorvik/ExportBodies.h"
@@ -57,13 +55,17 @@ void ForwardConnectEvent(const std::string& text) {
 
 namespace {
 
-// The library's unload runs as an exit handler of this library (at dlclose,
-// or at process exit when the host never unloads it). It is registered after
-// the first session was opened, so that it runs before the destructors of
-// every object that the session's port code set up.
+// The library's unload runs as the destructor of a static object of the
+// library (at dlclose, or at process exit when the host never unloads it).
+// The object is made at the first connect, so that its destructor runs before
+// those of every object that the session's port code set up.
+struct TUnloadHook {
+  ~TUnloadHook() { LibraryUnload(); }
+};
+
 void EnsureUnloadHook() {
-  static std::once_flag once;
-  std::call_once(once, [] { std::atexit([] { LibraryUnload(); }); });
+  static TUnloadHook hook;
+  (void)hook;
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include "Zorvik/Plugin.h"
 
 #include <cstdio>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace zorvik {
 namespace {
-std::timed_mutex& ExportMutex() {
-  static std::timed_mutex m;
+std::mutex& ExportMutex() {
+  static std::mutex m;
   return m;
 }
 thread_local bool tInside = false;
@@ -36,7 +38,13 @@ ExportScope::ExportScope() {
 
 ExportScope::ExportScope(int waitMs) {
   if (tInside) return;
-  if (!ExportMutex().try_lock_for(std::chrono::milliseconds(waitMs))) return;
+  // A polling wait: it serves only the unload, and unlike a timed lock it is
+  // understood by the thread checker.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (!ExportMutex().try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   tInside = true;
   entered_ = true;
 }

@@ -13,8 +13,8 @@
 namespace {
 
 // Library load: the switches' load values only; the rest of the start-up runs
-// at the first export call. The unload is an exit handler of the library,
-// registered by the first connect (Entry.cpp).
+// at the first export call. The unload is the destructor of a static object
+// that the first connect makes (Entry.cpp).
 __attribute__((constructor)) void ZorvikLoaded() {
   try {
     LibraryLoad();

@@ -75,6 +75,6 @@ void LibraryLoad();
 // Once, at the first export call: PluginDir from the library's own file, the
 // UI unit's message-box handler and toolkit pump (no window, no Qt object yet).
 void LibraryStart();
-// The unload (an exit handler of the module, registered by the first connect):
+// The unload (a static object's destructor, made by the first connect):
 // release the session, stop every thread, free the lists.
 void LibraryUnload();

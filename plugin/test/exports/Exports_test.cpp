@@ -58,11 +58,13 @@ TEST(Symbols, ExactlyTheInterfaceIsExported) {
 // lists "\java" and disconnects. "exit" and "unload" connect in the overlapped
 // port mode and never call FsDisconnect; then the port must be closed and its
 // threads stopped: "unload" checks right after dlclose; "exit" ends without
-// unloading, and its own exit handler, which runs after the plug-in's unload
-// but before the plug-in's static objects are destroyed, checks.
+// unloading, and its own exit handler, registered between the load and the
+// connect, checks: it runs after the plug-in's unload (made at the connect)
+// and before the plug-in's other static objects are destroyed.
 const char kCHost[] = R"(#define _DEFAULT_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -70,9 +72,10 @@ const char kCHost[] = R"(#define _DEFAULT_SOURCE
 #include "fsplugin.h"
 _Static_assert(sizeof(FsFindData) == 320, "find record");
 static int kinds[4];
-static int filesBefore;
+static int filesBefore, threadsBefore;
 static void Log(int32_t nr, int32_t kind, const char *text) { (void)text; if (nr == 42 && kind > 0 && kind < 4) kinds[kind]++; }
 static int32_t Progress(int32_t nr, const char *s, const char *t, int32_t p) { (void)nr; (void)s; (void)t; (void)p; return 0; }
+static void *Nothing(void *arg) { return arg; }
 static int Count(const char *folder) {
   int n = 0;
   DIR *d = opendir(folder);
@@ -83,8 +86,9 @@ static int Count(const char *folder) {
   return n - (strcmp(folder, "/proc/self/fd") == 0); /* the listing's own descriptor */
 }
 static void CheckReleased(void) {
-  if (Count("/proc/self/task") != 1 || Count("/proc/self/fd") != filesBefore) {
-    fprintf(stdout, "not released: threads=%d files=%d/%d\n", Count("/proc/self/task"), Count("/proc/self/fd"), filesBefore);
+  if (Count("/proc/self/task") != threadsBefore || Count("/proc/self/fd") != filesBefore) {
+    fprintf(stdout, "not released: threads=%d/%d files=%d/%d\n", Count("/proc/self/task"), threadsBefore,
+            Count("/proc/self/fd"), filesBefore);
     fflush(stdout);
     _exit(3);
   }
@@ -102,12 +106,16 @@ int main(int argc, char **argv) {
   void (*version)(char *) = (void (*)(char *))dlsym(lib, "FsVersion");
   if (!init || !setup || !connect || !first || !next || !disconnect || !version) { printf("dlsym\n"); return 1; }
   if (strcmp(argv[2], "exit") == 0 || strcmp(argv[2], "unload") == 0) {
-    filesBefore = Count("/proc/self/fd");
-    if (strcmp(argv[2], "exit") == 0) atexit(CheckReleased);
     init(42, Progress, Log, NULL);
+    pthread_t t; /* a first thread, so that a checker's own helper thread is there before counting */
+    pthread_create(&t, NULL, Nothing, NULL);
+    pthread_join(t, NULL);
+    filesBefore = Count("/proc/self/fd");
+    threadsBefore = Count("/proc/self/task");
+    if (strcmp(argv[2], "exit") == 0) atexit(CheckReleased);
     setup(0, 0, 3, 115200, "NewFMMode=0");
     const int connected = connect();
-    printf("connect=%d threads=%d\n", connected, Count("/proc/self/task") > 1);
+    printf("connect=%d threads=%d\n", connected, Count("/proc/self/task") > threadsBefore);
     fflush(stdout);
     if (strcmp(argv[2], "unload") == 0) {
       dlclose(lib);
@@ -152,7 +160,7 @@ class CHostTest : public ExportsTest {
     const std::string build = "cc -std=c11 -Wall -Wextra -Werror " +
                               (sanitize.empty() ? std::string() : "-fsanitize=" + sanitize + " ") + "-I" +
                               std::string(TEST_SOURCE_DIR) + "/plugin " + (tmp / "host.c").string() + " -o " +
-                              (tmp / "host").string() + " -ldl 2>&1";
+                              (tmp / "host").string() + " -ldl -pthread 2>&1";
     ASSERT_EQ(RunCommand(build), "");
   }
   // Runs the C host; its standard output and exit status.
