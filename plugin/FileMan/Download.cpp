@@ -10,6 +10,7 @@
 
 #include "Transfer.h"
 #include "comKit.h"
+#include "platform/CodePage.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -24,9 +25,19 @@ struct TDownload {
 };
 TDownload Download;
 
+// Beside LocalName, its base cut so that the marks fit the folder's limit on
+// name length as well as any name the target itself may have.
+std::string TempNameOf(const std::string& LocalName, int Attempt) {
+  constexpr size_t kBaseBytes = 200;
+  const size_t NameStart = LocalName.rfind('/') + 1;  // 0 without a folder part
+  const std::string Base = platform::Utf8CutToBytes(LocalName.substr(NameStart), kBaseBytes);
+  return LocalName.substr(0, NameStart) + Base + ".part" + std::to_string(getpid()) + "-" +
+         std::to_string(Attempt);
+}
+
 bool CreateTempFile(const std::string& LocalName) {
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    Download.TempName = LocalName + ".part" + std::to_string(getpid()) + "-" + std::to_string(Attempt);
+    Download.TempName = TempNameOf(LocalName, Attempt);
     const int Fd = open(Download.TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (Fd >= 0) {
       FMState.TransferFile = fdopen(Fd, "wb");

@@ -73,6 +73,14 @@ TEST_P(TransferTest, DownloadKeepsEveryByteOfLineLikeData) {
   EXPECT_EQ(ReadBytes(Local("lines.txt")), Data);
 }
 
+TEST_P(TransferTest, DownloadToALocalNameOfTheLongestLength) {
+  WriteBytes(Root() / "a/java/game.jar", "data");
+  const std::string Longest(255, 'n');
+  EXPECT_EQ(Download("/java/game.jar", Local(Longest)), "OK");
+  EXPECT_EQ(ReadBytes(Local(Longest)), "data");
+  EXPECT_EQ(LocalFiles(), (std::vector<std::string>{Longest}));
+}
+
 TEST_P(TransferTest, EmptyFilesBothWays) {
   WriteBytes(Root() / "a/java/empty.jad", "");
   EXPECT_EQ(Download("/java/empty.jad", Local("empty.jad")), "OK");
