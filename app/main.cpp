@@ -5,6 +5,7 @@
 //   --select MODEL/FOLDER/GAME   show that catalogue node
 //   --connect                    connect to the phone
 //   --install                    install the shown game
+//   --update                     run the catalogue update
 //   --grab DIR                   save pictures of the main, settings and
 //                                About windows into DIR
 //   --quit                       then disconnect, print the log and end;
@@ -65,11 +66,12 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption select(QStringLiteral("select"), QString(), QStringLiteral("node"));
   const QCommandLineOption connectPhone(QStringLiteral("connect"), QString());
   const QCommandLineOption install(QStringLiteral("install"), QString());
+  const QCommandLineOption update(QStringLiteral("update"), QString());
   const QCommandLineOption grab(QStringLiteral("grab"), QString(), QStringLiteral("folder"));
   const QCommandLineOption quit(QStringLiteral("quit"), QString());
   const QCommandLineOption autoInstall(QStringLiteral("auto-install"), QString(),
                                        QStringLiteral("node"));
-  for (QCommandLineOption o : {select, connectPhone, install, grab, quit, autoInstall}) {
+  for (QCommandLineOption o : {select, connectPhone, install, update, grab, quit, autoInstall}) {
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(o);
   }
@@ -95,6 +97,7 @@ int main(int argc, char* argv[]) {
       if (!form.PhoneConnected()) result = 1;
     }
     if (result == 0 && doInstall) form.SpeedButton1Click();
+    if (result == 0 && parser.isSet(update)) form.SpeedButton8Click();
     if (parser.isSet(grab) && !Grab(form, parser.value(grab))) result = 3;
     if (!doQuit) return;
     if (form.PhoneConnected()) form.N10Click();

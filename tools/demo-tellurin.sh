@@ -10,13 +10,18 @@
 #                                           connect, install NODE (default the sample game
 #                                           "SGH-X100/Аркады/Тетра"), disconnect, and print
 #                                           the window's log and the phone's Java folder.
+#   tools/demo-tellurin.sh --auto-update    headless: the catalogue update ("Обновить базу",
+#                                           whole base) from the sample update server, then
+#                                           the window's log and the game files now present.
 #   tools/demo-tellurin.sh --grab DIR       pictures of the main, settings and About
 #                                           windows into DIR (used by tools/screenshots.sh).
 #
 # Options: --build DIR (default build/), --keep (leave the temporary folders).
 # A temporary folder holds the phone's disk, a copy of build/bin (tellurin, zorvik.so,
-# Zorvik.xml) with ports/com3 linked to the phone's pseudo-terminal, and the program
-# folder made from app/sample.
+# Zorvik.xml) with ports/com3 linked to the phone's pseudo-terminal, the program
+# folder made from app/sample, and the sample update server's tree
+# (app/sample/make-server.sh), served by nginx on a free loopback port; the
+# program's settings point at it, so "Обновить базу" works in the window too.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,10 +36,11 @@ while [ $# -gt 0 ]; do
     --auto-install)
       mode=auto
       if [ $# -gt 1 ] && [ "${2#--}" = "$2" ]; then node=$2; shift; fi ;;
+    --auto-update) mode=update ;;
     --grab) mode=grab; grab_dir=$(realpath -m "${2:?--grab needs a folder}"); shift ;;
     --build) build=$(realpath -m "${2:?--build needs a folder}"); shift ;;
     --keep) keep=1 ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo-tellurin: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -62,8 +68,9 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tellurin-demo-XXXXXX")
 sim_pid=
+nginx_pid=
 cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  for pid in $sim_pid $nginx_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   if [ $keep = 1 ]; then echo "demo-tellurin: kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -75,9 +82,39 @@ mkdir -p "$work/bin/ports" "$work/phone" "$work/program"
 cp "$bin/tellurin" "$bin/zorvik.so" "$bin/Zorvik.xml" "$work/bin/"
 cp -r "$repo/app/sample/Javadata.xml" "$repo/app/sample/history.txt" \
   "$repo/app/sample/Base" "$work/program/"
-# The sample settings with the phone on COM3 (all lines are ASCII, so they
-# read the same in Windows-1251).
-printf '%s\r\n' '[Update Server]' 'http://127.0.0.1:8080/' 1 1 '' \
+
+# The sample update server.
+"$repo/app/sample/make-server.sh" "$work/www"
+mkdir -p "$work/nginx"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat > "$work/nginx/nginx.conf" <<CONF
+master_process off;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 64; }
+http {
+  access_log $work/nginx/access.log;
+  client_body_temp_path $work/nginx/body; proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fcgi; uwsgi_temp_path $work/nginx/uwsgi; scgi_temp_path $work/nginx/scgi;
+  default_type application/octet-stream;
+  server { listen 127.0.0.1:$port; root $work/www; }
+}
+CONF
+/usr/sbin/nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  kill -0 "$nginx_pid" 2>/dev/null || { cat "$work/nginx/error.log" >&2; exit 1; }
+  sleep 0.1
+done
+server=http://127.0.0.1:$port/
+echo "demo-tellurin: sample update server at $server"
+
+# The sample settings: that server, whole-base updates with folder pictures,
+# the phone on COM3 (all lines are ASCII, so they read the same in
+# Windows-1251).
+printf '%s\r\n' '[Update Server]' "$server" 3 1 '' \
   '[Proxy Settings]' 0 '' '' '' '' '' '[Connection]' COM3 115200 1 > "$work/program/Tellurin.ini"
 
 "$bin/phone-sim" --root "$work/phone" --layout "$bin/Zorvik.xml" \
@@ -95,9 +132,16 @@ args=(--select "$node" --connect)
 case $mode in
   auto) args=(--auto-install "$node") ;;
   grab) args+=(--install --grab "$grab_dir" --quit) ;;
+  update) args=(--update --quit) ;;
 esac
 status=0
 (cd "$work/program" && "${run[@]}" "$work/bin/tellurin" "${args[@]}") || status=$?
+
+if [ "$mode" = update ]; then
+  echo "== the program folder's game files"
+  (cd "$work/program/Base/games" && for f in *; do printf '%8d  %s\n' "$(stat -c %s "$f")" "$f"; done)
+  exit $status
+fi
 
 # What the phone holds now: its Java folder and the suites its registry names.
 java=$(find "$work/phone" -type d -name java | head -n 1)
