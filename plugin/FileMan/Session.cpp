@@ -57,6 +57,7 @@ uint8_t OpenPhoneSession() {
 
   S.SessionOpen = true;
   S.CurrentPath = "/";
+  S.PhoneDir.clear();  // the reset puts the phone back in its root folder
   S.Progress = 0;
   S.ListingCache.clear();
   S.Listing = nullptr;

@@ -181,6 +181,25 @@ TEST_F(Upload, OverwriteErasesThePhoneFileFirst) {
   EXPECT_EQ(ReadFile(phone / "a/Other/notes.txt"), "new notes");
 }
 
+// After a reconnect the phone is back in its root, so an upload into the
+// folder entered before the disconnect must enter it again.
+TEST_F(Upload, AfterAReconnectTheFolderIsEnteredAgain) {
+  WriteFile(pc / "a.txt", "first");
+  WriteFile(pc / "b.txt", "second");
+  ASSERT_TRUE(Connect());
+  HostString first("/Other/a.txt");
+  ASSERT_EQ(Put(pc / "a.txt", first), FS_FILE_OK);
+  host->FsDisconnect("/");
+  ASSERT_TRUE(Connect());
+  HostString second("/Other/b.txt");
+  ASSERT_EQ(Put(pc / "b.txt", second), FS_FILE_OK);
+  const std::vector<std::string> commands = Commands();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+FSCD=\"/a/Other\""), commands.end())
+      << sim->logText();
+  EXPECT_EQ(ReadFile(phone / "a/Other/b.txt"), "second");
+}
+
 // A host that copies without listing the target folder first: the lookups
 // and the listing kept for the folder are its own, not the root's.
 TEST_F(Upload, UnlistedFolderIsLookedUpInItsOwnListing) {
