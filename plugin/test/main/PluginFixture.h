@@ -20,6 +20,7 @@
 #include "Zorvik/SettingsDialog.h"
 #include "platform/Paths.h"
 #include "platform/ScriptedUi.h"
+#include "platform/test/TestFiles.h"
 #include "platform/SerialPort.h"
 #include "tools/phone-sim/PhoneSim.h"
 
@@ -27,33 +28,9 @@ namespace zorvik_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zorvik-main-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-inline void WriteFile(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testfiles::TempDir;
+using testfiles::WriteFile;
+using testfiles::ReadFile;
 
 inline const char kModel[] =
     "<filemanager model=\"SGH-X100\">\r\n"
