@@ -26,21 +26,6 @@ const char* const kKeyFileName = "proxy.key";
 
 QString SystemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-QStringList SplitLines(const QString& text) {
-  QStringList lines;
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    lines.append(text.mid(start, i - start));
-    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < n) lines.append(text.mid(start));
-  return lines;
-}
-
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 // --- the per-user key ----------------------------------------------------

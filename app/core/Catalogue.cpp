@@ -9,22 +9,6 @@
 
 namespace {
 
-// Splits at CR LF, lone CR or lone LF; no empty piece after a final break.
-QStringList SplitLines(const QString& text) {
-  QStringList lines;
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    lines.append(text.mid(start, i - start));
-    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < n) lines.append(text.mid(start));
-  return lines;
-}
-
 QString Blanks(int count) { return count > 0 ? QString(count, u' ') : QString(); }
 
 // The container that receives a node at depth `level` along `path`.
@@ -46,6 +30,21 @@ std::optional<QByteArray> EncodeWindows1251(const QString& text) {
   std::string bytes;
   if (!platform::Utf8ToCp1251Exact(text.toStdString(), bytes)) return std::nullopt;
   return QByteArray::fromStdString(bytes);
+}
+
+QStringList SplitLines(const QString& text) {
+  QStringList lines;
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c != u'\r' && c != u'\n') continue;
+    lines.append(text.mid(start, i - start));
+    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines.append(text.mid(start));
+  return lines;
 }
 
 QString CatalogueAttribute(const QString& line, const QString& attr) {

@@ -108,4 +108,7 @@ bool IsSafeCatalogueFileName(const QString& name);
 QString DecodeWindows1251(QByteArrayView bytes);
 std::optional<QByteArray> EncodeWindows1251(const QString& text);
 
+// Splits at CR LF, lone CR or lone LF; no empty piece after a final break.
+QStringList SplitLines(const QString& text);
+
 #endif
