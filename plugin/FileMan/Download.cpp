@@ -16,6 +16,7 @@
 namespace {
 
 const char kTitle[] = "Скачивание файла";
+const char kBrokenRecord[] = "ERROR: broken data record";
 
 struct TDownload {
   std::string Command;  // its echo is not a reply
@@ -83,6 +84,18 @@ bool TakeRecord() {
   if (Second == std::string_view::npos) return false;
   Text.remove_prefix(Second + 1);
   if (Text.size() < static_cast<size_t>(Count) + 4) return false;
+  const std::string_view End = Text.substr(Count);
+  if (!End.starts_with("#OK#")) {
+    // Where the record's end belongs: the phone's error line ends the
+    // download as the phone says; anything else means the data were garbled
+    // on the line, and the file would stand with wrong bytes.
+    const size_t From = std::min(End.find_first_not_of("\r\n"), End.size());
+    const size_t Cr = End.find('\r', From);
+    if (Cr == std::string_view::npos) return false;  // that line is not complete yet
+    const bool PhoneError = End.substr(From, Cr - From).find("ERROR") != std::string_view::npos;
+    S.Reply = PhoneError ? std::string(End.substr(From)) : kBrokenRecord;
+    return false;
+  }
 
   if (std::fwrite(Text.data(), 1, Count, S.TransferFile) != static_cast<size_t>(Count))
     Download.WriteFailed = true;

@@ -190,7 +190,8 @@ std::string PhonePathOf(const std::string& Folder);
 bool ChangePhoneDir(const std::string& Folder);
 // The cached listing of CurrentPath, or null.
 TListing* FindCachedListing();
-// The listing of CurrentPath (cached or fetched); null when the phone is gone.
+// The listing of CurrentPath (cached or fetched); null when the phone is gone
+// or its reply did not end with "OK" (then it is asked for again next time).
 TListing* ListFolder();
 bool EntryExists(const std::string& Path);
 int32_t EntrySize(const std::string& Path);

@@ -38,14 +38,20 @@ void AddReplyEntries(TListing& List, std::string_view Prefix, bool Folders) {
   }
 }
 
-// The directory list in the overlapped mode is collected by the listing state.
-void CollectOverlappedListing(const std::string& Command) {
+// The directory list in the overlapped mode is collected by the listing
+// state; the status of the reply, as ExecCommand gives it.
+std::string CollectOverlappedListing(const std::string& Command) {
   FMState.Reply.clear();
   FMState.ReplyState = kReplyListing;
   MarkActivity();
   SendRaw(Command + "\r\n");
-  WaitOverlappedReply();
+  const TWaitEnd End = WaitOverlappedReply();
   FMState.ReplyState = kReplyIdle;
+  if (End == TWaitEnd::Silent) return "TIMEOUT";
+  if (End != TWaitEnd::Done) return "DISCONNECT";
+  std::string Status, Body;
+  SplitReply(FMState.Reply, Command, Status, Body);
+  return Status;
 }
 
 TListing* FetchListing(const std::string& Path, const std::string& PhonePath) {
@@ -72,8 +78,10 @@ TListing* FetchListing(const std::string& Path, const std::string& PhonePath) {
     if (S.NewFMMode)
       ExecCommand("AT+FSDL=" + Quoted, Status, Body);
     else
-      CollectOverlappedListing("AT+FSDL=" + Quoted);
-    if (!S.Connected) {
+      Status = CollectOverlappedListing("AT+FSDL=" + Quoted);
+    // A listing cut short is not the folder's content: it stays uncached and
+    // is asked for again next time.
+    if (!S.Connected || Status != "OK") {
       ClearBusy();
       return nullptr;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "FileMan/FileMan.h"
 #include "FileMan/PhoneNames.h"
@@ -46,10 +47,10 @@ bool WriteWhole(const std::string& FileName, std::string_view Bytes) {
   return !Out.fail();
 }
 
-bool FileExists(const std::string& FileName) {
-  std::ifstream In(FileName, std::ios::binary);
-  return In.is_open();
-}
+// The entries of a registry that was erased from a folder (the key) while
+// its replacement never reached the phone; the next rebuild of that folder,
+// finding no registry there, starts from them instead of losing them.
+std::map<std::string, std::vector<std::string>> UnwrittenEntries;
 
 }  // namespace
 
@@ -131,9 +132,17 @@ void RebuildSuiteRegistry(bool KeepExisting) {
   std::string Status;
 
   ListFolder();
+  const auto Unwritten = UnwrittenEntries.find(S.CurrentPath);
+  if (!EntryExists(RegName) && Unwritten != UnwrittenEntries.end()) Present = Unwritten->second;
   if (EntryExists(RegName) && EntrySize(RegName) > 0) {
     ReadPhoneFile(RegName, Work, false, Status);
-    if (FileExists(Work)) Present = ParseSuiteRegistry(ReadHead(Work, kRegistryReadLimit));
+    // A registry that could not be read stays: rebuilt from what arrived,
+    // the entries that only it holds would be lost.
+    if (Status != "OK") {
+      if (WasIdle) ClearBusy();
+      return;
+    }
+    Present = ParseSuiteRegistry(ReadHead(Work, kRegistryReadLimit));
   }
   if (EntryExists(RegName)) ErasePhoneFile(RegName, false, Status);
   if (EntryExists(std::string(kSuiteMarkerName))) ErasePhoneFile(std::string(kSuiteMarkerName), false, Status);
@@ -144,7 +153,12 @@ void RebuildSuiteRegistry(bool KeepExisting) {
   const std::vector<std::string> Entries =
       ChooseRegistryEntries(Present, Listing ? *Listing : kNoListing, KeepExisting);
 
+  Status.clear();
   if (WriteWhole(Work, BuildSuiteRegistry(Entries))) WritePhoneFile(Work, RegName, false, Status);
+  if (Status == "OK")
+    UnwrittenEntries.erase(S.CurrentPath);
+  else
+    UnwrittenEntries[S.CurrentPath] = Present;
   if (WriteWhole(Work, kSuiteMarker))
     WritePhoneFile(Work, std::string(kSuiteMarkerName), false, Status);
   std::remove(Work.c_str());

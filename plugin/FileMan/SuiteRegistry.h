@@ -59,8 +59,10 @@ std::vector<std::string> ChooseRegistryEntries(const std::vector<std::string>& P
 // Otherwise: reads the present registry (when listed with a size above 0)
 // into the work file "temp.dat" in FMState.DataDir, erases it and the marker
 // file, uploads the new registry (ChooseRegistryEntries) and the marker
-// "Zemby", and deletes the work file. Transfer results are not examined: a
-// failed download rebuilds from what arrived, a lost phone sends nothing.
+// "Zemby", and deletes the work file. A registry that cannot be read is left
+// as it is and nothing else is done. When the new registry does not reach
+// the phone after the old one was erased, the old entries are kept in memory
+// and the next rebuild of the folder, finding no registry, starts from them.
 // The add and remove lists of the original interface are always "*" and its
 // sorting and list callback are never used; they are left out here.
 void RebuildSuiteRegistry(bool KeepExisting);
