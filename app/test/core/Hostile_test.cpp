@@ -1,0 +1,259 @@
+// Hostile inputs for the whole catalogue update on a real nginx: a catalogue
+// of 5,000 games with unclosed quotes and names with path parts, a picture
+// list naming "../x", and catalogue archives made by the zip tool with
+// traversal, absolute and symbolic-link entries or a corrupt member. Each run
+// ends with a clear message or skips the bad item, and nothing is written
+// outside the program folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "HttpFixture.h"
+#include "core/Update.h"
+
+namespace {
+
+using testhttp::Sh;
+
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "Hostile_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QCoreApplication> app_;
+};
+[[maybe_unused]] auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+// The window as the update sees it: it records what the user is told.
+class TRecordingView : public TUpdateView {
+ public:
+  TRecordingView(TCatalogue& catalogue, QString folder) : catalogue_(catalogue), folder_(std::move(folder)) {}
+  bool Working() const override { return working_; }
+  void SetWorking(bool w) override { working_ = w; }
+  void LogLine(const QString& text) override { log << text; }
+  TSizeAnswer AskSizeChanged(const QString&) override { return TSizeAnswer::Yes; }
+  void ShowInformation(const QString& text) override { infos << text; }
+  void ShowError(const QString& text) override { errors << text; }
+  void SetProgress(qint64, qint64) override {}
+  void SetTransferText(const QString&) override {}
+  void ClearStatusDetail() override {}
+  QString ReloadCatalogue() override { return catalogue_.Load(folder_).Error; }
+  void GameDownloaded() override {}
+  QString ScreenshotDownloaded(const QString&) override { return {}; }
+
+  QStringList log, infos, errors;
+
+ private:
+  TCatalogue& catalogue_;
+  QString folder_;
+  bool working_ = false;
+};
+
+// Every path under root with its kind and content, symbolic links not followed.
+std::map<QString, QByteArray> Tree(const QString& root) {
+  std::map<QString, QByteArray> tree;
+  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info(path);
+    const QString rel = path.mid(root.size());
+    if (info.isSymLink())
+      tree[rel] = "link -> " + info.symLinkTarget().toUtf8();
+    else if (info.isDir())
+      tree[rel] = "folder";
+    else
+      tree[rel] = testhttp::ReadAll(path);
+  }
+  return tree;
+}
+
+QStringList SymbolicLinks(const QString& root) {
+  QStringList links;
+  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    if (QFileInfo(it.next()).isSymLink()) links << it.filePath();
+  return links;
+}
+
+// A catalogue of `games` games in one folder; a few of them hostile.
+QByteArray HostileCatalogue(int games) {
+  QString text = QStringLiteral(
+      "<model name=\"SGH-X100\" disp=\"128\" desc=\"\" vers=\"9.9\" pic=\"x100\">\r\n"
+      "<folder name=\"Аркады\" desc=\"\" pic=\"../../outside/pic\">\r\n"
+      "<game name=\"Без кавычки>\r\n<size=\"12\r\n<file=\"noquote\r\n</game>\r\n"
+      "<game name=\"Путь\">\r\n<file=\"../../outside/evil\">\r\n<screen=\"/etc/passwd\">\r\n</game>\r\n");
+  for (int i = 0; i < games; ++i)
+    text += QStringLiteral("<game name=\"Игра %1\">\r\n<size=\"100\">\r\n<file=\"g%1\">\r\n<screen=\"g%1.gif\">\r\n"
+                           "<owner=\"x\">\r\n<desc=\"d\">\r\n</game>\r\n")
+                .arg(i);
+  text += QStringLiteral("</folder>\r\n<end>\r\n");
+  return *EncodeWindows1251(text);
+}
+
+class HostileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(nginx_.Running()) << nginx_.Error().toStdString();
+    ASSERT_TRUE(root_.isValid());
+    for (const char* d : {"program/Base/dir", "program/Base/screen", "program/Base/games", "outside"})
+      QDir(root_.path()).mkpath(QString::fromLatin1(d));
+    Write(Local("Javadata.xml"), *EncodeWindows1251(QStringLiteral("<model name=\"Old\" vers=\"1\">\r\n<end>\r\n")));
+    Write(root_.path() + "/outside/keep.txt", "mine");
+    Write(Server("Base/news.new"), "news\r\n");
+    Write(Server("Base/dir/dir.lst"), "../x\r\n../../outside/x\r\n/etc/x\r\narcade\r\n<end>\r\n");
+    Write(Server("Base/dir/arcade.gif"), "GIF89a arcade");
+    Write(Server("Base/x.gif"), "GIF89a outside the picture folder");
+    settings_.ServerAddress = nginx_.Url();
+    settings_.UpdateMode = 1;
+    settings_.UpdateFolderPictures = true;
+  }
+
+  static void Write(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(testhttp::WriteText(path, data)) << path.toStdString();
+  }
+  QString Server(const QString& rel) const { return nginx_.Root() + "/" + rel; }
+  QString Local(const QString& rel) const { return root_.path() + "/program/" + rel; }
+  QString Stage() const { return nginx_.Root() + "/stage"; }
+
+  // Javadata.zip from the stage folder with zip's own options.
+  void MakeArchive(const QString& zipArgs) { Sh(Stage(), "rm -f ../Javadata.zip && zip -q " + zipArgs); }
+  // Replaces the bytes `from` by `to` (same length) in the archive, where
+  // they occur exactly `count` times.
+  void PatchArchive(const QByteArray& from, const QByteArray& to, int count) {
+    ASSERT_EQ(from.size(), to.size());
+    QByteArray bytes = testhttp::ReadAll(Server("Javadata.zip"));
+    ASSERT_EQ(bytes.count(from), count);
+    bytes.replace(from, to);
+    Write(Server("Javadata.zip"), bytes);
+  }
+
+  // Runs the update; checks that everything outside the program folder is
+  // as it was and that no symbolic link was made inside it.
+  void RunUpdate() {
+    const auto outside = Tree(root_.path() + "/outside");
+    const auto server = Tree(nginx_.Root());
+    updater_.UpdateCatalogue(settings_);
+    EXPECT_EQ(Tree(root_.path() + "/outside"), outside);
+    EXPECT_EQ(Tree(nginx_.Root()), server);
+    EXPECT_EQ(QDir(root_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"outside", "program"}));
+    EXPECT_EQ(SymbolicLinks(Local("")), QStringList());
+  }
+
+  bool Logged(const QString& text) const { return view_.log.contains(text); }
+
+  testhttp::TNginx nginx_;
+  QTemporaryDir root_;
+  TCatalogue catalogue_;
+  TRecordingView view_{catalogue_, root_.path() + "/program"};
+  TUpdater updater_{view_, catalogue_, root_.path() + "/program"};
+  TUpdateSettings settings_;
+};
+
+TEST_F(HostileTest, BigCatalogueWithBadLinesAndEscapingEntriesLoadsAndStaysInside) {
+  Write(Stage() + "/Javadata.xml", HostileCatalogue(5000));
+  // Entries that would land in the folder beside the program folder: "../",
+  // "a/../../", an absolute name (patched in after zip over a plain name of
+  // the same length, in the local header and the central directory), and a
+  // symbolic link to that folder with a member to be written through it.
+  const QString outside = root_.path() + "/outside";
+  const QByteArray absolute = (outside + "/abs.txt").toUtf8();
+  const QByteArray plain(absolute.size(), 'a');
+  Sh(Stage(), "mkdir -p ../outside Base/screen ../stage2/Base/screen/link && echo up > ../outside/up.txt && echo abs > " +
+                  QString(plain) + " && ln -s " + outside +
+                  " Base/screen/link && echo through > ../stage2/Base/screen/link/through.txt");
+  MakeArchive("-y ../Javadata.zip Javadata.xml ../outside/up.txt Base/../../outside/up.txt " + QString(plain) +
+              " Base/screen/link && cd ../stage2 && zip -q ../Javadata.zip Base/screen/link/through.txt");
+  PatchArchive(plain, absolute, 2);
+  Sh(Stage(), "rm -rf ../outside ../stage2 Base " + QString(plain));
+
+  RunUpdate();
+  EXPECT_EQ(view_.errors, QStringList());
+  // The catalogue is the new one, whole; the bad lines give empty values.
+  EXPECT_EQ(catalogue_.GameCount(), 5002);
+  EXPECT_EQ(catalogue_.BaseVersion, "9.9");
+  const TJavaBaseItem* unclosed = catalogue_.FindGame(QString());
+  ASSERT_NE(unclosed, nullptr);
+  EXPECT_EQ(unclosed->File, "");
+  // The picture list's names with path parts are skipped, and said so.
+  for (const char* name : {"../x", "../../outside/x", "/etc/x"})
+    EXPECT_TRUE(Logged(UpdateText::kSkippedName.arg(QString::fromLatin1(name)))) << name;
+  EXPECT_TRUE(QFileInfo::exists(Local("Base/dir/arcade.gif")));
+  EXPECT_FALSE(QFileInfo::exists(Local("Base/x.gif")));
+  EXPECT_FALSE(QFileInfo(Local("Base/screen/link")).isSymLink());
+}
+
+TEST_F(HostileTest, GameWithPathPartsIsRefusedWithAClearMessage) {
+  Write(Stage() + "/Javadata.xml", HostileCatalogue(3));
+  MakeArchive("../Javadata.zip Javadata.xml");
+  RunUpdate();
+  ASSERT_EQ(catalogue_.GameCount(), 5);
+  const TJavaBaseItem* evil = catalogue_.FindGame(QStringLiteral("Путь"));
+  ASSERT_NE(evil, nullptr);
+  Write(Server("outside/evil.jad"), "served where the name points");
+  const auto before = Tree(root_.path());
+  updater_.DownloadGame(settings_, evil->File);
+  updater_.DownloadScreenshot(settings_, evil->Screen);
+  EXPECT_EQ(Tree(root_.path()), before);
+  EXPECT_EQ(view_.errors, (QStringList{UpdateText::kBadName.arg(evil->File), UpdateText::kBadName.arg(evil->Screen)}));
+}
+
+// Archives whose catalogue cannot be taken: the old catalogue stays, the
+// user is told, and nothing lands outside.
+TEST_F(HostileTest, ArchiveWithoutAUsableCatalogueKeepsTheOldOne) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"corrupt catalogue member",
+       [&] {
+         Write(Stage() + "/Javadata.xml", HostileCatalogue(50));
+         MakeArchive("-0 ../Javadata.zip Javadata.xml");
+         PatchArchive("\"g7\"", "\"g8\"", 1);
+       }},
+      {"truncated archive",
+       [&] {
+         Write(Stage() + "/Javadata.xml", HostileCatalogue(50));
+         MakeArchive("../Javadata.zip Javadata.xml");
+         const QByteArray bytes = testhttp::ReadAll(Server("Javadata.zip"));
+         Write(Server("Javadata.zip"), bytes.left(bytes.size() / 2));
+       }},
+      {"catalogue as a symbolic link",
+       [&] {
+         Sh(Stage(), "rm -f Javadata.xml && ln -s " + root_.path() + "/outside/keep.txt Javadata.xml");
+         MakeArchive("-y ../Javadata.zip Javadata.xml");
+         Sh(Stage(), "rm -f Javadata.xml");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_.log.clear();
+    view_.errors.clear();
+    const QByteArray old = testhttp::ReadAll(Local("Javadata.xml"));
+    c.make();
+    RunUpdate();
+    EXPECT_EQ(testhttp::ReadAll(Local("Javadata.xml")), old);
+    EXPECT_FALSE(view_.errors.isEmpty() && view_.log.filter(UpdatePath::kCatalogue).isEmpty())
+        << "the user is not told";
+  }
+}
+
+}  // namespace
