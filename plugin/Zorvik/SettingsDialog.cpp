@@ -6,7 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Zorvik/QtUi.h"
 #include "Zorvik/SettingsDialogQt.h"
@@ -16,39 +22,136 @@ namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  auto* l = new QLabel(Q(caption), parent);
-  l->setObjectName(QLatin1String(name));
-  l->setGeometry(x, y, w, h);
-  return l;
+template <class W>
+W* Named(W* w, const char* name) {
+  w->setObjectName(QLatin1String(name));
+  return w;
 }
 
-QComboBox* MakeList(QWidget* parent, const char* name, const std::vector<std::string>& items, int index,
-                    int x, int y) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QLatin1String(name));
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption) {
+  return Named(new QLabel(Q(caption), parent), name);
+}
+
+QComboBox* MakeList(QWidget* parent, const char* name, const std::vector<std::string>& items, int index) {
+  auto* c = Named(new QComboBox(parent), name);
   c->setEditable(false);
   for (const std::string& s : items) c->addItem(QString::fromStdString(s));
   c->setCurrentIndex(index >= 0 && index < static_cast<int>(items.size()) ? index : -1);
-  c->setGeometry(x, y, 64, c->sizeHint().height());
   return c;
 }
 
-QCheckBox* MakeBox(QWidget* parent, const char* name, const char* caption, bool checked, int y) {
-  auto* b = new QCheckBox(Q(caption), parent);
-  b->setObjectName(QLatin1String(name));
+QCheckBox* MakeBox(QWidget* parent, const char* name, const char* caption, bool checked) {
+  auto* b = Named(new QCheckBox(Q(caption), parent), name);
   b->setChecked(checked);
-  b->setGeometry(8, y, 144, 17);
   return b;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int x, int y) {
-  auto* b = new QPushButton(Q(caption), parent);
-  b->setObjectName(QLatin1String(name));
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
+  auto* b = Named(new QPushButton(Q(caption), parent), name);
   b->setAutoDefault(false);
-  b->setGeometry(x, y, 73, b->sizeHint().height());
   return b;
 }
+
+// The widest text a control shows, in its font: its caption, or its longest item.
+int TextWidth(const QWidget* w) {
+  const QFontMetrics fm = w->fontMetrics();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w))
+    return fm.size(Qt::TextShowMnemonic, b->text()).width();
+  if (auto* l = qobject_cast<const QLabel*>(w)) return fm.horizontalAdvance(l->text());
+  int widest = 0;
+  if (auto* c = qobject_cast<const QComboBox*>(w))
+    for (int i = 0; i < c->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(c->itemText(i)));
+  return widest;
+}
+
+// The room the style leaves for a control's text at its present size.
+QRect TextRoom(const QWidget* w) {
+  const QStyle* style = w->style();
+  if (auto* c = qobject_cast<const QComboBox*>(w)) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    return style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+  }
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const bool box = qobject_cast<const QCheckBox*>(b);
+    return style->subElementRect(box ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &opt, b);
+  }
+  return w->contentsRect();
+}
+
+// The size a control needs at its font: its text in the room the style leaves
+// for it (measured at the present size), a check box's indicator too.
+QSize NeededSize(const QWidget* w) {
+  const QRect room = TextRoom(w);
+  QSize need(TextWidth(w) + w->width() - room.width(),
+             w->fontMetrics().height() + w->height() - room.height());
+  if (qobject_cast<const QCheckBox*>(w))
+    need.rheight() = std::max(need.height(), w->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, w));
+  return need;
+}
+
+// The design's places were made for an 8-point system font. At the font in
+// use the whole design is scaled by the one factor at which every control
+// holds its text, so positions, order and alignment stay as designed. A
+// control of natural height keeps it; its design height is the room down to
+// the next row.
+class TDesignLayout {
+ public:
+  enum THeight { Fixed, Natural };
+
+  template <class W>
+  W* Place(W* control, QRect design, THeight height = Fixed) {
+    places_.push_back({control, design, height == Natural});
+    return control;
+  }
+
+  void Apply(QWidget* form, QSize designClient) {
+    const double factor = Factor();
+    for (const TPlace& p : places_) {
+      QRect r = Scaled(p.design, factor);
+      if (p.naturalHeight) r.setHeight(p.control->sizeHint().height());
+      p.control->setGeometry(r);
+    }
+    form->setFixedSize(Scaled(QRect(QPoint(0, 0), designClient), factor).size());
+  }
+
+ private:
+  struct TPlace {
+    QWidget* control;
+    QRect design;
+    bool naturalHeight;
+  };
+
+  static int Scaled(int designPx, double factor) { return static_cast<int>(std::lround(designPx * factor)); }
+  // Edges are scaled rather than sizes, so that edges the design lines up
+  // stay lined up.
+  static QRect Scaled(const QRect& r, double factor) {
+    const int left = Scaled(r.x(), factor), top = Scaled(r.y(), factor);
+    return {left, top, Scaled(r.x() + r.width(), factor) - left, Scaled(r.y() + r.height(), factor) - top};
+  }
+
+  // The smallest factor, at least 1, at which every control holds its text;
+  // one pixel spare for the rounding of the edges.
+  double Factor() const {
+    double factor = 1.0;
+    auto need = [&factor](int needed, int design) { factor = std::max(factor, (needed + 1.0) / design); };
+    for (const TPlace& p : places_) {
+      p.control->ensurePolished();
+      p.control->resize(p.design.size());
+      const QSize needed = NeededSize(p.control);
+      need(needed.width(), p.design.width());
+      need(p.naturalHeight ? std::max(needed.height(), p.control->sizeHint().height()) : needed.height(),
+           p.design.height());
+    }
+    return factor;
+  }
+
+  std::vector<TPlace> places_;
+};
 
 }  // namespace
 
@@ -61,30 +164,38 @@ QDialog* BuildSettingsDialog(const TSettingsDialogContent& content, TSettingsDia
   QFont font = form->font();
   font.setPixelSize(11);
   form->setFont(font);
-  form->setFixedSize(168, 252);
 
-  MakeLabel(form, "Label1", "COM порт:", 8, 12, 64, 17);
-  MakeLabel(form, "Label2", "Скорость:", 8, 36, 64, 17);
-  QComboBox* ports = MakeList(form, "ComboBox1", content.Ports, content.PortIndex, 72, 8);
-  QComboBox* speeds = MakeList(form, "ComboBox2", content.Speeds, content.SpeedIndex, 72, 32);
+  using L = TDesignLayout;
+  L layout;
+  layout.Place(MakeLabel(form, "Label1", "COM порт:"), {8, 12, 64, 17});
+  layout.Place(MakeLabel(form, "Label2", "Скорость:"), {8, 36, 64, 17});
+  QComboBox* ports = layout.Place(MakeList(form, "ComboBox1", content.Ports, content.PortIndex),
+                                  {72, 8, 64, 24}, L::Natural);
+  QComboBox* speeds = layout.Place(MakeList(form, "ComboBox2", content.Speeds, content.SpeedIndex),
+                                   {72, 32, 64, 24}, L::Natural);
   const TSettingsBoxes& b = content.Boxes;
-  QCheckBox* pims = MakeBox(form, "CheckBox1", "Режим работы PIMS&&FM", b.PIMS, 56);
-  QCheckBox* mode = MakeBox(form, "CheckBox2", "Новый режим работы", b.NewFMMode, 72);
-  QCheckBox* bmpAni = MakeBox(form, "CheckBox3", "Авто bmp -> ani", b.AutoBmpAni, 88);
-  QCheckBox* aniBmp = MakeBox(form, "CheckBox4", "Авто ani -> bmp", b.AutoAniBmp, 104);
-  QCheckBox* mmfMel = MakeBox(form, "CheckBox5", "Авто mmf -> mel", b.AutoMmfMel, 120);
-  QCheckBox* melMmf = MakeBox(form, "CheckBox6", "Авто mel -> mmf", b.AutoMelMmf, 136);
-  QCheckBox* hidden = MakeBox(form, "CheckBox7", "Компил. скрытую java", b.AddHiddenMidlets, 152);
-  QPushButton* ok = MakeButton(form, "Button1", "ОК", 8, 172);
-  QPushButton* cancel = MakeButton(form, "Button2", "Отмена", 88, 172);
+  QCheckBox* pims =
+      layout.Place(MakeBox(form, "CheckBox1", "Режим работы PIMS&&FM", b.PIMS), {8, 56, 144, 17});
+  QCheckBox* mode =
+      layout.Place(MakeBox(form, "CheckBox2", "Новый режим работы", b.NewFMMode), {8, 72, 144, 17});
+  QCheckBox* bmpAni =
+      layout.Place(MakeBox(form, "CheckBox3", "Авто bmp -> ani", b.AutoBmpAni), {8, 88, 144, 17});
+  QCheckBox* aniBmp =
+      layout.Place(MakeBox(form, "CheckBox4", "Авто ani -> bmp", b.AutoAniBmp), {8, 104, 144, 17});
+  QCheckBox* mmfMel =
+      layout.Place(MakeBox(form, "CheckBox5", "Авто mmf -> mel", b.AutoMmfMel), {8, 120, 144, 17});
+  QCheckBox* melMmf =
+      layout.Place(MakeBox(form, "CheckBox6", "Авто mel -> mmf", b.AutoMelMmf), {8, 136, 144, 17});
+  QCheckBox* hidden =
+      layout.Place(MakeBox(form, "CheckBox7", "Компил. скрытую java", b.AddHiddenMidlets), {8, 152, 144, 17});
+  QPushButton* ok = layout.Place(MakeButton(form, "Button1", "ОК"), {8, 172, 73, 32}, L::Natural);
+  QPushButton* cancel = layout.Place(MakeButton(form, "Button2", "Отмена"), {88, 172, 73, 32}, L::Natural);
 
-  auto* panel = new QFrame(form);
-  panel->setObjectName(QLatin1String("Panel1"));
+  auto* panel = layout.Place(Named(new QFrame(form), "Panel1"), {8, 204, 152, 40});
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  panel->setGeometry(8, 204, 152, 40);
-  QLabel* about = MakeLabel(panel, "Label3", "Zorvik Plugin v1.4", 8, 4, 136, 34);
+  QLabel* about = layout.Place(MakeLabel(panel, "Label3", "Zorvik Plugin v1.4"), {8, 4, 136, 34});
   about->setAlignment(Qt::AlignCenter);
-
+  layout.Apply(form, {168, 252});
   QObject::connect(ok, &QPushButton::clicked, form, [=, onOk = std::move(onOk)] {
     TSettingsDialogChoice choice;
     choice.PortText = ports->currentText().toStdString();

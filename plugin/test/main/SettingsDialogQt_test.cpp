@@ -1,6 +1,9 @@
 // The Qt settings dialog and message box of the UI unit, on Qt's offscreen
-// platform: controls, captions, positions; OK, Cancel; no window without a
+// platform: controls, captions that fit at several fonts, the design's
+// order and alignment; OK, Cancel; no window without a
 // display or off the GUI thread.
+#include "Zorvik/SettingsDialogQt.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,11 +14,14 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "Zorvik/QtUi.h"
-#include "Zorvik/SettingsDialogQt.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -53,60 +59,151 @@ class QtDialogTest : public ::testing::Test {
 };
 QApplication* QtDialogTest::app = nullptr;
 
-TEST_F(QtDialogTest, ControlsCaptionsAndPlaces) {
+// The room the style leaves for a control's text.
+QRect TextRoom(QWidget* w) {
+  if (auto* c = qobject_cast<QComboBox*>(w)) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    return c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+  }
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    return b->style()->subElementRect(
+        qobject_cast<QCheckBox*>(b) ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &opt, b);
+  }
+  return w->contentsRect();
+}
+
+QString Caption(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  return {};
+}
+
+// What a control shows: a list's items, else its caption ("&&" shows as "&").
+QStringList ShownTexts(QWidget* w) {
+  QStringList items;
+  if (auto* c = qobject_cast<QComboBox*>(w)) {
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+    return items;
+  }
+  return {Caption(w).replace(QLatin1String("&&"), QLatin1String("&"))};
+}
+
+// The design's places, made for an 8-point font; a control of natural height
+// has the room down to the next row.
+struct TDesignControl {
+  const char* name;
+  const char* caption;  // nullptr: a list or a panel
+  QRect place;
+  bool naturalHeight;
+};
+const TDesignControl kDesign[] = {
+    {"Label1", "COM порт:", {8, 12, 64, 17}, false},
+    {"Label2", "Скорость:", {8, 36, 64, 17}, false},
+    {"ComboBox1", nullptr, {72, 8, 64, 24}, true},
+    {"ComboBox2", nullptr, {72, 32, 64, 24}, true},
+    {"CheckBox1", "Режим работы PIMS&&FM", {8, 56, 144, 17}, false},
+    {"CheckBox2", "Новый режим работы", {8, 72, 144, 17}, false},
+    {"CheckBox3", "Авто bmp -> ani", {8, 88, 144, 17}, false},
+    {"CheckBox4", "Авто ani -> bmp", {8, 104, 144, 17}, false},
+    {"CheckBox5", "Авто mmf -> mel", {8, 120, 144, 17}, false},
+    {"CheckBox6", "Авто mel -> mmf", {8, 136, 144, 17}, false},
+    {"CheckBox7", "Компил. скрытую java", {8, 152, 144, 17}, false},
+    {"Button1", "ОК", {8, 172, 73, 32}, true},
+    {"Button2", "Отмена", {88, 172, 73, 32}, true},
+    {"Panel1", nullptr, {8, 204, 152, 40}, false},
+    {"Label3", "Zorvik Plugin v1.4", {8, 4, 136, 34}, false},
+};
+
+int Order(int a, int b) { return (a > b) - (a < b); }
+
+// The edges whose order the dialog keeps: left and right, top and, for a
+// control of fixed height, bottom (QRect's right and bottom are inclusive).
+std::vector<int> Edges(const QRect& r, bool vertical, bool naturalHeight) {
+  if (vertical) return {r.left(), r.right() + 1};
+  if (naturalHeight) return {r.top()};
+  return {r.top(), r.bottom() + 1};
+}
+
+// Each font family the dialog is built with: the default one, a wide one and
+// a narrow one.
+class SettingsDialogFontTest : public QtDialogTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SettingsDialogFontTest, ControlsCaptionsFitAndKeepTheDesign) {
+  const QFont appFont = QApplication::font();
+  if (*GetParam()) QApplication::setFont(QFont(QString::fromUtf8(GetParam())));
+  content.Ports = {"COM1", "COM3", "COM255"};
+  content.PortIndex = 1;
   zorvik_ui::TSettingsDialogRun run;
   std::unique_ptr<QDialog> d(zorvik_ui::BuildSettingsDialog(content, nullptr, &run));
+  QApplication::setFont(appFont);
   EXPECT_EQ(d->windowTitle().toStdString(), "Настройки");
-  EXPECT_EQ(d->size(), QSize(168, 252));
+  EXPECT_GE(d->width(), 168);
+  EXPECT_GE(d->height(), 252);
+  EXPECT_EQ(d->minimumSize(), d->maximumSize());
   EXPECT_EQ(d->font().pixelSize(), 11);
   EXPECT_FALSE(d->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-  struct {
-    const char* name;
-    const char* caption;  // nullptr: a list or a panel
-    int x, y, w, h;       // h 0: the control's natural height
-  } const table[] = {
-      {"Label1", "COM порт:", 8, 12, 64, 17},
-      {"Label2", "Скорость:", 8, 36, 64, 17},
-      {"ComboBox1", nullptr, 72, 8, 64, 0},
-      {"ComboBox2", nullptr, 72, 32, 64, 0},
-      {"CheckBox1", "Режим работы PIMS&&FM", 8, 56, 144, 17},
-      {"CheckBox2", "Новый режим работы", 8, 72, 144, 17},
-      {"CheckBox3", "Авто bmp -> ani", 8, 88, 144, 17},
-      {"CheckBox4", "Авто ani -> bmp", 8, 104, 144, 17},
-      {"CheckBox5", "Авто mmf -> mel", 8, 120, 144, 17},
-      {"CheckBox6", "Авто mel -> mmf", 8, 136, 144, 17},
-      {"CheckBox7", "Компил. скрытую java", 8, 152, 144, 17},
-      {"Button1", "ОК", 8, 172, 73, 0},
-      {"Button2", "Отмена", 88, 172, 73, 0},
-      {"Panel1", nullptr, 8, 204, 152, 40},
-      {"Label3", "Zorvik Plugin v1.4", 8, 4, 136, 34},
-  };
-  for (const auto& c : table) {
+
+  std::vector<QWidget*> controls;
+  for (const TDesignControl& c : kDesign) {
     QWidget* w = Child<QWidget>(d.get(), c.name);
-    if (!w) continue;
-    const QRect g = w->geometry();
-    EXPECT_EQ(g.topLeft(), QPoint(c.x, c.y)) << c.name;
-    EXPECT_EQ(g.width(), c.w) << c.name;
-    EXPECT_EQ(g.height(), c.h ? c.h : w->sizeHint().height()) << c.name;
-    QString text;
-    if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+    ASSERT_NE(w, nullptr);
+    controls.push_back(w);
     if (c.caption) {
-      EXPECT_EQ(text.toStdString(), c.caption) << c.name;
+      EXPECT_EQ(Caption(w).toStdString(), c.caption) << c.name;
     }
+    const QRect room = TextRoom(w);
+    for (const QString& t : ShownTexts(w)) {
+      EXPECT_LE(w->fontMetrics().horizontalAdvance(t), room.width()) << c.name << " " << t.toStdString();
+      EXPECT_LE(w->fontMetrics().height(), room.height()) << c.name;
+    }
+    if (c.naturalHeight) {
+      EXPECT_EQ(w->height(), w->sizeHint().height()) << c.name;
+    }
+    if (qobject_cast<QCheckBox*>(w)) {
+      EXPECT_GE(w->height(), w->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, w)) << c.name;
+    }
+    EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << c.name;
   }
+
+  // Among the controls of one parent, every pair of edges keeps the design's
+  // order (before, level, after), and controls apart in the design stay apart.
+  for (size_t i = 0; i < controls.size(); ++i)
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      if (controls[i]->parentWidget() != controls[j]->parentWidget()) continue;
+      const TDesignControl &a = kDesign[i], &b = kDesign[j];
+      const QRect ga = controls[i]->geometry(), gb = controls[j]->geometry();
+      for (bool vertical : {true, false}) {
+        const std::vector<int> da = Edges(a.place, vertical, a.naturalHeight),
+                               db = Edges(b.place, vertical, b.naturalHeight);
+        const std::vector<int> ea = Edges(ga, vertical, a.naturalHeight), eb = Edges(gb, vertical, b.naturalHeight);
+        for (size_t k = 0; k < da.size(); ++k)
+          for (size_t m = 0; m < db.size(); ++m)
+            EXPECT_EQ(Order(ea[k], eb[m]), Order(da[k], db[m])) << a.name << " " << b.name << " " << vertical;
+      }
+      if (!a.place.intersects(b.place)) {
+        EXPECT_FALSE(ga.intersects(gb)) << a.name << " " << b.name;
+      }
+    }
+
   EXPECT_EQ(Child<QLabel>(d.get(), "Label3")->parentWidget()->objectName(), "Panel1");
   EXPECT_EQ(Child<QLabel>(d.get(), "Label3")->alignment(), Qt::AlignCenter);
   EXPECT_EQ(Child<QFrame>(d.get(), "Panel1")->frameShadow(), QFrame::Sunken);
   auto* ports = Child<QComboBox>(d.get(), "ComboBox1");
   EXPECT_FALSE(ports->isEditable());
-  EXPECT_EQ(ports->count(), 2);
+  EXPECT_EQ(ports->count(), 3);
   EXPECT_EQ(ports->currentText().toStdString(), "COM3");
   EXPECT_EQ(Child<QComboBox>(d.get(), "ComboBox2")->currentText().toStdString(), "460800");
   const char* boxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7"};
   const bool want[] = {true, false, true, false, false, true, true};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(Child<QCheckBox>(d.get(), boxes[i])->isChecked(), want[i]) << boxes[i];
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, SettingsDialogFontTest,
+                         ::testing::Values("", "DejaVu Sans Mono", "Nimbus Sans Narrow"));
 
 TEST_F(QtDialogTest, OkHandsBackTheControlsAndCancelDoesNot) {
   content.PortIndex = -1;  // the stored port is not in the list
