@@ -15,8 +15,7 @@
 
 namespace {
 
-constexpr size_t kReadBuffer = 8192;
-constexpr int kGapMs = 10;           // a chunk ends after 10 ms without a byte
+constexpr size_t kReadBuffer = 8192;  // the largest chunk handed over at once
 constexpr int kCounterCheckMs = 100;  // how often the driver's error counters are read
 
 void Signal(int efd) {
@@ -147,17 +146,15 @@ struct TCommPort::Workers {
         PostError();
         return;
       }
+      // Read until the device is drained, then hand the bytes over at once:
+      // the peer usually waits for our answer, so waiting for a pause in the
+      // stream would cost every exchange that pause.
       size_t have = 0;
       for (;;) {
         ssize_t n = read(fd, buf.data() + have, buf.size() - have);
         if (n > 0) {
           have += static_cast<size_t>(n);
           if (have == buf.size()) break;
-          pollfd q[2] = {{stopFd, POLLIN, 0}, {fd, POLLIN, 0}};
-          int g = poll(q, 2, kGapMs);
-          if (g < 0 && errno == EINTR) continue;
-          if (g <= 0) break;
-          if (q[0].revents) return;
           continue;
         }
         if (n < 0 && errno == EINTR) continue;

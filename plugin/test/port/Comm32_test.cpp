@@ -102,6 +102,7 @@ TEST_F(OverlappedPort, ChunksReachTheOwnerOnlyThroughItsPump) {
   EXPECT_EQ(received_, "");  // posted, but not dispatched before the owner pumps
   ASSERT_TRUE(PumpUntil([&] { return received_.size() >= 6; }));
   EXPECT_EQ(received_, "\r\nOK\r\n");
+  EXPECT_EQ(chunks_, 1);  // written in one piece, handed over in one piece
 
   std::string big(50000, '\0');
   std::mt19937 rng(3);
