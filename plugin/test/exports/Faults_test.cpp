@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -25,6 +26,7 @@ const char kModel[] =
     "<dir name=\"/\" alias=\"/a\">\r\n"
     "<dir name=\"/java\" alias=\"/a/java\" compile=\"suitesList.utf\">\r\n"
     "<dir name=\"/Other\" alias=\"/a/Other\">\r\n"
+    "<dir name=\"/Pictures\" alias=\"/a/Pictures\" ext=\"ani\" width=\"128\" height=\"20\" bpp=\"16\">\r\n"
     "</filemanager>\r\n";
 
 // Ten records (and ten upload blocks) of 512 bytes: every tenth is a record end.
@@ -73,6 +75,28 @@ std::string RebuiltRegistry() {
   return Registry(entries);
 }
 
+// The RGB bytes of a phone picture's 16-bit words (blue in bits 0-4, green
+// in 6-10, red in 11-15), each component scaled to 8 bits.
+std::string PhonePictureRgb(const std::string& words) {
+  const auto to8 = [](unsigned c5) { return static_cast<char>((c5 * 255 + 15) / 31); };
+  std::string rgb;
+  for (size_t i = 0; i + 1 < words.size(); i += 2) {
+    const unsigned w = uint8_t(words[i]) | uint8_t(words[i + 1]) << 8;
+    rgb += {to8(w >> 11 & 31), to8(w >> 6 & 31), to8(w & 31)};
+  }
+  return rgb;
+}
+
+// Any picture file as RGB bytes, read by ImageMagick's convert.
+std::string PictureRgb(const fs::path& picture) {
+  const fs::path raw = picture.parent_path().parent_path() / "decoded.rgb";
+  const std::string command = "convert '" + picture.string() + "' -depth 8 'rgb:" + raw.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  std::string rgb = ReadFile(raw);
+  fs::remove(raw);
+  return rgb;
+}
+
 size_t CountEntries(const char* folder) {
   size_t n = 0;
   if (DIR* d = opendir(folder)) {
@@ -83,7 +107,8 @@ size_t CountEntries(const char* folder) {
   return n;
 }
 
-enum class Op { Upload, Download, Listing, RebuildRead, RebuildWrite };
+// DownloadPicture: a phone picture (128 x 20 x 2 bytes) that arrives as a BMP.
+enum class Op { Upload, Download, DownloadPicture, Listing, RebuildRead, RebuildWrite };
 
 struct FaultCase {
   bool blocking;
@@ -97,6 +122,7 @@ std::string OpName(Op op) {
   switch (op) {
     case Op::Upload: return "Upload";
     case Op::Download: return "Download";
+    case Op::DownloadPicture: return "DownloadPicture";
     case Op::Listing: return "Listing";
     case Op::RebuildRead: return "RebuildRead";
     case Op::RebuildWrite: return "RebuildWrite";
@@ -126,7 +152,8 @@ std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) {
 }
 
 // Hang-up, ERROR and noise at every tenth; silence, which costs the full time
-// limit, at the start and half-way; noise inside a download's record.
+// limit, at the start and half-way; noise inside a download's record; a few
+// points of a converted download.
 std::vector<FaultCase> AllCases() {
   std::vector<FaultCase> cases;
   for (bool blocking : {true, false})
@@ -135,7 +162,12 @@ std::vector<FaultCase> AllCases() {
         for (int tenth = 0; tenth < 10; ++tenth) cases.push_back({blocking, op, kind, tenth});
       for (int tenth : {0, 5}) cases.push_back({blocking, op, FaultKind::Silent, tenth});
     }
-  for (bool blocking : {true, false}) cases.push_back({blocking, Op::Download, FaultKind::Noise, 0, 700});
+  for (bool blocking : {true, false}) {
+    cases.push_back({blocking, Op::Download, FaultKind::Noise, 0, 700});
+    for (FaultKind kind : {FaultKind::HangUp, FaultKind::Error, FaultKind::Noise})
+      for (int tenth : {0, 5, 9}) cases.push_back({blocking, Op::DownloadPicture, kind, tenth});
+    cases.push_back({blocking, Op::DownloadPicture, FaultKind::Silent, 5});
+  }
   return cases;
 }
 
@@ -145,6 +177,7 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
     IsolateEnvironment(tmp.path());
     HostEvents::Get().Clear();
     WriteFile(phone / "a/Other/photo.bin", Pattern(kFileBytes, 1));
+    WriteFile(phone / "a/Pictures/photo.ani", Pattern(kFileBytes, 7));
     for (int i = 0; i < kListedFiles - 1; ++i) WriteFile(phone / ("a/Other/f" + std::to_string(10 + i) + ".txt"), "z");
     WriteFile(phone / "a/java/A_suite.jad", Pattern(10, 2));
     WriteFile(phone / "a/java/A_suite.jar", Pattern(10, 3));
@@ -171,7 +204,7 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
   }
 
   bool Connect() {
-    const std::string settings = std::string("NewFMMode=") + (GetParam().blocking ? "1" : "0");
+    const std::string settings = std::string("AutoAniBmp=1,NewFMMode=") + (GetParam().blocking ? "1" : "0");
     host->FsSetup(0, 0, 3, 115200, settings.c_str());
     return host->FsConnect() == 1;
   }
@@ -187,6 +220,10 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
       case Op::Download: {
         std::string local = (pc / "photo.bin").string();
         return host->FsGetFile("/Other/photo.bin", local.data(), 0, nullptr);
+      }
+      case Op::DownloadPicture: {
+        std::string local = (pc / "photo.ani").string();
+        return host->FsGetFile("/Pictures/photo.ani", local.data(), 0, nullptr);
       }
       case Op::Listing: return static_cast<int32_t>(Listed().size());
       case Op::RebuildRead:
@@ -217,6 +254,7 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
     switch (c.op) {
       case Op::Upload: return {c.kind, "AT+FSFW", long(kFileBytes * c.tenth / 10)};
       case Op::Download:
+      case Op::DownloadPicture:
       case Op::RebuildRead: return {c.kind, "AT+FSFR", long(kFileBytes * c.tenth / 10)};
       case Op::Listing: return {c.kind, "AT+FSDL", long(kListingLineBytes * kListedFiles * c.tenth / 10)};
       case Op::RebuildWrite:
@@ -235,9 +273,13 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
     const std::vector<std::string> pluginFiles{"Zorvik.xml", "ports", "zorvik.so"};
     EXPECT_EQ(inPlugin, pluginFiles) << "work files left behind";
     const bool downloaded = fs::exists(pc / "photo.bin");
-    EXPECT_EQ(inPc.size(), downloaded ? 2u : 1u) << "partial files on the PC";
+    const bool converted = fs::exists(pc / "photo.bmp");
+    EXPECT_EQ(inPc.size(), 1u + downloaded + converted) << "partial files on the PC";
     if (downloaded) {
       EXPECT_EQ(ReadFile(pc / "photo.bin"), Pattern(kFileBytes, 1)) << "a damaged download stands";
+    }
+    if (converted) {
+      EXPECT_EQ(PictureRgb(pc / "photo.bmp"), PhonePictureRgb(Pattern(kFileBytes, 7))) << "a damaged picture stands";
     }
   }
 
@@ -267,6 +309,11 @@ TEST_P(PhoneFaults, FailsCleanlyAndTheNextRunSucceeds) {
       EXPECT_EQ(result, FS_FILE_READERROR);
       EXPECT_FALSE(fs::exists(pc / "photo.bin"));
       break;
+    case Op::DownloadPicture:
+      EXPECT_EQ(result, FS_FILE_READERROR);
+      EXPECT_FALSE(fs::exists(pc / "photo.bmp"));
+      EXPECT_FALSE(fs::exists(pc / "photo.ani"));
+      break;
     case Op::Listing:
       // Noise garbles one line, or a page end so that the listing stops; a
       // listing cut short is never shown as the folder's content.
@@ -295,6 +342,10 @@ TEST_P(PhoneFaults, FailsCleanlyAndTheNextRunSucceeds) {
     case Op::Download:
       EXPECT_EQ(Run(c.op), FS_FILE_OK);
       EXPECT_EQ(ReadFile(pc / "photo.bin"), Pattern(kFileBytes, 1));
+      break;
+    case Op::DownloadPicture:
+      EXPECT_EQ(Run(c.op), FS_FILE_OK);
+      EXPECT_TRUE(fs::exists(pc / "photo.bmp"));
       break;
     case Op::Listing: {
       std::vector<std::string> listed = Listed();
