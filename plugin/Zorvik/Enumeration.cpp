@@ -62,6 +62,9 @@ FsHandle FindFirst(const char* path, FsFindData* findData) {
   FMState.CurrentPath = folder;
   FindPath = folder;
   FindList = ListFolder();
+  // A phone lost during the listing ends the session as a lost transfer
+  // does, so that the next call connects afresh.
+  if (!FMState.Connected) DisconnectPhone();
   FindDirLine = FMState.DirLine;
   FMState.PhoneDir.clear();
   FMState.Reply.clear();

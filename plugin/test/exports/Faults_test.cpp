@@ -331,9 +331,14 @@ TEST_P(PhoneFaults, FailsCleanlyAndTheNextRunSucceeds) {
   EXPECT_EQ(PhoneListing(), phoneBefore);
   ExpectNoStrayFiles();
 
-  // A fresh connect, and the same operation without a fault.
-  host->FsDisconnect("\\");
-  ASSERT_TRUE(Connect()) << "no connect after the fault";
+  // A fresh connect, and the same operation without a fault. A listing that
+  // failed is asked for again the way a file manager does: FsFindFirst
+  // alone, which connects by itself when the phone was lost. (A listing
+  // garbled by noise looks whole and stays cached for the session.)
+  if (c.op != Op::Listing || c.kind == FaultKind::Noise) {
+    host->FsDisconnect("\\");
+    ASSERT_TRUE(Connect()) << "no connect after the fault";
+  }
   switch (c.op) {
     case Op::Upload:
       EXPECT_EQ(Run(c.op), FS_FILE_OK);
