@@ -96,15 +96,20 @@ class BlockingLine {
     int n = 0;
     return ioctl(PortHandle, TIOCINQ, &n) == 0 ? n : 0;
   }
-  // The reader sits in poll: it has taken every byte it could and wants more.
-  bool ReaderWaits() const {
+  // The reader sits in poll: it has taken every byte it could and wants
+  // more. Where the kernel does not show a thread's system call, a reader
+  // that left the line empty for a while counts as waiting.
+  bool ReaderWaits(std::chrono::steady_clock::time_point emptySince) const {
     std::ifstream in("/proc/self/task/" + std::to_string(reader_) + "/syscall");
     long number = -1;
-    return (in >> number) && (number == SYS_poll || number == SYS_ppoll);
+    if (in >> number) return number == SYS_poll || number == SYS_ppoll;
+    return std::chrono::steady_clock::now() - emptySince > std::chrono::milliseconds(50);
   }
   void Watch() {
+    auto emptySince = std::chrono::steady_clock::now();
     while (!stop_) {
-      if (Unread() == 0 && ReaderWaits()) {
+      if (Unread() != 0) emptySince = std::chrono::steady_clock::now();
+      else if (ReaderWaits(emptySince)) {
         close(master_);
         master_ = -1;
         return;
