@@ -5,7 +5,6 @@
 // ends with a clear message or skips the bad item, and nothing is written
 // outside the program folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -217,26 +216,28 @@ TEST_F(HostileTest, GameWithPathPartsIsRefusedWithAClearMessage) {
 }
 
 // Archives whose catalogue cannot be taken: the old catalogue stays, the
-// user is told, and nothing lands outside.
+// user is told why (a logged line, or the archive's error box), and nothing
+// lands outside.
 TEST_F(HostileTest, ArchiveWithoutAUsableCatalogueKeepsTheOldOne) {
   const struct {
     const char* what;
+    bool unreadable;  // the archive itself is refused, else only its catalogue
     std::function<void()> make;
   } cases[] = {
-      {"corrupt catalogue member",
+      {"corrupt catalogue member", false,
        [&] {
          Write(Stage() + "/Javadata.xml", HostileCatalogue(50));
          MakeArchive("-0 ../Javadata.zip Javadata.xml");
          PatchArchive("\"g7\"", "\"g8\"", 1);
        }},
-      {"truncated archive",
+      {"truncated archive", true,
        [&] {
          Write(Stage() + "/Javadata.xml", HostileCatalogue(50));
          MakeArchive("../Javadata.zip Javadata.xml");
          const QByteArray bytes = testhttp::ReadAll(Server("Javadata.zip"));
          Write(Server("Javadata.zip"), bytes.left(bytes.size() / 2));
        }},
-      {"catalogue as a symbolic link",
+      {"catalogue as a symbolic link", false,
        [&] {
          Sh(Stage(), "rm -f Javadata.xml && ln -s " + root_.path() + "/outside/keep.txt Javadata.xml");
          MakeArchive("-y ../Javadata.zip Javadata.xml");
@@ -251,8 +252,10 @@ TEST_F(HostileTest, ArchiveWithoutAUsableCatalogueKeepsTheOldOne) {
     c.make();
     RunUpdate();
     EXPECT_EQ(testhttp::ReadAll(Local("Javadata.xml")), old);
-    EXPECT_FALSE(view_.errors.isEmpty() && view_.log.filter(UpdatePath::kCatalogue).isEmpty())
-        << "the user is not told";
+    if (c.unreadable)
+      EXPECT_EQ(view_.errors, QStringList{ZipText::kNotValid.arg(Local(UpdatePath::kArchive))});
+    else
+      EXPECT_TRUE(Logged(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive)));
   }
 }
 
