@@ -326,7 +326,10 @@ TEST_P(PhoneFaults, FailsCleanlyAndTheNextRunSucceeds) {
       // A registry that could not be read is left as it was.
       EXPECT_EQ(ReadFile(phone / "a/java/suitesList.utf"), Registry(PresentEntries()));
       break;
-    case Op::RebuildWrite: break;
+    case Op::RebuildWrite:
+      // Erased before, not written: the next rebuild makes it again.
+      EXPECT_FALSE(fs::exists(phone / "a/java/suitesList.utf"));
+      break;
   }
   EXPECT_EQ(PhoneListing(), phoneBefore);
   ExpectNoStrayFiles();
