@@ -1,20 +1,19 @@
 // Phone faults against the real zorvik.so: the simulated phone hangs up, falls
 // silent, answers ERROR or sends line noise at each tenth of an upload, a
-// download, a listing and the registry rebuild's transfers, in both port
-// modes. Every case checks the export's answer, the phone's and the PC's files
+// download, a listing and the registry rebuild's transfers (and at a few
+// points of a download converted to BMP), in both port modes. Every case checks the export's answer, the phone's and the PC's files
 // afterwards, that the next connect and the same operation succeed, and that
 // no thread or descriptor is left behind.
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "ZorvikHost.h"
 #include "tools/phone-sim/PhoneSim.h"
-#include <gtest/gtest.h>
 
 namespace zorvik_test {
 namespace {
