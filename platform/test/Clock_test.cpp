@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace platform;
 
 TEST(Clock, MonthSecondsFollowTheCalendarInUtc) {
@@ -27,9 +29,12 @@ TEST(Clock, FileTimesCountFrom1601) {
   EXPECT_EQ(UnixFromFileTime(FileTimeFromUnix(1700000000)), 1700000000);
   uint64_t ft = FileTimeFromUnix(1700000000);
   EXPECT_EQ((static_cast<uint64_t>(FileTimeHigh(ft)) << 32) | FileTimeLow(ft), ft);
-  time_t before = time(nullptr);
+  // time() reads a coarse clock that may lag the precise one by a tick, so
+  // the bounds come from the precise clock too.
+  auto unixNow = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+  time_t before = unixNow();
   time_t now = UnixFromFileTime(FileTimeNow());
-  time_t after = time(nullptr);
+  time_t after = unixNow();
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
 }
