@@ -251,7 +251,8 @@ int CmdAt(Context&, const std::vector<std::string>& args) {
   return r.status == "OK" ? kExitOk : FailStatus(r.status, command);
 }
 
-int CmdCompile(Context&, const std::vector<std::string>&) {
+int CmdCompile(Context& c, const std::vector<std::string>&) {
+  c.progress.SetLabel("Java registry");
   if (!CompileJavaSuites(true)) return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
   return kExitOk;
 }
@@ -272,6 +273,7 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
       std::printf("%s\n", remote.c_str());
     }
   }
+  c.progress.SetLabel("Java registry");
   if (!CompileJavaSuites(true)) return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
   return kExitOk;
 }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the sample games on the simulated phone with zorvik-cli and shows
+# what the phone holds afterwards.
+#
+#   tools/demo-cli.sh [--build DIR] [GAME.jad...]   (default: every sample game)
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$repo/build
+if [ "${1:-}" = --build ]; then build=$(realpath -m "${2:?--build needs a folder}"); shift 2; fi
+games=("$@")
+[ ${#games[@]} -gt 0 ] || games=("$repo"/app/sample/Base/games/*.jad)
+
+bin=$build/bin
+for f in zorvik-cli zorvik.so Zorvik.xml phone-sim; do
+  [ -e "$bin/$f" ] || { echo "demo-cli: $bin/$f is missing; build first" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-cli-demo-XXXXXX")
+sim_pid=
+cleanup() {
+  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/phone"
+"$bin/phone-sim" --root "$work/phone" --layout "$bin/Zorvik.xml" --link "$work/tty" \
+  --log "$work/phone.log" > /dev/null 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do [ -L "$work/tty" ] && break; sleep 0.1; done
+[ -L "$work/tty" ] || { echo "demo-cli: the simulated phone did not start" >&2; exit 1; }
+
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
+echo "\$ zorvik-cli --port $(readlink "$work/tty") install ${games[*]##*/}"
+"$bin/zorvik-cli" --port "$work/tty" install "${games[@]}"
+echo "\$ zorvik-cli --port $(readlink "$work/tty") ls -l /java"
+"$bin/zorvik-cli" --port "$work/tty" ls -l /java
