@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Zorvik/QtUi.h"
@@ -173,21 +174,28 @@ QDialog* BuildSettingsDialog(const TSettingsDialogContent& content, TSettingsDia
                                   {72, 8, 64, 24}, L::Natural);
   QComboBox* speeds = layout.Place(MakeList(form, "ComboBox2", content.Speeds, content.SpeedIndex),
                                    {72, 32, 64, 24}, L::Natural);
-  const TSettingsBoxes& b = content.Boxes;
-  QCheckBox* pims =
-      layout.Place(MakeBox(form, "CheckBox1", "Режим работы PIMS&&FM", b.PIMS), {8, 56, 144, 17});
-  QCheckBox* mode =
-      layout.Place(MakeBox(form, "CheckBox2", "Новый режим работы", b.NewFMMode), {8, 72, 144, 17});
-  QCheckBox* bmpAni =
-      layout.Place(MakeBox(form, "CheckBox3", "Авто bmp -> ani", b.AutoBmpAni), {8, 88, 144, 17});
-  QCheckBox* aniBmp =
-      layout.Place(MakeBox(form, "CheckBox4", "Авто ani -> bmp", b.AutoAniBmp), {8, 104, 144, 17});
-  QCheckBox* mmfMel =
-      layout.Place(MakeBox(form, "CheckBox5", "Авто mmf -> mel", b.AutoMmfMel), {8, 120, 144, 17});
-  QCheckBox* melMmf =
-      layout.Place(MakeBox(form, "CheckBox6", "Авто mel -> mmf", b.AutoMelMmf), {8, 136, 144, 17});
-  QCheckBox* hidden =
-      layout.Place(MakeBox(form, "CheckBox7", "Компил. скрытую java", b.AddHiddenMidlets), {8, 152, 144, 17});
+  // The boxes stand one under another, 16 pixels apart, in the order of TSettingsBoxes.
+  struct BoxRow {
+    const char* name;
+    const char* caption;
+    bool TSettingsBoxes::*value;
+  };
+  static constexpr BoxRow kBoxRows[] = {
+      {"CheckBox1", "Режим работы PIMS&&FM", &TSettingsBoxes::PIMS},
+      {"CheckBox2", "Новый режим работы", &TSettingsBoxes::NewFMMode},
+      {"CheckBox3", "Авто bmp -> ani", &TSettingsBoxes::AutoBmpAni},
+      {"CheckBox4", "Авто ani -> bmp", &TSettingsBoxes::AutoAniBmp},
+      {"CheckBox5", "Авто mmf -> mel", &TSettingsBoxes::AutoMmfMel},
+      {"CheckBox6", "Авто mel -> mmf", &TSettingsBoxes::AutoMelMmf},
+      {"CheckBox7", "Компил. скрытую java", &TSettingsBoxes::AddHiddenMidlets},
+  };
+  std::vector<std::pair<QCheckBox*, bool TSettingsBoxes::*>> boxes;
+  int boxTop = 56;
+  for (const BoxRow& row : kBoxRows) {
+    boxes.emplace_back(layout.Place(MakeBox(form, row.name, row.caption, content.Boxes.*row.value), {8, boxTop, 144, 17}),
+                       row.value);
+    boxTop += 16;
+  }
   QPushButton* ok = layout.Place(MakeButton(form, "Button1", "ОК"), {8, 172, 73, 32}, L::Natural);
   QPushButton* cancel = layout.Place(MakeButton(form, "Button2", "Отмена"), {88, 172, 73, 32}, L::Natural);
 
@@ -200,8 +208,7 @@ QDialog* BuildSettingsDialog(const TSettingsDialogContent& content, TSettingsDia
     TSettingsDialogChoice choice;
     choice.PortText = ports->currentText().toStdString();
     choice.SpeedText = speeds->currentText().toStdString();
-    choice.Boxes = {pims->isChecked(),   mode->isChecked(),   bmpAni->isChecked(), aniBmp->isChecked(),
-                    mmfMel->isChecked(), melMmf->isChecked(), hidden->isChecked()};
+    for (const auto& [box, value] : boxes) choice.Boxes.*value = box->isChecked();
     try {
       if (onOk) onOk(choice);
       run->okPressed = true;
