@@ -123,4 +123,23 @@ class BlockingLine {
   std::thread watcher_;
 };
 
+// Runs Exchange while the phone's reply is on the line in the chosen port
+// mode (overlapped: in chunks of chunkSize bytes) and returns its result.
+template <class Exchange>
+auto WithReplyOnLine(bool overlapped, size_t chunkSize, std::string_view reply, Exchange&& exchange) {
+  if (overlapped) {
+    OverlappedFeed feed(reply, chunkSize);
+    return exchange();
+  }
+  BlockingLine line(reply);
+  return exchange();
+}
+
+// No control character or space at either end, as the plug-in trims what
+// the phone sends.
+inline bool Trimmed(const std::string& Text) {
+  return Text.empty() ||
+         (static_cast<unsigned char>(Text.front()) > 32 && static_cast<unsigned char>(Text.back()) > 32);
+}
+
 }  // namespace fuzz

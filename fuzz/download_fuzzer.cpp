@@ -19,13 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::fs::create_directories(dir);
 
   std::string result;
-  if (flags & 1) {
-    fuzz::OverlappedFeed feed(reply, (flags >> 1) + 1u);
-    ReadPhoneFile("/java/game.jad", target, false, result);
-  } else {
-    fuzz::BlockingLine line(reply);
-    ReadPhoneFile("/java/game.jad", target, false, result);
-  }
+  fuzz::WithReplyOnLine(flags & 1, (flags >> 1) + 1u, reply,
+                        [&] { ReadPhoneFile("/java/game.jad", target, false, result); });
   FUZZ_CHECK(FMState.ReplyState == kReplyIdle);
   FUZZ_CHECK(FMState.TransferFile == nullptr);
   FUZZ_CHECK(FMState.Reply.empty());

@@ -6,14 +6,6 @@
 #include "FuzzSupport.h"
 #include "PhoneLine.h"
 
-namespace {
-
-bool Trimmed(const std::string& Text) {
-  return Text.empty() || (static_cast<unsigned char>(Text.front()) > 32 && static_cast<unsigned char>(Text.back()) > 32);
-}
-
-}  // namespace
-
 // First byte: bit 0 overlapped mode, bit 1 a listing command, bits 2-7 the
 // chunk size less one; the rest is what the phone sends.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,17 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view reply = fuzz::AsText(data + 1, size - 1);
   const std::string command = (flags & 2) ? "AT+FSDL=\"/a/java\"" : "AT+CGMM";
   std::string status, body;
-  if (flags & 1) {
-    fuzz::OverlappedFeed feed(reply, (flags >> 2) + 1u);
-    ExecCommand(command, status, body);
-  } else {
-    fuzz::BlockingLine line(reply);
-    ExecCommand(command, status, body);
-  }
+  fuzz::WithReplyOnLine(flags & 1, (flags >> 2) + 1u, reply, [&] { ExecCommand(command, status, body); });
   FUZZ_CHECK(FMState.ReplyState == kReplyIdle);
   FUZZ_CHECK(!FMState.Busy);
   FUZZ_CHECK(status.find_first_of("\r\n") == std::string::npos);
-  FUZZ_CHECK(Trimmed(status) && Trimmed(body));
+  FUZZ_CHECK(fuzz::Trimmed(status) && fuzz::Trimmed(body));
   FUZZ_CHECK(FMState.Reply == body);
   // A reply that ended without its final line is reported as such.
   if (!FMState.Connected) FUZZ_CHECK(status == "DISCONNECT");

@@ -15,10 +15,6 @@ const char kModel[] =
     "<dir name=\"/java\" alias=\"/a/java\" compile=\"suitesList.utf\">\r\n"
     "</filemanager>\r\n";
 
-bool Trimmed(const std::string& Text) {
-  return Text.empty() || (static_cast<unsigned char>(Text.front()) > 32 && static_cast<unsigned char>(Text.back()) > 32);
-}
-
 }  // namespace
 
 // First byte: bit 0 overlapped mode, bit 1 PIMS&FM mode (AT+FSDI first),
@@ -28,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[0];
   const std::string_view reply = fuzz::AsText(data + 1, size - 1);
 
-  for (int n = 0; n < 8; ++n) FUZZ_CHECK(Trimmed(ReplyField(std::string(reply.substr(0, 512)), n)));
+  for (int n = 0; n < 8; ++n) FUZZ_CHECK(fuzz::Trimmed(ReplyField(std::string(reply.substr(0, 512)), n)));
 
   FMState.ModelFile = SplitModelText(kModel);
   FMState.ModelName = "SGH-X100";
@@ -37,14 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FMState.ListingCache.clear();
   FMState.Listing = nullptr;
   FMState.CurrentPath = "/java";
-  TListing* listing = nullptr;
-  if (flags & 1) {
-    fuzz::OverlappedFeed feed(reply, (flags >> 2) + 1u);
-    listing = ListFolder();
-  } else {
-    fuzz::BlockingLine line(reply);
-    listing = ListFolder();
-  }
+  TListing* listing = fuzz::WithReplyOnLine(flags & 1, (flags >> 2) + 1u, reply, [] { return ListFolder(); });
   FUZZ_CHECK(FMState.ReplyState == kReplyIdle);
   FUZZ_CHECK(!FMState.Busy);
   FUZZ_CHECK(FMState.Reply.empty());
