@@ -6,15 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../app/test/core/QuietUpdateView.h"
 #include "core/Update.h"
 
 namespace {
 
-class TConsoleView : public TUpdateView {
+class TConsoleView : public TQuietUpdateView {
  public:
-  TConsoleView(TCatalogue& catalogue, QString folder) : catalogue_(catalogue), folder_(std::move(folder)) {}
-  bool Working() const override { return working_; }
-  void SetWorking(bool w) override { working_ = w; }
+  using TQuietUpdateView::TQuietUpdateView;
   void LogLine(const QString& text) override {
     ++lines;
     if (text.startsWith(QStringLiteral(" Произошла ошибка"))) ++failures;
@@ -24,24 +23,12 @@ class TConsoleView : public TUpdateView {
     ++questions;
     return TSizeAnswer::Yes;
   }
-  void ShowInformation(const QString&) override {}
   void ShowError(const QString& text) override {
     std::fprintf(stderr, "error: %s\n", text.toUtf8().constData());
     ++errors;
   }
-  void SetProgress(qint64, qint64) override {}
-  void SetTransferText(const QString&) override {}
-  void ClearStatusDetail() override {}
-  QString ReloadCatalogue() override { return catalogue_.Load(folder_).Error; }
-  void GameDownloaded() override {}
-  QString ScreenshotDownloaded(const QString&) override { return {}; }
 
   int lines = 0, failures = 0, fetches = 0, questions = 0, errors = 0;
-
- private:
-  TCatalogue& catalogue_;
-  QString folder_;
-  bool working_ = false;
 };
 
 }  // namespace

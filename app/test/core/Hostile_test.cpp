@@ -17,50 +17,25 @@
 #include <memory>
 
 #include "HttpFixture.h"
+#include "QuietUpdateView.h"
 #include "core/Update.h"
 
 namespace {
 
 using testhttp::Sh;
 
-class TQtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "Hostile_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-};
-[[maybe_unused]] auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+[[maybe_unused]] auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new testhttp::TQtEnvironment("Hostile_test"));
 
 // The window as the update sees it: it records what the user is told.
-class TRecordingView : public TUpdateView {
+class TRecordingView : public TQuietUpdateView {
  public:
-  TRecordingView(TCatalogue& catalogue, QString folder) : catalogue_(catalogue), folder_(std::move(folder)) {}
-  bool Working() const override { return working_; }
-  void SetWorking(bool w) override { working_ = w; }
+  using TQuietUpdateView::TQuietUpdateView;
   void LogLine(const QString& text) override { log << text; }
-  TSizeAnswer AskSizeChanged(const QString&) override { return TSizeAnswer::Yes; }
   void ShowInformation(const QString& text) override { infos << text; }
   void ShowError(const QString& text) override { errors << text; }
-  void SetProgress(qint64, qint64) override {}
-  void SetTransferText(const QString&) override {}
-  void ClearStatusDetail() override {}
-  QString ReloadCatalogue() override { return catalogue_.Load(folder_).Error; }
-  void GameDownloaded() override {}
-  QString ScreenshotDownloaded(const QString&) override { return {}; }
 
   QStringList log, infos, errors;
-
- private:
-  TCatalogue& catalogue_;
-  QString folder_;
-  bool working_ = false;
 };
 
 // Every path under root with its kind and content, symbolic links not followed.

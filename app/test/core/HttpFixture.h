@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -24,9 +25,28 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace testhttp {
+
+// The Qt application the network code needs, for the whole test program.
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  explicit TQtEnvironment(const char* programName) : name_(programName) {}
+  void SetUp() override {
+    argv_[0] = name_.data();
+    app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::string name_;
+  int argc_ = 1;
+  char* argv_[2] = {nullptr, nullptr};
+  std::unique_ptr<QCoreApplication> app_;
+};
 
 // A port on 127.0.0.1 that was free a moment ago.
 inline int FreePort() {

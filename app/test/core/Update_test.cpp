@@ -15,6 +15,7 @@
 #include <set>
 
 #include "HttpFixture.h"
+#include "QuietUpdateView.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -23,21 +24,8 @@ namespace {
 using testhttp::ReadAll;
 using testhttp::Sh;
 
-class TQtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "Update_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-};
 [[maybe_unused]] auto* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new testhttp::TQtEnvironment("Update_test"));
 
 
 void Write(const QString& path, const QByteArray& data) {
@@ -47,12 +35,10 @@ void Write(const QString& path, const QByteArray& data) {
 
 
 // The window, as the commands see it.
-class TTestView : public TUpdateView {
+class TTestView : public TQuietUpdateView {
  public:
-  TTestView(TCatalogue& catalogue, QString folder) : catalogue_(catalogue), folder_(std::move(folder)) {}
+  using TQuietUpdateView::TQuietUpdateView;
 
-  bool Working() const override { return working; }
-  void SetWorking(bool w) override { working = w; }
   void LogLine(const QString& text) override { log << text; }
   TSizeAnswer AskSizeChanged(const QString& question) override {
     questions << question;
@@ -66,24 +52,16 @@ class TTestView : public TUpdateView {
   void SetProgress(qint64 maximum, qint64 position) override {
     if (onProgress) onProgress(maximum, position);
   }
-  void SetTransferText(const QString&) override {}
-  void ClearStatusDetail() override {}
-  QString ReloadCatalogue() override { return catalogue_.Load(folder_).Error; }
   void GameDownloaded() override { ++gamesDownloaded; }
   QString ScreenshotDownloaded(const QString& path) override {
     shown << path;
     return QFileInfo(path).isFile() ? QString() : QStringLiteral("cannot open ") + path;
   }
 
-  bool working = false;
   QStringList log, questions, infos, errors, shown;
   std::deque<TSizeAnswer> answers;
   std::function<void(qint64, qint64)> onProgress;
   int gamesDownloaded = 0;
-
- private:
-  TCatalogue& catalogue_;
-  QString folder_;
 };
 
 struct TGame {

@@ -1,0 +1,37 @@
+// The window as the update commands see it, showing nothing: it keeps the
+// Working flag, answers "Yes" to every size question and reloads the
+// catalogue from the program folder. Tests and benchmarks override what they
+// record.
+#ifndef TELLURIN_TEST_QUIET_UPDATE_VIEW_H
+#define TELLURIN_TEST_QUIET_UPDATE_VIEW_H
+
+#include <QString>
+#include <utility>
+
+#include "core/Update.h"
+
+class TQuietUpdateView : public TUpdateView {
+ public:
+  TQuietUpdateView(TCatalogue& catalogue, QString folder) : catalogue_(catalogue), folder_(std::move(folder)) {}
+
+  bool Working() const override { return working; }
+  void SetWorking(bool w) override { working = w; }
+  void LogLine(const QString&) override {}
+  TSizeAnswer AskSizeChanged(const QString&) override { return TSizeAnswer::Yes; }
+  void ShowInformation(const QString&) override {}
+  void ShowError(const QString&) override {}
+  void SetProgress(qint64, qint64) override {}
+  void SetTransferText(const QString&) override {}
+  void ClearStatusDetail() override {}
+  QString ReloadCatalogue() override { return catalogue_.Load(folder_).Error; }
+  void GameDownloaded() override {}
+  QString ScreenshotDownloaded(const QString&) override { return {}; }
+
+  bool working = false;
+
+ private:
+  TCatalogue& catalogue_;
+  QString folder_;
+};
+
+#endif
