@@ -231,15 +231,7 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
     return -1;
   }
 
-  std::vector<std::string> Listed() {
-    std::vector<std::string> names;
-    FsFindData fd;
-    FsHandle h = host->FsFindFirst("/Other", &fd);
-    if (h == FS_INVALID_HANDLE) return names;
-    while (host->FsFindNext(h, &fd) == FS_TRUE && names.size() < 1000) names.push_back(fd.cFileName);
-    host->FsFindClose(h);
-    return names;
-  }
+  std::vector<std::string> Listed() { return host->Names("/Other"); }
 
   std::vector<std::string> PhoneListing() const {
     std::vector<std::string> names;

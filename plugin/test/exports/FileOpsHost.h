@@ -117,15 +117,7 @@ class FileOpsTest : public ::testing::Test {
   }
 
   // The names an enumeration of the folder shows.
-  std::vector<std::string> Names(const char* folder) {
-    std::vector<std::string> out;
-    FsFindData fd;
-    FsHandle h = host->FsFindFirst(folder, &fd);
-    if (h == FS_INVALID_HANDLE) return out;
-    while (host->FsFindNext(h, &fd) == FS_TRUE && out.size() < 1000) out.push_back(fd.cFileName);
-    host->FsFindClose(h);
-    return out;
-  }
+  std::vector<std::string> Names(const char* folder) { return host->Names(folder); }
 
   // The command lines the phone received, without the "##>" go-ons.
   std::vector<std::string> Commands() const {

@@ -118,6 +118,17 @@ class ZorvikHost {
   int32_t Init(int32_t pluginNr = 7) { return FsInit(pluginNr, TestProgress, TestLog, nullptr); }
   const fs::path& dir() const { return dir_; }
 
+  // The names FsFindNext gives after FsFindFirst on the folder, at most 1000.
+  std::vector<std::string> Names(const char* folder) {
+    std::vector<std::string> out;
+    FsFindData fd;
+    FsHandle h = FsFindFirst(folder, &fd);
+    if (h == FS_INVALID_HANDLE) return out;
+    while (FsFindNext(h, &fd) == FS_TRUE && out.size() < 1000) out.push_back(fd.cFileName);
+    FsFindClose(h);
+    return out;
+  }
+
   decltype(&::FsInit) FsInit = nullptr;
   decltype(&::FsFindFirst) FsFindFirst = nullptr;
   decltype(&::FsFindNext) FsFindNext = nullptr;
