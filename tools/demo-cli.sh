@@ -6,6 +6,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/tools/lib/phone-sim.sh"
 build=$repo/build
 if [ "${1:-}" = --build ]; then build=$(realpath -m "${2:?--build needs a folder}"); shift 2; fi
 games=("$@")
@@ -19,17 +20,15 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-cli-demo-XXXXXX")
 sim_pid=
 cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  stop_phone_sim
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 mkdir -p "$work/phone"
-"$bin/phone-sim" --root "$work/phone" --layout "$bin/Zorvik.xml" --link "$work/tty" \
-  --log "$work/phone.log" > /dev/null 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do [ -L "$work/tty" ] && break; sleep 0.1; done
-[ -L "$work/tty" ] || { echo "demo-cli: the simulated phone did not start" >&2; exit 1; }
+start_phone_sim "$bin/phone-sim" "$work/tty" "$work/phone-sim.out" \
+  --root "$work/phone" --layout "$bin/Zorvik.xml" --log "$work/phone.log" ||
+  { echo "demo-cli: the simulated phone did not start" >&2; exit 1; }
 
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 echo "\$ zorvik-cli --port $(readlink "$work/tty") install ${games[*]##*/}"

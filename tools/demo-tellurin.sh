@@ -25,6 +25,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/tools/lib/phone-sim.sh"
 build=$repo/build
 mode=window
 node='SGH-X100/Аркады/Тетра'
@@ -117,15 +118,9 @@ echo "demo-tellurin: sample update server at $server"
 printf '%s\r\n' '[Update Server]' "$server" 3 1 '' \
   '[Proxy Settings]' 0 '' '' '' '' '' '[Connection]' COM3 115200 1 > "$work/program/Tellurin.ini"
 
-"$bin/phone-sim" --root "$work/phone" --layout "$bin/Zorvik.xml" \
-  --link "$work/bin/ports/com3" --log "$work/phone.log" > "$work/phone-sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -L "$work/bin/ports/com3" ] && break
-  kill -0 "$sim_pid" 2>/dev/null || { cat "$work/phone-sim.out" >&2; exit 1; }
-  sleep 0.1
-done
-[ -L "$work/bin/ports/com3" ] || { echo "demo-tellurin: the simulated phone did not start" >&2; exit 1; }
+start_phone_sim "$bin/phone-sim" "$work/bin/ports/com3" "$work/phone-sim.out" \
+  --root "$work/phone" --layout "$bin/Zorvik.xml" --log "$work/phone.log" ||
+  { echo "demo-tellurin: the simulated phone did not start" >&2; exit 1; }
 echo "demo-tellurin: simulated phone on $(readlink "$work/bin/ports/com3") as COM3"
 
 args=(--select "$node" --connect)

@@ -14,6 +14,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/tools/lib/phone-sim.sh"
 build=$repo/build
 out=$repo/docs
 keep=0
@@ -44,6 +45,7 @@ cleanup() {
     kill "${pids[i]}" 2>/dev/null || true
     wait "${pids[i]}" 2>/dev/null || true
   done
+  stop_phone_sim
   if [ $keep = 1 ] || [ $status != 0 ]; then echo "doublecmd-check: kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -80,10 +82,9 @@ cp "$repo/app/sample/Base/games/tetra.jad" "$repo/app/sample/Base/games/tetra.ja
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 unset WAYLAND_DISPLAY
 
-"$bin/phone-sim" --root "$work/phone" --layout "$bin/Zorvik.xml" \
-  --link "$work/plugin/ports/com1" --log "$work/phone.log" >"$work/phone-sim.out" 2>&1 &
-pids+=($!)
-wait_for 10 "the simulated phone" test -L "$work/plugin/ports/com1"
+start_phone_sim "$bin/phone-sim" "$work/plugin/ports/com1" "$work/phone-sim.out" \
+  --root "$work/phone" --layout "$bin/Zorvik.xml" --log "$work/phone.log" ||
+  fail "gave up waiting for the simulated phone"
 
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &

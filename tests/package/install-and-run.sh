@@ -7,6 +7,7 @@
 #
 #   install-and-run.sh CPACK-CONFIG PHONE-SIM
 set -euo pipefail
+source "$(dirname "$0")/../../tools/lib/phone-sim.sh"
 
 config=${1:?usage: install-and-run.sh CPACK-CONFIG PHONE-SIM}
 phone_sim=${2:?usage: install-and-run.sh CPACK-CONFIG PHONE-SIM}
@@ -16,7 +17,7 @@ game_file=tetra
 work=$(mktemp -d "${TMPDIR:-/tmp}/package-test-XXXXXX")
 sim_pid=
 cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  stop_phone_sim
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -88,15 +89,9 @@ port=$(sed -n '/^\[Connection\]/{n;p;}' "$sample/Tellurin.ini" | tr -d '\r:' | t
 [[ $port =~ ^com[0-9]+$ ]] || fail "the sample settings name no COM port (got '$port')"
 link=$XDG_CONFIG_HOME/zorvik/ports/$port
 mkdir -p "$(dirname "$link")"
-"$phone_sim" --root "$work/phone" --model SGH-X100 --layout "$libexec/Zorvik.xml" \
-  --link "$link" >"$work/phone-sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -L "$link" ] && break
-  kill -0 "$sim_pid" 2>/dev/null || { cat "$work/phone-sim.out" >&2; fail "phone-sim ended"; }
-  sleep 0.1
-done
-[ -L "$link" ] || fail "phone-sim made no pseudo-terminal"
+start_phone_sim "$phone_sim" "$link" "$work/phone-sim.out" \
+  --root "$work/phone" --model SGH-X100 --layout "$libexec/Zorvik.xml" ||
+  fail "phone-sim made no pseudo-terminal"
 pty=$(readlink "$link")
 
 echo "== zorvik-cli from /usr/bin (a link) finds the plug-in beside the real program"
