@@ -138,7 +138,11 @@ wait_for 30 "the plug-in's settings dialog" window_named '^Настройки$'
 settle
 snapshot "$out/doublecmd-settings.png"
 dialog=$(xdotool search --onlyvisible --name '^Настройки$' | head -n 1)
-xdotool mousemove --window "$dialog" 44 182 click 1   # "ОК"
+# "ОК" stands at (8, 172, 73 x 32) of the 168-pixel-wide design; the dialog
+# scales that design to its font, so the click scales with its width.
+dialog_width=$(xdotool getwindowgeometry --shell "$dialog" | sed -n 's/^WIDTH=//p')
+read -r ok_x ok_y < <(awk -v w="$dialog_width" 'BEGIN { s = w / 168; printf "%d %d\n", 44 * s, 188 * s }')
+xdotool mousemove --window "$dialog" "$ok_x" "$ok_y" click 1
 wait_for 30 "the phone's root listing" phone_saw 'AT+FSDL="/a"'
 settle
 
