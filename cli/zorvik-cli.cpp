@@ -137,9 +137,10 @@ class Session {
     auto port = PreparePort(options_.port, PluginFolder(), link_, error);
     if (!port) return Fail(kExitUsage, error);
     if (!LoadPlugin(PluginPath())) return Fail(kExitUnreachable, PluginError());
-    const std::string settings = std::string("PIMS=0,AutoBmpAni=1,AutoAniBmp=1,AutoMmfMel=1,"
-                                             "AutoMelMmf=1,NewFMMode=") +
-                                 (options_.overlapped ? "0" : "1");
+    // Tellurin's settings with the chosen port mode: a later item for the
+    // same key wins.
+    const std::string settings =
+        std::string(kPluginSetupString) + ",NewFMMode=" + (options_.overlapped ? "0" : "1");
     bool verbose = options_.verbose;
     auto log = [verbose](const std::string& text) {
       if (verbose) std::fprintf(stderr, "%s\n", text.c_str());

@@ -86,9 +86,11 @@ TEST_F(CliTest, InfoListAndRawCommand) {
   EXPECT_EQ(root.code, 0) << root.err;
   EXPECT_NE(root.out.find("java/\n"), std::string::npos) << root.out;
 
-  RunResult at = Run({"at", "AT+CGMM"});
-  EXPECT_EQ(at.code, 0) << at.err;
-  EXPECT_EQ(at.out, "SGH-X100\nOK\n");
+  for (const char* mode : {"blocking", "overlapped"}) {
+    RunResult at = Run({"--mode", mode, "at", "AT+CGMM"});
+    EXPECT_EQ(at.code, 0) << mode << at.err;
+    EXPECT_EQ(at.out, "SGH-X100\nOK\n") << mode;
+  }
 }
 
 TEST_F(CliTest, FileCommandsAndTheirExitCodes) {
