@@ -13,9 +13,7 @@ games=("$@")
 [ ${#games[@]} -gt 0 ] || games=("$repo"/app/sample/Base/games/*.jad)
 
 bin=$build/bin
-for f in zorvik-cli zorvik.so Zorvik.xml phone-sim; do
-  [ -e "$bin/$f" ] || { echo "demo-cli: $bin/$f is missing; build first" >&2; exit 1; }
-done
+require_built demo-cli "$bin" zorvik-cli zorvik.so Zorvik.xml phone-sim
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-cli-demo-XXXXXX")
 sim_pid=

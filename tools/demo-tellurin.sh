@@ -48,10 +48,7 @@ while [ $# -gt 0 ]; do
 done
 
 bin=$build/bin
-for f in tellurin zorvik.so Zorvik.xml phone-sim; do
-  [ -e "$bin/$f" ] || { echo "demo-tellurin: $bin/$f is missing; build first:" \
-    "cmake -S . -B build -G Ninja && cmake --build build" >&2; exit 1; }
-done
+require_built demo-tellurin "$bin" tellurin zorvik.so Zorvik.xml phone-sim
 
 has_display=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then has_display=1; fi

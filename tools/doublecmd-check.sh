@@ -30,9 +30,7 @@ while [ $# -gt 0 ]; do
 done
 
 bin=$build/bin
-for f in zorvik.so Zorvik.xml phone-sim; do
-  [ -e "$bin/$f" ] || { echo "doublecmd-check: $bin/$f is missing; build first" >&2; exit 1; }
-done
+require_built doublecmd-check "$bin" zorvik.so Zorvik.xml phone-sim
 for tool in doublecmd xdotool Xvfb import; do
   command -v "$tool" >/dev/null || { echo "doublecmd-check: $tool is missing" >&2; exit 1; }
 done

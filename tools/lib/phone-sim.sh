@@ -24,3 +24,14 @@ stop_phone_sim() {
     wait "$sim_pid" 2>/dev/null || true
   fi
 }
+
+# require_built SCRIPT BIN FILES...: exits with a clear line unless every FILE
+# is in the build's BIN folder.
+require_built() {
+  local script=$1 bin=$2
+  shift 2
+  for f in "$@"; do
+    [ -e "$bin/$f" ] || { echo "$script: $bin/$f is missing; build first:" \
+      "cmake -S . -B build -G Ninja && cmake --build build" >&2; exit 1; }
+  done
+}
