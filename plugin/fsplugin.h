@@ -55,6 +55,12 @@ enum {
 
 /* Copy flags of FsGetFile/FsPutFile. */
 #define FS_COPYFLAGS_OVERWRITE 1
+/* Zorvik's own flag, never set by file-manager hosts: the phone name is taken
+ * as it stands and the file moves byte for byte (no name fitting, suite
+ * ending, numbered melody name or conversion), as a backup and its restore
+ * need. A name the phone's commands cannot carry (a double quote or a line
+ * break) is refused with FS_FILE_WRITEERROR. */
+#define FS_COPYFLAGS_EXACT 0x100
 
 /* Message kinds of the log callback. */
 enum { FS_MSG_CONNECT = 1, FS_MSG_DISCONNECT = 2, FS_MSG_DETAILS = 3 };

@@ -265,11 +265,17 @@ int PhoneFindClose(FsHandle handle) {
   return State().entry.FindClose(handle);
 }
 
-int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite) {
+namespace {
+int CopyFlags(bool overwrite, bool exact) {
+  return (overwrite ? FS_COPYFLAGS_OVERWRITE : 0) | (exact ? FS_COPYFLAGS_EXACT : 0);
+}
+}  // namespace
+
+int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite,
+                 bool exact) {
   if (NotLoaded("PutPhoneFile")) return FS_FILE_WRITEERROR;
   FillBuffer name(remoteName);
-  int result = State().entry.PutFile(localPath.c_str(), name.data(),
-                                     overwrite ? FS_COPYFLAGS_OVERWRITE : 0);
+  int result = State().entry.PutFile(localPath.c_str(), name.data(), CopyFlags(overwrite, exact));
   remoteName = name.text();
   return result;
 }
@@ -286,11 +292,12 @@ bool Missing(Slot slot, const char* exportName) {
 }
 }  // namespace
 
-int GetPhoneFile(const std::string& remoteName, std::string& localName, bool overwrite) {
+int GetPhoneFile(const std::string& remoteName, std::string& localName, bool overwrite,
+                 bool exact) {
   if (Missing(State().entry.GetFile, "FsGetFile")) return FS_FILE_READERROR;
   FillBuffer name(localName);
-  int result = State().entry.GetFile(remoteName.c_str(), name.data(),
-                                     overwrite ? FS_COPYFLAGS_OVERWRITE : 0, nullptr);
+  int result =
+      State().entry.GetFile(remoteName.c_str(), name.data(), CopyFlags(overwrite, exact), nullptr);
   localName = name.text();
   return result;
 }

@@ -202,8 +202,9 @@ void UpdateListingEntry(const std::string& Name, int32_t Size);
 // file failures give "ERROR" followed by a short reason.
 void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, bool ChangeDir,
                    std::string& Result);
+// The upload lowers the extension of PhoneName unless KeepName is set.
 void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, bool ChangeDir,
-                    std::string& Result);
+                    std::string& Result, bool KeepName = false);
 void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& Result);
 // Chunks of the overlapped port while a download (state 5) or an upload
 // (state 6) is in progress; called by OnPortData.

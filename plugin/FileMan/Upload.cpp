@@ -120,7 +120,7 @@ void OnWriteChunk(std::string_view Chunk) {
 }
 
 void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, bool ChangeDir,
-                    std::string& Result) {
+                    std::string& Result, bool KeepName) {
   RunTransfer(PhoneName, ChangeDir, Result, [&] {
     TFileManState& S = FMState;
     uint32_t Crc = 0;
@@ -130,7 +130,7 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
       return;
     }
     const uint32_t Size = S.TransferSize;
-    const std::string Target = WithLowerExtension(PhoneName);
+    const std::string Target = KeepName ? PhoneName : WithLowerExtension(PhoneName);
     BeginTransfer(kTitle, kReplyWrite, Target);
     UploadCommand = "AT+FSFW=-1,\"" + EntryName(Target) + "\",407,\" \"," + std::to_string(Size) +
                     "," + std::to_string(Crc);

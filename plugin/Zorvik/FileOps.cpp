@@ -162,8 +162,9 @@ int32_t GetFile(const std::string& RemoteName, THostName& LocalName, int32_t Cop
   const std::string Kind = GetAttrValue(Line, "ext");
   const std::string SourceExt = LoweredExtension(Remote);
   const int32_t Header = NumberAttr(Line, "header");
-  const bool Melody = S.AutoMelMmf && Kind == "mel" && SourceExt == ".mel";
-  const bool Picture = S.AutoAniBmp && Kind == "ani" && SourceExt == ".ani";
+  const bool Exact = CopyFlags & FS_COPYFLAGS_EXACT;
+  const bool Melody = !Exact && S.AutoMelMmf && Kind == "mel" && SourceExt == ".mel";
+  const bool Picture = !Exact && S.AutoAniBmp && Kind == "ani" && SourceExt == ".ani";
   const std::string Target = Melody || Picture ? WithExtension(Requested, Melody ? ".mmf" : ".bmp") : Requested;
   // A file converted on the way arrives in a work file first, so a failed
   // conversion leaves the target as it was.
@@ -199,9 +200,11 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   if (!ReadableFile(LocalName)) return FS_FILE_WRITEERROR;
 
   const std::string Entry = EntryName(Requested);
-  const std::string SourceExt = LoweredExtension(Entry);
-  const std::string Kind = GetAttrValue(Line, "ext");
-  std::string Name = FitPhoneName(Entry);
+  const bool Exact = CopyFlags & FS_COPYFLAGS_EXACT;
+  if (Exact && Entry.find_first_of("\"\r\n") != std::string::npos) return FS_FILE_WRITEERROR;
+  const std::string SourceExt = Exact ? std::string() : LoweredExtension(Entry);
+  const std::string Kind = Exact ? std::string() : GetAttrValue(Line, "ext");
+  std::string Name = Exact ? Entry : FitPhoneName(Entry);
   if (IsSuiteExtension(SourceExt)) {
     const TSuiteUploadName Suite = SuiteUploadName(Name, SourceExt);
     Name = Suite.PhoneName;
@@ -224,7 +227,7 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   std::string Upload = LocalName;
   std::optional<TWorkFile> Work;
   const int32_t Header = NumberAttr(Line, "header");
-  if (S.AutoBmpAni && Kind == "ani" && IsPictureFile(Entry)) {
+  if (!Exact && S.AutoBmpAni && Kind == "ani" && IsPictureFile(Entry)) {
     Work.emplace("temp.ani");
     if (!PictureToAniFile(LocalName, Work->Path())) return FS_FILE_WRITEERROR;
     Name = WithExtension(Name, ".ani");
@@ -248,7 +251,7 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   S.ProgressSource = LocalName;
   S.ProgressTarget = Remote;
   std::string Status;
-  WritePhoneFile(Upload, Remote, ChangeDir, Status);
+  WritePhoneFile(Upload, Remote, ChangeDir, Status, Exact);
   return WithAbort(TransferResult(Status, FS_FILE_WRITEERROR));
 }
 

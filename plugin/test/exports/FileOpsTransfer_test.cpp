@@ -181,6 +181,54 @@ TEST_F(Upload, OverwriteErasesThePhoneFileFirst) {
   EXPECT_EQ(ReadFile(phone / "a/Other/notes.txt"), "new notes");
 }
 
+// A backup's restore: the name as the phone showed it and the bytes as they
+// were, in folders that would otherwise rename or convert them.
+TEST_F(Upload, ExactCopiesKeepNameAndBytes) {
+  ASSERT_TRUE(Convert("-size 4x2 xc:'#FF0000' '" + (pc / "photo.JPEG").string() + "'"));
+  WriteFile(pc / "Song.mmf", "MMMD song");
+  WriteFile(pc / "Game.JAR", std::string(700, 'J'));
+  WriteFile(pc / "Read.Me.TXT", "dots stay");
+  WriteFile(phone / "a/Pictures/logo.ani", PhonePixels(0xF800, 16));
+  ASSERT_TRUE(Connect());
+  const struct {
+    fs::path local;
+    const char* remote;
+    const char* stored;
+  } cases[] = {
+      {pc / "photo.JPEG", "/Pictures/photo.JPEG", "a/Pictures/photo.JPEG"},
+      {pc / "Song.mmf", "/Sounds/Song.mmf", "a/Sounds/Song.mmf"},
+      {pc / "Game.JAR", "/java/Game.JAR", "a/java/Game.JAR"},
+      {pc / "Read.Me.TXT", "/Other/Read.Me.TXT", "a/Other/Read.Me.TXT"},
+  };
+  for (const auto& c : cases) {
+    HostString remote(c.remote);
+    ASSERT_EQ(Put(c.local, remote, FS_COPYFLAGS_EXACT), FS_FILE_OK) << c.remote;
+    EXPECT_EQ(remote.text(), c.remote);
+    EXPECT_EQ(ReadFile(phone / c.stored), ReadFile(c.local)) << c.remote;
+  }
+  EXPECT_FALSE(fs::exists(phone / "a/Sounds/melody01.mel"));
+  EXPECT_FALSE(fs::exists(phone / "a/java/Game_suite.jar"));
+
+  // And back: a phone picture arrives as the phone holds it.
+  HostString local((pc / "logo.ani").string());
+  ASSERT_EQ(Get("/Pictures/logo.ani", local, FS_COPYFLAGS_EXACT), FS_FILE_OK);
+  EXPECT_EQ(local.text(), (pc / "logo.ani").string());
+  EXPECT_EQ(ReadFile(pc / "logo.ani"), PhonePixels(0xF800, 16));
+  EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
+}
+
+TEST_F(Upload, ExactNameTheCommandCannotCarryIsRefused) {
+  WriteFile(pc / "x.txt", "x");
+  ASSERT_TRUE(Connect());
+  Enumerate("/Other");
+  for (const char* name : {"/Other/say \"hi\".txt", "/Other/two\nlines.txt", "/Other/cr\r.txt"}) {
+    HostString remote(name);
+    EXPECT_EQ(Put(pc / "x.txt", remote, FS_COPYFLAGS_EXACT), FS_FILE_WRITEERROR) << name;
+  }
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_TRUE(fs::is_empty(phone / "a/Other"));
+}
+
 // After a reconnect the phone is back in its root, so an upload into the
 // folder entered before the disconnect must enter it again.
 TEST_F(Upload, AfterAReconnectTheFolderIsEnteredAgain) {
