@@ -16,6 +16,7 @@
 
 #include "app/binding/PluginBinding.h"
 #include "cli/CliSupport.h"
+#include "cli/InstallCheck.h"
 
 namespace fs = std::filesystem;
 using namespace zorvikcli;
@@ -34,20 +35,22 @@ constexpr const char* kUsage =
     "  mv OLD NEW                  rename or move a phone file\n"
     "  at COMMAND                  send a raw AT command, print reply and status\n"
     "  compile                     rebuild the phone's Java suite registry\n"
-    "  install GAME.jad...         upload each game's .jad/.jar pair, then rebuild\n"
-    "                              the registry once\n"
+    "  install GAME.jad...         check each game's .jad/.jar pair against the\n"
+    "                              phone, upload them, then rebuild the registry once\n"
     "\n"
     "Options:\n"
     "  -p, --port PORT     COM number (3, COM3) or a serial device path (default 1)\n"
     "  -s, --speed BPS     port speed in bit/s (default 115200)\n"
     "  -m, --mode MODE     port mode: blocking (default) or overlapped\n"
     "      --plugin FILE   the plug-in library (default: zorvik.so beside this program)\n"
-    "  -f, --force         overwrite existing targets (get, put, mv)\n"
+    "  -f, --force         overwrite existing targets (get, put, mv); install games\n"
+    "                      that fail the checks\n"
     "  -v, --verbose       show the plug-in's log lines\n"
     "  -h, --help          this text\n"
     "\n"
-    "Exit codes: 0 done, 2 bad usage, 3 phone not reachable, 4 not found,\n"
-    "5 exists, 6 read error, 7 write error, 8 aborted, 9 the phone answered an error.\n";
+    "Exit codes: 0 done, 2 bad usage or a game that fails its checks, 3 phone not\n"
+    "reachable, 4 not found, 5 exists, 6 read error, 7 write error, 8 aborted,\n"
+    "9 the phone answered an error.\n";
 
 struct Options {
   std::string port = "1";
@@ -264,6 +267,13 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
     auto jar = CompanionJar(jad);
     if (!jar) return Fail(kExitNotFound, "no .jad/.jar pair for " + jad);
     games.emplace_back(jad, *jar);
+  }
+  // Every game is checked before the first file goes out.
+  if (!c.options.force) {
+    PhoneReply model = SendPhoneCommand("AT+CGMM");
+    if (model.status != "OK") return FailStatus(model.status, "AT+CGMM");
+    for (const auto& [jad, jar] : games)
+      if (auto problems = InstallProblems(jad, jar, model.reply)) return Fail(kExitUsage, *problems);
   }
   for (const auto& [jad, jar] : games) {
     for (const auto& local : {jad, jar}) {

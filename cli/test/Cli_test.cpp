@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,12 +132,24 @@ TEST_F(CliTest, FileCommandsAndTheirExitCodes) {
     EXPECT_EQ(e.path().filename().string().find(".zorvik-cli-"), std::string::npos) << e.path();
 }
 
+// A sample suite copied into the PC folder under another name, its .jad
+// text changed by `edit`.
+void CopySampleGame(const fs::path& folder, const std::string& sample, const std::string& name,
+                    const std::function<std::string(std::string)>& edit = nullptr) {
+  const fs::path games = fs::path(TEST_SOURCE_DIR) / "app/sample/Base/games";
+  fs::copy_file(games / (sample + ".jar"), folder / (name + ".jar"), fs::copy_options::overwrite_existing);
+  std::string jad = ReadAll(games / (sample + ".jad"));
+  WriteAll(folder / (name + ".jad"), edit ? edit(jad) : jad);
+}
+
+std::string ReplaceText(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 TEST_F(CliTest, InstallUploadsEveryPairAndRebuildsOnce) {
-  for (const char* name : {"Snake", "Tetris"}) {
-    WriteAll(work_ / "pc" / (std::string(name) + ".jad"),
-             std::string("MIDlet-Name: ") + name + "\r\nMIDlet-Jar-URL: " + name + ".jar\r\n");
-    WriteAll(work_ / "pc" / (std::string(name) + ".jar"), std::string(900, 'j'));
-  }
+  CopySampleGame(work_ / "pc", "snake3d", "Snake");
+  CopySampleGame(work_ / "pc", "tetra", "Tetris");
   RunResult r = Run({"install", "Snake.jad", "Tetris.jad"});
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* f : {"Snake_suite.jad", "Snake_suite.jar", "Tetris_suite.jad", "Tetris_suite.jar"})
@@ -162,6 +175,37 @@ TEST_F(CliTest, InstallUploadsEveryPairAndRebuildsOnce) {
 
   RunResult missing = Run({"install", "Snake.jad", "Nothing.jad"});
   EXPECT_EQ(missing.code, 4);
+}
+
+// A game that would fail on the phone is refused before anything is sent,
+// in one line that says why, unless --force.
+TEST_F(CliTest, InstallRefusesGamesThatFailTheirChecks) {
+  struct Case {
+    const char* name;
+    std::function<std::string(std::string)> edit;
+    const char* why;
+  } cases[] = {
+      {"Sized", [](std::string j) { return ReplaceText(j, "MIDlet-Jar-Size: 584", "MIDlet-Jar-Size: 9000"); },
+       "the .jar has 584 bytes, its .jad says 9000"},
+      {"Newer", [](std::string j) { return ReplaceText(j, "MIDP-1.0", "MIDP-2.0"); },
+       "the game needs MIDP-2.0, the SGH-X100 runs MIDP-1.0"},
+      {"Other", [](std::string j) { return ReplaceText(j, "MIDlet-Version: 2.1", "MIDlet-Version: 2.2"); },
+       "MIDlet-Version differs: \"2.2\" in the .jad, \"2.1\" in the manifest"},
+      {"Two Words", nullptr, "the phone would store Two Words_suite.jad as Two_Words_suite.jad"},
+  };
+  CopySampleGame(work_ / "pc", "tetra", "Good");
+  for (const Case& c : cases) {
+    const std::string jad = std::string(c.name) + ".jad";
+    CopySampleGame(work_ / "pc", "snake3d", c.name, c.edit);
+    RunResult r = Run({"install", "Good.jad", jad});
+    EXPECT_EQ(r.code, 2) << c.name << r.err;
+    EXPECT_EQ(r.err, "zorvik-cli: " + jad + ": " + c.why + " (--force installs it anyway)\n");
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    for (const auto& line : sim_->commandLog()) EXPECT_NE(line.rfind("AT+FSFW=", 0), 0u) << c.name << line;
+  }
+  RunResult forced = Run({"--force", "install", "Newer.jad"});
+  EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_TRUE(fs::exists(root_ / "a/java/Newer_suite.jar"));
 }
 
 TEST_F(CliTest, UsageAndUnreachablePhone) {
