@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,6 +172,9 @@ void LoadModelFile(const std::string& Path);
 std::string GetAttrValue(std::string_view Line, std::string_view Name);
 // Leading sign and decimal digits, 0 when there are none.
 int32_t DecimalValue(std::string_view Text);
+// Indexes into ModelFile of every <dir> line (PIMS-only ones included) of
+// the section that serves ModelName; none when no section does.
+std::optional<std::vector<int>> ModelSectionDirLines();
 bool FindModelSection();
 std::string FindFolderLine(const std::string& Path);
 

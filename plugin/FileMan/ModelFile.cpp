@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -74,7 +75,7 @@ int32_t DecimalValue(std::string_view Text) {
   return static_cast<int32_t>(std::min<int64_t>(Value, Limit - 1));
 }
 
-bool FindModelSection() {
+std::optional<std::vector<int>> ModelSectionDirLines() {
   const std::vector<std::string>& Lines = FMState.ModelFile;
   const std::string& Model = FMState.ModelName;
   int Start = -1, End = -1;
@@ -86,12 +87,19 @@ bool FindModelSection() {
       Start = static_cast<int>(i);
     if (Start != -1 && Line.find("</filemanager") != std::string::npos) End = static_cast<int>(i);
   }
-  if (Start == -1 || End == -1) return false;
+  if (Start == -1 || End == -1) return std::nullopt;
+  std::vector<int> DirLines;
+  for (int i = Start; i <= End; ++i)
+    if (!IsCommentLine(Lines[i]) && Lines[i].find("<dir ") != std::string::npos) DirLines.push_back(i);
+  return DirLines;
+}
 
+bool FindModelSection() {
+  const std::optional<std::vector<int>> DirLines = ModelSectionDirLines();
+  if (!DirLines) return false;
   FMState.ModelDirs = TListing();
-  for (int i = Start; i <= End; ++i) {
-    const std::string& Line = Lines[i];
-    if (IsCommentLine(Line) || Line.find("<dir ") == std::string::npos) continue;
+  for (int i : *DirLines) {
+    const std::string& Line = FMState.ModelFile[i];
     // In PIMS mode the folder tree comes from the phone itself.
     if (FMState.PIMS || GetAttrValue(Line, "mode") == "PIMS") continue;
     FMState.ModelDirs.Add(GetAttrValue(Line, "name"), i);
