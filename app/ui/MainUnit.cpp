@@ -33,6 +33,7 @@
 #include "ui/History.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
+#include "ui/TreeSearch.h"
 #include "ui/WindowStyle.h"
 
 const QString TMainForm::kNotConnected = QStringLiteral("Соединение не установлено");
@@ -196,7 +197,18 @@ void TMainForm::BuildWindow() {
   SpeedButton7 = PictureButton(toolbar, "SpeedButton7", TGlyph::Exit, QStringLiteral("Выход"),
                                791 - 45, 5);
 
-  TreeView1 = Place(new QTreeWidget(client), "TreeView1", 4, 54, 273, 489);
+  SearchEdit = Place(new QLineEdit(client), "SearchEdit", 4, 54, 273, 22);
+  SearchEdit->setPlaceholderText(QStringLiteral("Поиск игры (Ctrl+F)"));
+  SearchEdit->setClearButtonEnabled(true);
+  TreeView1 = Place(new QTreeWidget(client), "TreeView1", 4, 78, 273, 465);
+  search_ = new TTreeSearch(TreeView1, SearchEdit, Catalogue);
+  auto* find = new QAction(this);
+  find->setShortcut(QKeySequence::Find);
+  connect(find, &QAction::triggered, this, [this] {
+    SearchEdit->setFocus(Qt::ShortcutFocusReason);
+    SearchEdit->selectAll();
+  });
+  addAction(find);
   TreeView1->setHeaderHidden(true);
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeView1->setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
@@ -405,6 +417,7 @@ void TMainForm::SetTreeItems(const std::vector<TOutlineNode>& roots) {
   const QSignalBlocker quiet(TreeView1);
   TreeView1->clear();
   for (const TOutlineNode& node : roots) TreeView1->addTopLevelItem(AddNode(node));
+  search_->TreeRebuilt();
 }
 
 bool TMainForm::SelectNode(const QStringList& path) {

@@ -28,6 +28,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TCommPortForm;
+class TTreeSearch;
 class TUpdater;
 class TUpdateView;
 struct TUpdateSettings;
@@ -84,6 +85,7 @@ class TMainForm : public QMainWindow {
   QToolButton* SpeedButton7 = nullptr;  // end the program
   QToolButton* SpeedButton8 = nullptr;  // catalogue update
   QTreeWidget* TreeView1 = nullptr;
+  QLineEdit* SearchEdit = nullptr;  // search of the tree (Ctrl+F)
   QLabel* Label2 = nullptr;  // name
   QLabel* Label4 = nullptr;  // size
   QLabel* Label6 = nullptr;  // file in transfer
@@ -173,6 +175,7 @@ class TMainForm : public QMainWindow {
 
   std::unique_ptr<TUpdateView> updateView_;
   std::unique_ptr<TUpdater> updater_;
+  TTreeSearch* search_ = nullptr;
   QMovie* movie_ = nullptr;
   QString pluginPath_;
   QList<QLabel*> panels_;
