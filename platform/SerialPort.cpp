@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -88,6 +89,16 @@ bool IsSupportedBaud(int baud) {
   return SpeedOf(baud, s);
 }
 
+std::string SerialDeviceDir() { return DeviceDir(); }
+
+std::vector<std::string> SerialDevicesPresent() {
+  std::string dev = DeviceDir();
+  std::vector<std::string> devices = Numbered(dev, "ttyACM");
+  std::vector<std::string> usb = Numbered(dev, "ttyUSB");
+  devices.insert(devices.end(), usb.begin(), usb.end());
+  return devices;
+}
+
 std::string ResolveComDevice(int n) {
   if (n < 1) return {};
   std::string link = "ports/com" + std::to_string(n);
@@ -95,10 +106,7 @@ std::string ResolveComDevice(int n) {
     std::string path = dir + link;
     if (EntryExists(path)) return path;
   }
-  std::string dev = DeviceDir();
-  std::vector<std::string> devices = Numbered(dev, "ttyACM");
-  std::vector<std::string> usb = Numbered(dev, "ttyUSB");
-  devices.insert(devices.end(), usb.begin(), usb.end());
+  std::vector<std::string> devices = SerialDevicesPresent();
   if (static_cast<size_t>(n) <= devices.size()) return devices[static_cast<size_t>(n) - 1];
   return {};
 }
@@ -149,7 +157,9 @@ int OpenSerialDevice(const std::string& path, int baud, uint8_t parity) {
   }
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  auto fail = [fd](int err) {
+  bool exclusive = false;
+  auto fail = [fd, &exclusive](int err) {
+    if (exclusive) ioctl(fd, TIOCNXCL);
     close(fd);
     errno = err;
     return -1;
@@ -158,7 +168,12 @@ int OpenSerialDevice(const std::string& path, int baud, uint8_t parity) {
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return fail(ENOTTY);
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return fail(ENOTTY);
-  ioctl(fd, TIOCEXCL);
+  // Nothing of the device is touched before it is ours: a second host (root
+  // included, whom TIOCEXCL does not stop) must leave a running transfer alone.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+  int heldExclusive = 0;
+  if (ioctl(fd, TIOCGEXCL, &heldExclusive) == 0 && heldExclusive) return fail(EBUSY);
+  exclusive = ioctl(fd, TIOCEXCL) == 0;
   cfmakeraw(&tio);
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | HUPCL);
@@ -181,6 +196,14 @@ int OpenSerialDevice(const std::string& path, int baud, uint8_t parity) {
   SetModemLines(fd, true, true);
   tcflush(fd, TCIOFLUSH);
   return fd;
+}
+
+void CloseSerialDevice(int fd) {
+  if (fd < 0) return;
+  // The exclusive mode outlives this descriptor while another one stays open
+  // (the far end of a pseudo-terminal), which would keep everyone else out.
+  ioctl(fd, TIOCNXCL);
+  close(fd);
 }
 
 }  // namespace platform

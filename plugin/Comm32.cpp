@@ -267,7 +267,7 @@ bool TCommPort::StartComm() {
   w->queueFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   w->seamFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (w->stopFd < 0 || w->queueFd < 0 || w->seamFd < 0) {
-    close(fd);
+    platform::CloseSerialDevice(fd);
     return false;
   }
   Handle = fd;
@@ -293,7 +293,7 @@ void TCommPort::StopComm() {
   Signal(ws->stopFd);
   if (ws->reader.joinable()) ws->reader.join();
   if (ws->writer.joinable()) ws->writer.join();
-  close(ws->fd);
+  platform::CloseSerialDevice(ws->fd);
   workers_.reset();
   Handle = -1;
 }

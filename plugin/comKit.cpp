@@ -114,7 +114,10 @@ int OpenPort(const std::string& name, int baud, uint8_t parity) {
     g_last_name = name;
   }
   std::string path = platform::ResolvePortName(name);
-  if (path.empty()) return -1;
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
   int fd = platform::OpenSerialDevice(path, baud, parity);
   if (fd < 0) return -1;
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -129,7 +132,7 @@ void ClosePort(int& handle) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_ports.erase(handle);
   }
-  close(handle);
+  platform::CloseSerialDevice(handle);
   handle = -1;
 }
 

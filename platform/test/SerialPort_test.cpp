@@ -92,7 +92,7 @@ TEST_F(SerialNames, ProbeListsOnlyDevicesThatExist) {
   int fd = OpenSerialDevice(ResolveComDevice(2), 115200, kNoParity);
   ASSERT_GE(fd, 0);
   EXPECT_TRUE(ComPortExists(2));  // open (and exclusive) elsewhere: still listed
-  close(fd);
+  CloseSerialDevice(fd);
 }
 
 TEST(SerialDevice, OpensRawWithTheGivenSpeedAndParity) {
@@ -128,7 +128,7 @@ TEST(SerialDevice, OpensRawWithTheGivenSpeedAndParity) {
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
     int flags = fcntl(fd, F_GETFD);
     EXPECT_NE(flags & FD_CLOEXEC, 0);
-    close(fd);
+    CloseSerialDevice(fd);
   }
 }
 
