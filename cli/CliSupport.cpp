@@ -153,6 +153,44 @@ std::optional<int> PreparePort(const std::string& port, const std::string& plugi
   return n;
 }
 
+std::string NameGivenPort(std::string text, int number, const std::string& given) {
+  const std::string com = "COM" + std::to_string(number);
+  for (size_t at = text.find(com); at != std::string::npos; at = text.find(com, at)) {
+    const size_t end = at + com.size();
+    if (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+      at = end;
+      continue;
+    }
+    text.replace(at, com.size(), given);
+    at += given.size();
+  }
+  return text;
+}
+
+StderrHold::StderrHold() {
+  std::fflush(stderr);
+  held_ = std::tmpfile();
+  saved_ = held_ ? dup(STDERR_FILENO) : -1;
+  if (saved_ < 0 || dup2(fileno(held_), STDERR_FILENO) < 0) Release(false);
+}
+
+void StderrHold::Release(bool replay) {
+  if (saved_ >= 0) {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+    if (replay) {
+      std::rewind(held_);
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, held_)) > 0;) std::fwrite(buf, 1, n, stderr);
+      std::fflush(stderr);
+    }
+  }
+  if (held_) std::fclose(held_);
+  held_ = nullptr;
+}
+
 void ProgressPrinter::Report(const std::string& source, const std::string& target, int percent) {
   if (source == kListingSource) return;  // a tick counter, not a percentage
   const std::string& name = !label_.empty() ? label_ : !target.empty() ? target : source;

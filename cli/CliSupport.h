@@ -2,6 +2,7 @@
 // links, progress display and safe downloads.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -50,6 +51,26 @@ class PortLink {
 // "3", "COM3", "com3:" give 3; a path is linked through link.
 std::optional<int> PreparePort(const std::string& port, const std::string& pluginFolder,
                                PortLink& link, std::string& error);
+
+// text with every "COM<number>" (the COM number a device path was linked
+// under) replaced by the name the user gave.
+std::string NameGivenPort(std::string text, int number, const std::string& given);
+
+// Holds back what is written to stderr (the plug-in's own message boxes
+// without a display) until Release, which restores stderr and replays the
+// held text or drops it.
+class StderrHold {
+ public:
+  StderrHold();
+  ~StderrHold() { Release(true); }
+  StderrHold(const StderrHold&) = delete;
+  StderrHold& operator=(const StderrHold&) = delete;
+  void Release(bool replay);
+
+ private:
+  int saved_ = -1;
+  std::FILE* held_ = nullptr;
+};
 
 // Progress of transfers: a bar on a terminal, plain lines elsewhere.
 class ProgressPrinter {

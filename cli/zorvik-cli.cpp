@@ -139,6 +139,9 @@ class Session {
     std::string error;
     auto port = PreparePort(options_.port, PluginFolder(), link_, error);
     if (!port) return Fail(kExitUsage, error);
+    // No windows from a command-line run: the plug-in reports without them.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     if (!LoadPlugin(PluginPath())) return Fail(kExitUnreachable, PluginError());
     // Tellurin's settings with the chosen port mode: a later item for the
     // same key wins.
@@ -151,8 +154,15 @@ class Session {
     auto onProgress = [this](const std::string& source, const std::string& target, int percent) {
       progress_.Report(source, target, percent);
     };
-    if (!ConnectPlugin(*port, options_.speed, log, onProgress, settings))
-      return Fail(kExitUnreachable, "phone not reachable on " + options_.port);
+    // The plug-in's own error box would add a second line: its text comes
+    // back as PluginError() and makes the one error line.
+    StderrHold hold;
+    const bool connected = ConnectPlugin(*port, options_.speed, log, onProgress, settings);
+    hold.Release(connected);
+    if (!connected) {
+      const bool linked = options_.port.find('/') != std::string::npos;
+      return Fail(kExitUnreachable, linked ? NameGivenPort(PluginError(), *port, options_.port) : PluginError());
+    }
     return kExitOk;
   }
 

@@ -221,11 +221,17 @@ bool ConnectPlugin(int port, int speed, PluginLogHook log, PluginProgressHook pr
     const std::string path = s.lastPath.empty() ? DefaultPluginPath() : s.lastPath;
     if (!LoadPlugin(path)) return false;
   }
+  // A failed connect logs why as its last line; that becomes PluginError().
+  std::string lastLine;
+  s.onLog = [&lastLine, previous = s.onLog](const std::string& text) {
+    lastLine = text;
+    if (previous) previous(text);
+  };
   s.entry.Setup(0, 0, port, speed, settings.c_str());
   s.connected = s.entry.Connect() != 0;
   s.onLog = std::move(log);
   s.onProgress = std::move(progress);
-  if (!s.connected) s.error = "Телефон не подключен";
+  if (!s.connected) s.error = lastLine.empty() ? "Телефон не подключен" : lastLine;
   return s.connected;
 }
 

@@ -50,7 +50,8 @@ void UnloadPlugin();
 // else DefaultPluginPath()), calls FsSetup(0, 0, port, speed,
 // kPluginSetupString) and FsConnect, then stores the two hooks (after the
 // connect, so reports made during the first connect are dropped).  Returns
-// PluginConnected().
+// PluginConnected(); after a failure PluginError() is the plug-in's last log
+// line of the attempt (the failure and its cause).
 bool ConnectPlugin(int port, int speed, PluginLogHook log, PluginProgressHook progress);
 // The same with another settings string (the command-line host chooses the
 // port mode).

@@ -531,7 +531,8 @@ void TMainForm::N4Click() {
         });
     SetPanelText(0, ok ? kConnected : kNotConnected);
     if (!PluginConnected()) {
-      Log(QStringLiteral(" Не удалось установить соединение с телефоном."));
+      Log(QStringLiteral(" Не удалось установить соединение с телефоном. ") +
+          QString::fromStdString(PluginError()));
       return;
     }
     N4->setEnabled(false);

@@ -223,7 +223,14 @@ TEST_F(CliTest, UsageAndUnreachablePhone) {
   sim_->addFault({phonesim::FaultKind::Silent, "ATZ"});
   RunResult silent = Run({"info"});
   EXPECT_EQ(silent.code, 3) << silent.err;
-  EXPECT_NE(silent.err.find("not reachable"), std::string::npos) << silent.err;
+  // One line, naming the device given, never the COM number it was linked under.
+  EXPECT_EQ(silent.err.rfind("zorvik-cli: Ошибка: телефон не отвечает на " + sim_->slavePath() + ". Устройство " +
+                                 sim_->slavePath() + " не ответило «OK» на ATZ",
+                             0),
+            0u)
+      << silent.err;
+  EXPECT_EQ(std::count(silent.err.begin(), silent.err.end(), '\n'), 1) << silent.err;
+  EXPECT_EQ(silent.err.find("COM"), std::string::npos) << silent.err;
 }
 
 }  // namespace

@@ -162,6 +162,11 @@ void ClosePhoneSession();
 void ReleaseSession();
 // True when the port of the session reports that the phone hung up.
 bool PortLost();
+// Why COM Port did not open (OpenError: errno of the attempt), for the line
+// under "Ошибка соединения с телефоном на COM…".
+std::string PortOpenFailureCause(int Port, int OpenError);
+// Why what answered ATZ with Status is taken for no phone.
+std::string SilentPhoneCause(int Port, const std::string& Status);
 
 // ---- model description file --------------------------------------------
 // Splits the file's bytes into lines: CR LF or a lone CR ends a line, a lone

@@ -2,6 +2,7 @@
 // sequence, and tearing the session down.
 #include "FileMan.h"
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -35,10 +36,13 @@ void SettleAfterOpen() {
   for (int i = 0; i < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-uint8_t FailConnect(uint8_t Result, const std::string& Message) {
+// The message's first line says what failed, the second why; the log gets
+// both on one line.
+uint8_t FailConnect(uint8_t Result, const std::string& Message, const std::string& Cause = {}) {
   ClearBusy();
   ClosePhoneSession();
-  if (FMState.ShowErrors) ShowFileManError(Message);
+  LogText(Cause.empty() ? Message : Message + ". " + Cause);
+  if (FMState.ShowErrors) ShowFileManError(Cause.empty() ? Message : Message + "\n" + Cause);
   return Result;
 }
 
@@ -63,7 +67,11 @@ uint8_t OpenPhoneSession() {
   S.Listing = nullptr;
   platform::ProcessPendingMessages();
 
-  if (!OpenSessionPort()) return FailConnect(1, "Ошибка соединения с телефоном на COM" + PortNumber());
+  if (!OpenSessionPort()) {
+    const int OpenError = errno;
+    return FailConnect(1, "Ошибка соединения с телефоном на COM" + PortNumber(),
+                       PortOpenFailureCause(S.COMPort, OpenError));
+  }
 
   S.Connected = true;
   SettleAfterOpen();
@@ -78,7 +86,8 @@ uint8_t OpenPhoneSession() {
   const bool Answered = Status.ends_with("OK");
   S.Reply = Answered ? std::string("OK") : Status;
   ClearBusy();
-  if (!Answered) return FailConnect(2, "Ошибка: телефон не отвечает на COM" + PortNumber());
+  if (!Answered)
+    return FailConnect(2, "Ошибка: телефон не отвечает на COM" + PortNumber(), SilentPhoneCause(S.COMPort, Status));
 
   SetBusy();
   LogText("Получение модели телефона");

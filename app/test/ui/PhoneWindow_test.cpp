@@ -126,7 +126,12 @@ TEST_F(EndToEndTest, AFailedConnectChangesOnlyTheStatusAndTheLog) {
   Start();  // no phone behind COM3
   form->N4Click();
   EXPECT_EQ(form->PanelText(0), QStringLiteral("Соединение не установлено"));
-  EXPECT_EQ(LogTexts(), QStringList({QStringLiteral(" Не удалось установить соединение с телефоном.")}));
+  // The log says why, as the plug-in found it.
+  ASSERT_EQ(LogTexts().size(), 1);
+  EXPECT_TRUE(LogTexts()[0].startsWith(
+      QStringLiteral(" Не удалось установить соединение с телефоном. Ошибка соединения с телефоном на COM3. "
+                     "COM3 не найден: нет ссылки ports/com3")))
+      << LogTexts()[0].toStdString();
   EXPECT_TRUE(form->N4->isEnabled());
   EXPECT_FALSE(form->N10->isEnabled());
   EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Соединиться с телефоном"));

@@ -1,5 +1,6 @@
 // The connect sequence against the simulated phone in both port modes.
 #include "PhoneSession.h"
+#include "platform/SerialPort.h"
 
 namespace fileman_test {
 namespace {
@@ -41,15 +42,47 @@ TEST_P(SessionTest, PimsModeSendsFsifAndLoadsNoFolders) {
   EXPECT_TRUE(FMState.ModelDirs.Empty());
 }
 
-TEST_P(SessionTest, PortThatDoesNotOpen) {
-  FMState.COMPort = 7;
-  EXPECT_EQ(OpenPhoneSession(), 1);
-  ASSERT_EQ(Ui.Count(), 1u);
-  EXPECT_EQ(Ui.Boxes()[0].text, "Ошибка соединения с телефоном на COM7");
-  EXPECT_EQ(Ui.Boxes()[0].caption, "Zorvik");
-  EXPECT_EQ(Ui.Boxes()[0].flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
-  ExpectIdle();
-  EXPECT_TRUE(Sim->commandLog().empty());
+// The first line says what failed, the second why; the log has both.
+TEST_P(SessionTest, PortThatDoesNotOpenSaysWhy) {
+  const fs::path Ports = Dir.Path / "ports";
+  fs::create_symlink(Dir.Path / "nothing", Ports / "com5");
+  fs::create_symlink("/dev/null", Ports / "com8");
+  WriteBytes(Dir.Path / "dev" / "ttyACM0", "");
+  platform::SetSerialDeviceDir((Dir.Path / "dev").string());
+  const std::string Present = " Последовательные устройства: " + (Dir.Path / "dev/ttyACM0").string() + ".";
+  // Another opener of the phone's line, as a second host would be.
+  const int Holder = platform::OpenSerialDevice(Sim->slavePath(), 115200, platform::kNoParity);
+  ASSERT_GE(Holder, 0);
+  std::string Self;
+  std::getline(std::ifstream("/proc/self/comm"), Self);
+  struct Case {
+    int Port;
+    std::string Cause;
+  } Cases[] = {
+      {7, "COM7 не найден: нет ссылки ports/com7 и нет 7-го устройства ttyACM/ttyUSB." + Present},
+      {5, "COM5 указывает на " + (Dir.Path / "nothing").string() + " (" + (Ports / "com5").string() +
+              "), а такого устройства нет." + Present},
+      {8, "/dev/null не последовательный порт."},
+      {3, "Устройство " + Sim->slavePath() + " занято: его держит " + Self + " (pid " +
+              std::to_string(getpid()) + ")."},
+  };
+  for (const Case& C : Cases) {
+    Ui.Clear();
+    FMState.COMPort = C.Port;
+    EXPECT_EQ(OpenPhoneSession(), 1) << C.Port;
+    const std::string First = "Ошибка соединения с телефоном на COM" + std::to_string(C.Port);
+    ASSERT_EQ(Ui.Count(), 1u);
+    EXPECT_EQ(Ui.Boxes()[0].text, First + "\n" + C.Cause);
+    EXPECT_EQ(Ui.Boxes()[0].caption, "Zorvik");
+    EXPECT_EQ(Ui.Boxes()[0].flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
+    EXPECT_EQ(LogLines.back(), First + ". " + C.Cause);
+    ExpectIdle();
+  }
+  platform::CloseSerialDevice(Holder);
+  platform::SetSerialDeviceDir("");
+  EXPECT_TRUE(Sim->commandLog().empty());  // the held line was never touched
+  FMState.COMPort = 3;
+  EXPECT_EQ(OpenPhoneSession(), 0);  // and opens once it is given back
 }
 
 // Waits out the silence limit once per mode.
@@ -58,7 +91,11 @@ TEST_P(SessionTest, SilentPhone) {
   EXPECT_EQ(OpenPhoneSession(), 2);
   EXPECT_EQ(FMState.Reply, "TIMEOUT");
   ASSERT_EQ(Ui.Count(), 1u);
-  EXPECT_EQ(Ui.Boxes()[0].text, "Ошибка: телефон не отвечает на COM3");
+  const std::string Why = "Устройство " + Sim->slavePath() +
+                          " не ответило «OK» на ATZ за 5 с: это не телефон, телефон выключен или ждёт "
+                          "на другой скорости.";
+  EXPECT_EQ(Ui.Boxes()[0].text, "Ошибка: телефон не отвечает на COM3\n" + Why);
+  EXPECT_EQ(LogLines.back(), "Ошибка: телефон не отвечает на COM3. " + Why);
   ExpectIdle();
 }
 
@@ -66,6 +103,9 @@ TEST_P(SessionTest, ErrorToAtzFailsWithoutWaiting) {
   Sim->addFault({phonesim::FaultKind::Error, "ATZ"});
   EXPECT_EQ(OpenPhoneSession(), 2);
   EXPECT_EQ(FMState.Reply, "ERROR");
+  ASSERT_EQ(Ui.Count(), 1u);
+  EXPECT_EQ(Ui.Boxes()[0].text, "Ошибка: телефон не отвечает на COM3\nУстройство " + Sim->slavePath() +
+                                    " ответило на ATZ не как телефон: «ERROR».");
   ExpectIdle();
 }
 

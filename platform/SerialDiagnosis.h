@@ -1,0 +1,50 @@
+// What is known about a serial device beyond its name: where a COM number
+// leads, its USB identity, who holds it, and why it does not open.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+struct SerialDeviceInfo {
+  std::string path;    // what the COM number resolves to (a link or a device)
+  std::string device;  // the device path names, links followed; empty when dangling
+  std::string byId;    // its name under <device folder>serial/by-id/, when it has one
+  std::string usbId;   // USB vendor:product ("04e8:6601"), when the device has them
+};
+
+SerialDeviceInfo DescribeSerialDevice(const std::string& path);
+
+// "/dev/ttyACM0 usb-SAMSUNG_SGH-X100-if01 04e8:6601": the device with its
+// by-id name and USB ids where it has them; empty for an empty info.
+std::string DeviceText(const SerialDeviceInfo& info);
+
+// DeviceText of what COM n resolves to; empty when it resolves to nothing.
+std::string ComPortText(int n);
+
+// The process that holds device (a lock on it, else an open descriptor), as
+// "name (pid N)"; empty when none can be seen. This process counts too.
+std::string DeviceHolder(const std::string& device);
+
+enum class PortFailure {
+  None,          // it opens now
+  NoSuchDevice,  // the COM number resolves to nothing, or to a dangling link
+  NoPermission,  // the device may not be opened by this user
+  Busy,          // another program holds it
+  NotSerial,     // not a terminal device
+  Other,
+};
+
+struct PortDiagnosis {
+  PortFailure failure = PortFailure::None;
+  int error = 0;               // errno of the failed open
+  SerialDeviceInfo info;       // info.path empty: COM n resolves to nothing
+  std::string group;           // the device's group (NoPermission)
+  std::string holder;          // DeviceHolder (Busy); empty when unseen
+};
+
+// Why COM n does not open, found by trying it again without changing the
+// device (open, lock test, close).
+PortDiagnosis DiagnoseComPort(int n);
+
+}  // namespace platform
