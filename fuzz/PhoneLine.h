@@ -19,6 +19,7 @@
 #include "comKit.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/test/TestFiles.h"
 
 namespace fuzz {
 
@@ -79,8 +80,7 @@ class BlockingLine {
     PortHandle = OpenPort(name, 115200, 0);
     if (PortHandle < 0) std::abort();
     bytes = bytes.substr(0, kMaxBytes);
-    if (!bytes.empty() && write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      std::abort();
+    if (!testfiles::WriteFully(master_, bytes)) std::abort();
     for (int spin = 0; spin < 100000 && Unread() < static_cast<int>(bytes.size()); ++spin) std::this_thread::yield();
     watcher_ = std::thread([this] { Watch(); });
   }

@@ -15,8 +15,21 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace testfiles {
+
+// Writes all of bytes to fd: a signal (a fuzzer's alarm, a profiler) may
+// interrupt the write, and a terminal may take only part of it.
+inline bool WriteFully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
 
 class TempDir {
  public:
@@ -88,16 +101,7 @@ class Pty {
     if (master_ >= 0) close(master_);
     master_ = -1;
   }
-  bool Send(const std::string& bytes) const {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
+  bool Send(const std::string& bytes) const { return WriteFully(master_, bytes); }
   // Reads exactly n bytes, giving up after limitMs without progress.
   std::string Receive(size_t n, int limitMs = 20000) const {
     std::string out;

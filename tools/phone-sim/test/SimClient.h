@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test/TestFiles.h"
+
 namespace phonesim::test {
 
 class SimClient {
@@ -35,11 +37,7 @@ class SimClient {
   bool isOpen() const { return fd_ >= 0; }
 
   void write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      ASSERT_GT(n, 0) << "write to the phone failed";
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    ASSERT_TRUE(testfiles::WriteFully(fd_, bytes)) << "write to the phone failed";
   }
   void line(std::string_view text) { write(std::string(text) + "\r\n"); }
 
