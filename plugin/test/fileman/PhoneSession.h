@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "FileMan/FileMan.h"
 #include "platform/Paths.h"
 #include "platform/ScriptedUi.h"
+#include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace fileman_test {
@@ -145,8 +147,8 @@ class PhoneTest : public ::testing::Test {
 };
 
 // A phone on a pseudo-terminal that answers each command line with the
-// pieces Answer gives, written one by one with a pause between them so that
-// the reader sees them as separate chunks. ATZ and AT+CGMM get the usual
+// pieces Answer gives, each written once the reader has taken the one before,
+// so that the reader sees them as separate chunks. ATZ and AT+CGMM get the usual
 // answers when Answer gives nothing.
 class ScriptedPhone {
  public:
@@ -183,8 +185,19 @@ class ScriptedPhone {
     std::vector<std::string> Pieces = Answer(Line);
     if (Pieces.empty()) Pieces = {Line == "AT+CGMM" ? "\r\nSGH-X100\r\n\r\nOK\r\n" : "\r\nOK\r\n"};
     for (size_t i = 0; i < Pieces.size(); ++i) {
-      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      EXPECT_EQ(write(Master, Pieces[i].data(), Pieces[i].size()), static_cast<ssize_t>(Pieces[i].size()));
+      if (i > 0) AwaitTaken();
+      EXPECT_TRUE(testfiles::WriteFully(Master, Pieces[i]));
+    }
+  }
+  // Until the plug-in has read everything written so far, so that the next
+  // piece reaches it in a read of its own; a reader gone for good (the
+  // session ended, the exchange gave up) lets the next piece go after a while.
+  void AwaitTaken() const {
+    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int Unread = 0;
+    while (!Stop && ioctl(Slave, TIOCINQ, &Unread) == 0 && Unread > 0 &&
+           std::chrono::steady_clock::now() < GiveUp) {
+      poll(nullptr, 0, 1);
     }
   }
 
