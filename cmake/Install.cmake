@@ -23,7 +23,16 @@ endif()
 if(TARGET zorvik)
   install(TARGETS zorvik LIBRARY DESTINATION ${TELLURIN_LIBEXEC_DIR})
   install(FILES ${CMAKE_SOURCE_DIR}/plugin/Zorvik.xml DESTINATION ${TELLURIN_LIBEXEC_DIR})
+  # Double Commander's Add dialog offers only *.wfx files.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging ${CMAKE_BINARY_DIR}/bin)
+  file(CREATE_LINK zorvik.so ${CMAKE_BINARY_DIR}/packaging/zorvik.wfx SYMBOLIC)
+  file(CREATE_LINK zorvik.so ${CMAKE_BINARY_DIR}/bin/zorvik.wfx SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/zorvik.wfx DESTINATION ${TELLURIN_LIBEXEC_DIR})
 endif()
+
+# Keeps the modem manager off the phone and lets the user at the seat open it;
+# udev reads <prefix>/lib/udev/rules.d for /usr and /usr/local alike.
+install(FILES ${TELLURIN_PACKAGING_DIR}/60-zorvik.rules DESTINATION lib/udev/rules.d)
 
 if(TARGET zorvik-cli)
   install(TARGETS zorvik-cli RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})

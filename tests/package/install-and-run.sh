@@ -46,8 +46,8 @@ echo "== unpacking into a scratch root"
 run dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
 libexec=$usr/lib/tellurin
-for f in "$libexec/tellurin" "$libexec/zorvik.so" "$libexec/Zorvik.xml" "$libexec/zorvik-cli" \
-         "$usr/bin/tellurin" "$usr/bin/zorvik-cli"; do
+for f in "$libexec/tellurin" "$libexec/zorvik.so" "$libexec/zorvik.wfx" "$libexec/Zorvik.xml" \
+         "$libexec/zorvik-cli" "$usr/bin/tellurin" "$usr/bin/zorvik-cli" "$usr/lib/udev/rules.d/60-zorvik.rules"; do
   [ -e "$f" ] || fail "the package lacks ${f#"$work/root"}"
 done
 
