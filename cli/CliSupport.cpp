@@ -21,7 +21,6 @@ namespace zorvikcli {
 
 namespace {
 
-constexpr const char* kListingSource = "Получение списка файлов";
 constexpr const char* kWorkPrefix = ".zorvik-cli-";
 
 // Paths the interrupt handler cleans up; fixed buffers, set before the work starts.
@@ -191,45 +190,13 @@ void StderrHold::Release(bool replay) {
   held_ = nullptr;
 }
 
-void ProgressPrinter::Report(const std::string& source, const std::string& target, int percent) {
-  if (source == kListingSource) return;  // a tick counter, not a percentage
-  const std::string& name = !label_.empty() ? label_ : !target.empty() ? target : source;
-  percent = std::clamp(percent, 0, 100);
-  // A transfer reports 0 first and 100 last; a repeated 100 adds nothing.
-  if (percent == lastPercent_) return;
-  if (terminal_) {
-    constexpr int kWidth = 30;
-    int filled = percent * kWidth / 100;
-    std::fprintf(stderr, "\r%s [%s%s] %3d%%", name.c_str(), std::string(filled, '#').c_str(),
-                 std::string(kWidth - filled, '.').c_str(), percent);
-    open_ = percent < 100;
-    if (!open_) std::fputc('\n', stderr);
-  } else if (lastPercent_ < 0 || percent / 10 != lastPercent_ / 10 || percent == 100) {
-    // One line at the start, at every tenth and at the end.
-    std::fprintf(stderr, "%s: %d%%\n", name.c_str(), percent);
-  }
-  std::fflush(stderr);
-  lastPercent_ = percent;
-}
-
-void ProgressPrinter::SetLabel(const std::string& label) {
-  Finish();
-  label_ = label;
-  lastPercent_ = -1;
-}
-
-void ProgressPrinter::Finish() {
-  if (open_) std::fputc('\n', stderr);
-  open_ = false;
-}
-
 std::string RemoteBaseName(const std::string& remote) {
   auto cut = remote.find_last_of("/\\");
   return cut == std::string::npos ? remote : remote.substr(cut + 1);
 }
 
 int DownloadAtomically(const std::string& remote, const std::string& local, bool overwrite,
-                       std::string& written) {
+                       std::string& written, bool exact) {
   fs::path target = fs::absolute(local);
   if (!overwrite && fs::exists(target)) return Fail(kExitExists, "already exists: " + local);
   fs::path folder = target.parent_path();
@@ -241,7 +208,7 @@ int DownloadAtomically(const std::string& remote, const std::string& local, bool
   std::snprintf(gWorkPrefix, sizeof gWorkPrefix, "%s", prefix.c_str());
   fs::path work = folder / (prefix + target.filename().string());
   std::string received = work.string();
-  int code = ExitForFileResult(GetPhoneFile(remote, received, true), remote);
+  int code = ExitForFileResult(GetPhoneFile(remote, received, true, exact), remote);
   if (code != kExitOk) {
     RemoveWorkFiles();
     return code;

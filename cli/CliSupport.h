@@ -1,5 +1,5 @@
 // Pieces of zorvik-cli that are not commands: exit codes, error lines, port
-// links, progress display and safe downloads.
+// links and safe downloads.
 #pragma once
 
 #include <cstdio>
@@ -72,32 +72,15 @@ class StderrHold {
   std::FILE* held_ = nullptr;
 };
 
-// Progress of transfers: a bar on a terminal, plain lines elsewhere.
-class ProgressPrinter {
- public:
-  explicit ProgressPrinter(bool terminal) : terminal_(terminal) {}
-  void Report(const std::string& source, const std::string& target, int percent);
-  // Name shown for the reports of the next transfer (the plug-in reports work
-  // names); ends the current bar.
-  void SetLabel(const std::string& label);
-  void Finish();
-
- private:
-  bool terminal_;
-  bool open_ = false;      // a bar is on the current terminal line
-  std::string label_;
-  int lastPercent_ = -1;
-};
-
 // Last component of a phone path ("/java/a.jar" -> "a.jar").
 std::string RemoteBaseName(const std::string& remote);
 
 // Downloads remote to local through a hidden work name in local's folder and
 // renames it into place only when complete, so no half-written file is left.
 // written receives the final name (its extension may change on conversion).
-// Refuses an existing local file unless overwrite.
+// Refuses an existing local file unless overwrite. exact: no conversion.
 int DownloadAtomically(const std::string& remote, const std::string& local, bool overwrite,
-                       std::string& written);
+                       std::string& written, bool exact = false);
 
 // The .jar beside a .jad (same name, .jar or .JAR), when both exist.
 std::optional<std::string> CompanionJar(const std::string& jad);

@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "app/binding/PluginBinding.h"
+#include "cli/Backup.h"
 #include "cli/CliSupport.h"
 #include "cli/InstallCheck.h"
+#include "cli/Command.h"
+#include "cli/PhoneFolders.h"
+#include "cli/Transfer.h"
 
 namespace fs = std::filesystem;
 using namespace zorvikcli;
@@ -28,39 +32,57 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  info                        manufacturer, model and serial number\n"
-    "  ls [-l] PATH                list a phone folder (-l: size and kind)\n"
-    "  get REMOTE [LOCAL]          copy a phone file to the PC\n"
-    "  put LOCAL... REMOTE-FOLDER  copy PC files into a phone folder\n"
-    "  rm REMOTE...                delete phone files\n"
+    "  ls [-l] PATH                list a phone folder (-l: size, and the kind of each folder)\n"
+    "  get REMOTE... [LOCAL]       copy phone files to the PC (REMOTE may be a pattern\n"
+    "                              such as '/java/*.jad'; -r: folders)\n"
+    "  put LOCAL... REMOTE-FOLDER  copy PC files into a phone folder (-r: folders)\n"
+    "  rm REMOTE...                delete phone files (REMOTE may be a pattern)\n"
     "  mv OLD NEW                  rename or move a phone file\n"
     "  at COMMAND                  send a raw AT command, print reply and status\n"
     "  compile                     rebuild the phone's Java suite registry\n"
     "  install GAME.jad...         check each game's .jad/.jar pair against the\n"
     "                              phone, upload them, then rebuild the registry once\n"
+    "  backup DIR                  copy every file of the phone into DIR, with a manifest;\n"
+    "                              again: only what is new or changed size\n"
+    "  restore DIR                 upload what the phone lacks or holds in another size\n"
     "\n"
     "Options:\n"
     "  -p, --port PORT     COM number (3, COM3) or a serial device path (default 1)\n"
     "  -s, --speed BPS     port speed in bit/s (default 115200)\n"
     "  -m, --mode MODE     port mode: blocking (default) or overlapped\n"
     "      --plugin FILE   the plug-in library (default: zorvik.so beside this program)\n"
-    "  -f, --force         overwrite existing targets (get, put, mv); install games\n"
-    "                      that fail the checks\n"
+    "  -f, --force         overwrite existing targets (get, put, mv; a phone file is\n"
+    "                      replaced only once the new one is whole on the phone);\n"
+    "                      install games that fail the checks; backup/restore: go on\n"
+    "                      with another phone or model\n"
+    "  -n, --skip-existing leave targets that exist alone (get, put)\n"
+    "  -r, --recursive     get and put folders\n"
+    "      --dry-run       backup/restore: print what would move, move nothing\n"
+    "      --verify        backup: re-read every file and compare CRCs\n"
+    "      --delete        backup: drop copies of files gone from the phone;\n"
+    "                      restore: erase phone files the backup does not hold\n"
+    "  -q, --quiet         no progress lines\n"
     "  -v, --verbose       show the plug-in's log lines\n"
+    "      --version       program and plug-in versions\n"
     "  -h, --help          this text\n"
     "\n"
+    "A failure prints one line and the run goes on with the next item; the exit\n"
+    "code is then that of the first failure.\n"
     "Exit codes: 0 done, 2 bad usage or a game that fails its checks, 3 phone not\n"
     "reachable, 4 not found, 5 exists, 6 read error, 7 write error, 8 aborted,\n"
     "9 the phone answered an error.\n";
 
-struct Options {
-  std::string port = "1";
-  int speed = 115200;
-  bool overlapped = false;
-  std::string plugin;
-  bool verbose = false;
-  bool force = false;
-  std::vector<std::string> args;  // command and its arguments
-};
+std::string PluginPathOf(const Options& o) { return o.plugin.empty() ? DefaultPluginPath() : o.plugin; }
+
+// The program's version, and the plug-in's own text when it loads.
+void PrintVersion(const Options& o) {
+  std::printf("zorvik-cli %s\n", ZORVIK_CLI_VERSION);
+  if (LoadPlugin(PluginPathOf(o)))
+    std::printf("plug-in: %s (%s)\n", PluginVersion().c_str(), PluginPathOf(o).c_str());
+  else
+    std::printf("plug-in: not loaded (%s)\n", PluginError().c_str());
+  UnloadPlugin();
+}
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   Options o;
@@ -107,6 +129,21 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.verbose = true;
     } else if (a == "-f" || a == "--force") {
       o.force = true;
+    } else if (a == "-n" || a == "--skip-existing") {
+      o.skipExisting = true;
+    } else if (a == "-r" || a == "--recursive") {
+      o.recursive = true;
+    } else if (a == "-q" || a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--dry-run") {
+      o.dryRun = true;
+    } else if (a == "--verify") {
+      o.verify = true;
+    } else if (a == "--delete") {
+      o.deleteExtra = true;
+    } else if (a == "--version") {
+      PrintVersion(o);
+      std::exit(kExitOk);
     } else if (a.size() > 1 && a[0] == '-' && o.args.empty()) {
       error = "unknown option: " + a;
       return std::nullopt;
@@ -121,16 +158,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   return o;
 }
 
-// What a command works with besides its arguments.
-struct Context {
-  const Options& options;
-  ProgressPrinter& progress;
-};
-
 // A phone session for the length of one command.
 class Session {
  public:
-  Session(const Options& o, ProgressPrinter& progress) : options_(o), progress_(progress) {}
+  Session(const Options& o, Progress& progress) : options_(o), progress_(progress) {}
   ~Session() {
     UnloadPlugin();
   }
@@ -166,20 +197,21 @@ class Session {
     return kExitOk;
   }
 
+  std::string ModelFile() const { return (fs::path(PluginFolder()) / "Zorvik.xml").string(); }
+
  private:
-  std::string PluginPath() const {
-    return options_.plugin.empty() ? DefaultPluginPath() : options_.plugin;
-  }
+  std::string PluginPath() const { return PluginPathOf(options_); }
   std::string PluginFolder() const {
     return fs::path(PluginPath()).parent_path().string();
   }
 
   const Options& options_;
-  ProgressPrinter& progress_;
+  Progress& progress_;
   PortLink link_;
 };
 
-int CmdInfo(Context&, const std::vector<std::string>&) {
+int CmdInfo(Context& c, const std::vector<std::string>&) {
+  if (int code = c.connect(); code != kExitOk) return code;
   static const std::pair<const char*, const char*> fields[] = {
       {"Manufacturer", "AT+CGMI"}, {"Model", "AT+CGMM"}, {"Serial", "AT+CGSN"}};
   for (const auto& [label, command] : fields) {
@@ -190,7 +222,7 @@ int CmdInfo(Context&, const std::vector<std::string>&) {
   return kExitOk;
 }
 
-int CmdLs(Context&, const std::vector<std::string>& args) {
+int CmdLs(Context& c, const std::vector<std::string>& args) {
   bool longForm = false;
   std::string path;
   for (const auto& a : args) {
@@ -202,61 +234,41 @@ int CmdLs(Context&, const std::vector<std::string>& args) {
       return Fail(kExitUsage, "ls takes one folder");
   }
   if (path.empty()) path = "/";
-  FsFindData data{};
-  FsHandle h = PhoneFindFirst(path, data);
-  if (h == FS_INVALID_HANDLE) return Fail(kExitUnreachable, "phone not reachable");
-  do {
-    std::string name = data.cFileName;
-    bool folder = data.dwFileAttributes & FS_ATTR_DIRECTORY;
-    if (longForm)
-      std::printf("%c %10u  %s\n", folder ? 'd' : '-', data.nFileSizeLow, name.c_str());
-    else
-      std::printf("%s%s\n", name.c_str(), folder ? "/" : "");
-  } while (PhoneFindNext(h, data));
-  PhoneFindClose(h);
-  return kExitOk;
-}
-
-int CmdGet(Context& c, const std::vector<std::string>& args) {
-  const std::string& remote = args[0];
-  std::string local = args.size() == 2 ? args[1] : RemoteBaseName(remote);
-  if (fs::is_directory(local)) local = (fs::path(local) / RemoteBaseName(remote)).string();
-  std::string written;
-  c.progress.SetLabel(local);
-  int code = DownloadAtomically(remote, local, c.options.force, written);
-  if (code == kExitOk) std::printf("%s\n", written.c_str());
-  return code;
-}
-
-int CmdPut(Context& c, const std::vector<std::string>& args) {
-  std::string folder = args.back();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  for (size_t i = 0; i + 1 < args.size(); ++i) {
-    const std::string& local = args[i];
-    if (!fs::is_regular_file(local)) return Fail(kExitNotFound, "no such file: " + local);
-    std::string remote = folder + fs::path(local).filename().string();
-    c.progress.SetLabel(local);
-    int code = ExitForFileResult(PutPhoneFile(local, remote, c.options.force), remote);
-    if (code != kExitOk) return code;
-    std::printf("%s\n", remote.c_str());
+  if (int code = c.connect(); code != kExitOk) return code;
+  auto entries = ListPhoneFolder(path);
+  if (!entries) return Fail(kExitUnreachable, "phone not reachable");
+  std::map<std::string, FolderKind> kinds;
+  if (longForm) {
+    std::printf("d %10u  ..\n", 0u);
+    PhoneReply model = SendPhoneCommand("AT+CGMM");
+    if (model.status == "OK") kinds = ModelFolderKinds(c.modelFile, model.reply);
+  }
+  for (const auto& e : *entries) {
+    if (!longForm) {
+      std::printf("%s%s\n", e.name.c_str(), e.folder ? "/" : "");
+      continue;
+    }
+    std::string kind;
+    if (auto k = kinds.find(JoinPhonePath(path, e.name)); e.folder && k != kinds.end())
+      kind = k->second.Describe();
+    std::printf("%c %10u  %s%s\n", e.folder ? 'd' : '-', e.size, e.name.c_str(),
+                kind.empty() ? "" : ("  (" + kind + ")").c_str());
   }
   return kExitOk;
 }
 
-int CmdRm(Context&, const std::vector<std::string>& args) {
-  for (const auto& remote : args)
-    if (!DeletePhoneFile(remote)) return Fail(kExitNotFound, "cannot delete " + remote);
-  return kExitOk;
-}
-
 int CmdMv(Context& c, const std::vector<std::string>& args) {
-  c.progress.SetLabel(args[0] + " -> " + args[1]);
+  if (auto problem = PhoneNameProblem(RemoteBaseName(args[1]), false))
+    return RefuseName(RemoteBaseName(args[1]), *problem);
+  if (int code = c.connect(); code != kExitOk) return code;
+  c.progress.StartFile(args[0] + " -> " + args[1], 0);
   int code = ExitForFileResult(RenamePhoneFile(args[0], args[1], true, c.options.force), args[1]);
   c.progress.Finish();
   return code;
 }
 
-int CmdAt(Context&, const std::vector<std::string>& args) {
+int CmdAt(Context& c, const std::vector<std::string>& args) {
+  if (int code = c.connect(); code != kExitOk) return code;
   std::string command;
   for (const auto& a : args) command += (command.empty() ? "" : " ") + a;
   PhoneReply r = SendPhoneCommand(command);
@@ -266,7 +278,8 @@ int CmdAt(Context&, const std::vector<std::string>& args) {
 }
 
 int CmdCompile(Context& c, const std::vector<std::string>&) {
-  c.progress.SetLabel("Java registry");
+  if (int code = c.connect(); code != kExitOk) return code;
+  c.progress.StartFile("Java registry", 0);
   if (!CompileJavaSuites(true)) return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
   return kExitOk;
 }
@@ -278,6 +291,7 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
     if (!jar) return Fail(kExitNotFound, "no .jad/.jar pair for " + jad);
     games.emplace_back(jad, *jar);
   }
+  if (int code = c.connect(); code != kExitOk) return code;
   // Every game is checked before the first file goes out.
   if (!c.options.force) {
     PhoneReply model = SendPhoneCommand("AT+CGMM");
@@ -288,13 +302,13 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
   for (const auto& [jad, jar] : games) {
     for (const auto& local : {jad, jar}) {
       std::string remote = "/java/" + SuiteFileName(local);
-      c.progress.SetLabel(local);
+      c.progress.StartFile(local, 0);
       int code = ExitForFileResult(PutPhoneFile(local, remote, true), remote);
       if (code != kExitOk) return code;
       std::printf("%s\n", remote.c_str());
     }
   }
-  c.progress.SetLabel("Java registry");
+  c.progress.StartFile("Java registry", 0);
   if (!CompileJavaSuites(true)) return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
   return kExitOk;
 }
@@ -311,13 +325,15 @@ constexpr size_t kMany = ~size_t{0};
 const std::map<std::string, Command> kCommands = {
     {"info", {CmdInfo, 0, 0, "info"}},
     {"ls", {CmdLs, 0, 2, "ls [-l] PATH"}},
-    {"get", {CmdGet, 1, 2, "get REMOTE [LOCAL]"}},
+    {"get", {CmdGet, 1, kMany, "get REMOTE... [LOCAL]"}},
     {"put", {CmdPut, 2, kMany, "put LOCAL... REMOTE-FOLDER"}},
     {"rm", {CmdRm, 1, kMany, "rm REMOTE..."}},
     {"mv", {CmdMv, 2, 2, "mv OLD NEW"}},
     {"at", {CmdAt, 1, kMany, "at COMMAND"}},
     {"compile", {CmdCompile, 0, 0, "compile"}},
     {"install", {CmdInstall, 1, kMany, "install GAME.jad..."}},
+    {"backup", {CmdBackup, 1, 1, "backup DIR"}},
+    {"restore", {CmdRestore, 1, 1, "restore DIR"}},
 };
 
 }  // namespace
@@ -335,10 +351,14 @@ int main(int argc, char** argv) {
   if (args.size() < command->second.minArgs || args.size() > command->second.maxArgs)
     return Fail(kExitUsage, std::string("usage: zorvik-cli ") + command->second.usage);
   InstallInterruptCleanup();
-  ProgressPrinter progress(isatty(STDERR_FILENO) == 1);
+  Progress progress(isatty(STDERR_FILENO) == 1, options->quiet);
   Session session(*options, progress);
-  if (int code = session.Open(); code != kExitOk) return code;
-  Context context{*options, progress};
+  std::optional<int> opened;
+  auto connect = [&] {
+    if (!opened) opened = session.Open();
+    return *opened;
+  };
+  Context context{*options, progress, connect, session.ModelFile()};
   int code = command->second.run(context, args);
   progress.Finish();
   return code;

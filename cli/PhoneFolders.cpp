@@ -1,0 +1,151 @@
+#include "cli/PhoneFolders.h"
+
+#include <fnmatch.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "app/binding/PluginBinding.h"
+#include "cli/CliSupport.h"
+
+namespace zorvikcli {
+
+namespace {
+
+constexpr const char* kCompileEntry = " [Компилировать Java]";
+constexpr std::size_t kNameBytes = 43;         // the phone's limit on a file name
+constexpr std::size_t kShortNameBytes = 28;    // melodies and Java suites
+constexpr std::string_view kSuiteEnding = "_suite";
+
+std::string Lowered(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The value of name= on a model description line: quoted, or up to a blank or ">".
+std::string Attribute(const std::string& line, const std::string& name) {
+  const std::size_t at = Lowered(line).find(name + "=");
+  if (at == std::string::npos) return {};
+  std::size_t from = at + name.size() + 1;
+  if (from < line.size() && line[from] == '"') {
+    const std::size_t close = line.find('"', ++from);
+    return close == std::string::npos ? std::string() : line.substr(from, close - from);
+  }
+  return line.substr(from, line.find_first_of(" >", from) - from);
+}
+
+std::string Shown(const std::string& name) {
+  std::string out;
+  for (char c : name) out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<PhoneEntry>> ListPhoneFolder(const std::string& folder) {
+  FsFindData data{};
+  FsHandle h = PhoneFindFirst(folder, data);
+  if (h == FS_INVALID_HANDLE) return std::nullopt;
+  std::vector<PhoneEntry> entries;
+  while (PhoneFindNext(h, data)) {
+    std::string name = data.cFileName;
+    if (name == ".." || name == kCompileEntry) continue;
+    entries.push_back({name, data.nFileSizeLow, (data.dwFileAttributes & FS_ATTR_DIRECTORY) != 0});
+  }
+  PhoneFindClose(h);
+  return entries;
+}
+
+std::string JoinPhonePath(const std::string& folder, const std::string& name) {
+  return (folder.empty() || folder.back() != '/' ? folder + "/" : folder) + name;
+}
+
+std::string PhoneFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsPattern(const std::string& path) {
+  return RemoteBaseName(path).find_first_of("*?[") != std::string::npos;
+}
+
+bool MatchesPattern(const std::string& pattern, const std::string& name) {
+  return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+}
+
+std::string FolderKind::Describe() const {
+  std::string text;
+  auto add = [&text](bool on, const char* word) {
+    if (on) text += (text.empty() ? "" : ", ") + std::string(word);
+  };
+  add(picture, "picture");
+  add(melody, "melody");
+  add(java, "Java");
+  add(readOnly, "read-only");
+  return text;
+}
+
+std::map<std::string, FolderKind> ModelFolderKinds(const std::string& modelFile,
+                                                   const std::string& model) {
+  std::map<std::string, FolderKind> kinds;
+  std::ifstream in(modelFile, std::ios::binary);
+  std::string line;
+  bool inSection = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    if (!inSection && !model.empty() && line.find("<filemanager") != std::string::npos)
+      inSection = Attribute(line, "model").find(model) != std::string::npos;
+    if (!inSection) continue;
+    if (line.find("</filemanager") != std::string::npos) break;
+    if (line.find("<dir ") == std::string::npos) continue;
+    const std::string ext = Attribute(line, "ext");
+    kinds[Attribute(line, "name")] = {ext == "ani", ext == "mel", !Attribute(line, "compile").empty(),
+                                      !Attribute(line, "readonly").empty()};
+  }
+  return kinds;
+}
+
+std::optional<std::string> PhoneNameProblem(const std::string& name, bool asStored) {
+  if (name.empty()) return "an empty name";
+  if (name.find_first_of("\"\r\n") != std::string::npos) return "a double quote or a line break";
+  if (!asStored) return std::nullopt;
+  const std::size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : Lowered(name.substr(dot));
+  std::string base = name.substr(0, name.size() - ext.size());
+  const bool suite = base.size() > kSuiteEnding.size() &&
+                     base.compare(base.size() - kSuiteEnding.size(), kSuiteEnding.size(), kSuiteEnding) == 0;
+  if (suite) base.resize(base.size() - kSuiteEnding.size());
+  const bool shortName = suite || ext == ".mmf" || ext == ".mel" || ext == ".mid";
+  const std::size_t limit = shortName ? kShortNameBytes : kNameBytes;
+  if (base.size() + ext.size() > limit) return "longer than " + std::to_string(limit) + " bytes";
+  return std::nullopt;
+}
+
+int RefuseName(const std::string& name, const std::string& problem) {
+  return Fail(kExitUsage, "the phone cannot hold this name (" + problem + "): " + Shown(name));
+}
+
+}  // namespace zorvikcli
+
+namespace zorvikcli {
+
+std::optional<std::vector<PhoneFile>> PhoneFilesUnder(const std::string& folder) {
+  auto entries = ListPhoneFolder(folder);
+  if (!entries) return std::nullopt;
+  std::vector<PhoneFile> files;
+  for (const auto& e : *entries) {
+    const std::string path = JoinPhonePath(folder, e.name);
+    if (!e.folder) {
+      files.push_back({path, e.size});
+      continue;
+    }
+    auto inner = PhoneFilesUnder(path);
+    if (!inner) return std::nullopt;
+    files.insert(files.end(), inner->begin(), inner->end());
+  }
+  return files;
+}
+
+}  // namespace zorvikcli

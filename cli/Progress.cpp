@@ -1,0 +1,99 @@
+#include "cli/Progress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zorvikcli {
+
+namespace {
+constexpr const char* kListingSource = "Получение списка файлов";
+}  // namespace
+
+void Progress::StartRun(int files, std::uint64_t bytes) {
+  runFiles_ = files;
+  runBytes_ = bytes;
+  runDone_ = 0;
+  fileIndex_ = 0;
+  start_ = Clock::now();
+}
+
+void Progress::StartFile(const std::string& label, std::uint64_t size) {
+  Finish();
+  label_ = label;
+  fileSize_ = size;
+  lastPercent_ = -1;
+  ++fileIndex_;
+}
+
+void Progress::EndFile() {
+  runDone_ += fileSize_;
+  fileSize_ = 0;
+}
+
+std::string Progress::Bytes(double bytes) {
+  char text[32];
+  if (bytes < 1024)
+    std::snprintf(text, sizeof text, "%.0f B", bytes);
+  else if (bytes < 1024.0 * 1024)
+    std::snprintf(text, sizeof text, "%.1f KB", bytes / 1024);
+  else
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024));
+  return text;
+}
+
+std::string Progress::Duration(double seconds) {
+  long s = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+std::string Progress::Line(std::uint64_t fileDone) const {
+  std::string text;
+  if (runFiles_ > 1) text = "[" + std::to_string(fileIndex_) + "/" + std::to_string(runFiles_) + "] ";
+  text += label_;
+  if (fileSize_ == 0) return text + " " + std::to_string(lastPercent_) + "%";
+  text += "  " + Bytes(double(fileDone)) + " / " + Bytes(double(fileSize_));
+  const bool wholeRun = runBytes_ > 0;
+  const std::uint64_t done = wholeRun ? runDone_ + fileDone : fileDone;
+  const std::uint64_t total = wholeRun ? runBytes_ : fileSize_;
+  if (wholeRun && runFiles_ > 1) text += "  run " + Bytes(double(done)) + " / " + Bytes(double(total));
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+  if (elapsed > 0.05 && done > 0) {
+    const double rate = double(done) / elapsed;
+    text += "  " + Bytes(rate) + "/s  " + Duration(double(total - std::min(done, total)) / rate) + " left";
+  }
+  return text;
+}
+
+void Progress::Show(const std::string& text, bool final) {
+  if (terminal_) {
+    std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+    open_ = !final;
+    if (final) std::fputc('\n', stderr);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+  std::fflush(stderr);
+}
+
+void Progress::Report(const std::string& source, const std::string& target, int percent) {
+  if (quiet_ || source == kListingSource) return;  // a listing reports ticks, not percentages
+  if (label_.empty()) label_ = !target.empty() ? target : source;
+  percent = std::clamp(percent, 0, 100);
+  if (percent == lastPercent_) return;  // a repeated 100 adds nothing
+  // Plain lines at the start, at every tenth and at the end.
+  const bool show = terminal_ || lastPercent_ < 0 || percent / 10 != lastPercent_ / 10 || percent == 100;
+  lastPercent_ = percent;
+  if (show) Show(Line(fileSize_ * std::uint64_t(percent) / 100), percent == 100);
+}
+
+void Progress::Finish() {
+  if (open_) std::fputc('\n', stderr);
+  open_ = false;
+}
+
+}  // namespace zorvikcli

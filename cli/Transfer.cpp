@@ -1,0 +1,212 @@
+#include "cli/Transfer.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "app/binding/PluginBinding.h"
+#include "cli/CliSupport.h"
+#include "cli/PhoneFolders.h"
+
+namespace fs = std::filesystem;
+
+namespace zorvikcli {
+
+namespace {
+
+struct Move {
+  std::string from;
+  std::string to;
+  std::uint64_t size = 0;
+};
+
+std::uint64_t TotalSize(const std::vector<Move>& moves) {
+  std::uint64_t total = 0;
+  for (const auto& m : moves) total += m.size;
+  return total;
+}
+
+// The phone files a get or rm argument names: a file, the matches of a
+// pattern, or with recursive every file under a folder (each with its path
+// below the folder's parent). Failures are reported and counted.
+std::vector<PhoneFile> ExpandRemote(const std::string& arg, bool recursive, Outcome& outcome,
+                                    std::vector<std::string>* relative) {
+  std::vector<PhoneFile> found;
+  Outcome failures;
+  const std::string folder = PhoneFolderOf(arg);
+  const std::string name = RemoteBaseName(arg);
+  auto entries = ListPhoneFolder(folder);
+  if (!entries) {
+    outcome.Add(Fail(kExitUnreachable, "phone not reachable"));
+    return found;
+  }
+  for (const auto& e : *entries) {
+    const bool match = IsPattern(arg) ? MatchesPattern(name, e.name) : e.name == name;
+    if (!match) continue;
+    const std::string path = JoinPhonePath(folder, e.name);
+    if (!e.folder) {
+      found.push_back({path, e.size});
+      if (relative) relative->push_back(e.name);
+      continue;
+    }
+    if (!recursive) {
+      failures.Add(Fail(kExitUsage, "a folder (use -r): " + path));
+      continue;
+    }
+    auto inner = PhoneFilesUnder(path);
+    if (!inner) {
+      failures.Add(Fail(kExitUnreachable, "phone not reachable"));
+      continue;
+    }
+    for (const auto& f : *inner) {
+      found.push_back(f);
+      if (relative) relative->push_back(f.path.substr(folder == "/" ? 1 : folder.size() + 1));
+    }
+  }
+  if (found.empty() && failures.Code() == 0)
+    failures.Add(Fail(kExitNotFound, (IsPattern(arg) ? "no match: " : "not found: ") + arg));
+  outcome.Add(failures.Code());
+  return found;
+}
+
+// The first UTF-8 character of a name dropped.
+std::string WithoutFirstCharacter(const std::string& name) {
+  std::size_t cut = 1;
+  while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
+  return name.substr(cut);
+}
+
+// The work name of an upload that replaces remote: "~" before the name, in
+// place of its first character where the name would not fit otherwise.
+std::string WorkNameFor(const std::string& remote) {
+  const std::string name = RemoteBaseName(remote);
+  std::string work = "~" + name;
+  if (PhoneNameProblem(work, true)) work = "~" + WithoutFirstCharacter(name);
+  return JoinPhonePath(PhoneFolderOf(remote), work);
+}
+
+}  // namespace
+
+bool PhoneStillAnswers() { return SendPhoneCommand("AT").status == "OK"; }
+
+int UploadReplacing(const std::string& local, const std::string& remote, bool exact,
+                    std::string& written) {
+  written = remote;
+  int result = PutPhoneFile(local, written, false, exact);
+  if (result != FS_FILE_EXISTS) return ExitForFileResult(result, remote);
+  std::string work = WorkNameFor(remote);
+  if (int code = ExitForFileResult(PutPhoneFile(local, work, true, exact), work); code != kExitOk)
+    return code;  // the old file is untouched
+  written = remote;
+  if (int code = ExitForFileResult(PutPhoneFile(local, written, true, exact), remote); code != kExitOk)
+    return Fail(code, "the new copy of " + remote + " is on the phone as " + work);
+  if (!DeletePhoneFile(work)) return Fail(kExitWrite, "cannot erase the work copy " + work);
+  return kExitOk;
+}
+
+int CmdGet(Context& c, const std::vector<std::string>& args) {
+  std::vector<std::string> sources(args.begin(), args.size() == 1 ? args.end() : args.end() - 1);
+  const std::string target = args.size() == 1 ? "." : args.back();
+  if (int code = c.connect(); code != kExitOk) return code;
+  Outcome outcome;
+  std::vector<Move> moves;
+  for (const auto& source : sources) {
+    std::vector<std::string> relative;
+    auto files = ExpandRemote(source, c.options.recursive, outcome, &relative);
+    const bool many = files.size() > 1 || IsPattern(source) || sources.size() > 1 || c.options.recursive;
+    if (many && !fs::is_directory(target)) {
+      outcome.Add(Fail(kExitUsage, "not a folder: " + target));
+      continue;
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+      fs::path local = fs::is_directory(target) ? fs::path(target) / relative[i] : fs::path(target);
+      moves.push_back({files[i].path, local.string(), files[i].size});
+    }
+  }
+  c.progress.StartRun(int(moves.size()), TotalSize(moves));
+  for (const auto& m : moves) {
+    if (c.options.skipExisting && fs::exists(m.to)) {
+      std::printf("skipped %s (exists)\n", m.to.c_str());
+      continue;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(m.to).parent_path(), ec);
+    std::string written;
+    c.progress.StartFile(m.from, m.size);
+    int code = DownloadAtomically(m.from, m.to, c.options.force, written);
+    c.progress.EndFile();
+    c.progress.Finish();
+    outcome.Add(code);
+    if (code == kExitOk) std::printf("%s\n", written.c_str());
+    else if (!PhoneStillAnswers()) return Fail(kExitUnreachable, "phone not reachable");
+  }
+  return outcome.Code();
+}
+
+int CmdPut(Context& c, const std::vector<std::string>& args) {
+  const std::string folder = args.back();
+  Outcome outcome;
+  std::vector<Move> moves;
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    const fs::path local = args[i];
+    std::error_code ec;
+    if (fs::is_directory(local, ec) && c.options.recursive) {
+      const fs::path top = fs::absolute(local).lexically_normal().parent_path();
+      for (const auto& e : fs::recursive_directory_iterator(local, ec))
+        if (e.is_regular_file())
+          moves.push_back({e.path().string(),
+                           JoinPhonePath(folder, fs::absolute(e.path()).lexically_normal().lexically_relative(top).string()),
+                           e.file_size()});
+    } else if (fs::is_directory(local, ec)) {
+      outcome.Add(Fail(kExitUsage, "a folder (use -r): " + local.string()));
+    } else if (fs::is_regular_file(local, ec)) {
+      moves.push_back({local.string(), JoinPhonePath(folder, local.filename().string()), fs::file_size(local, ec)});
+    } else {
+      outcome.Add(Fail(kExitNotFound, "no such file: " + local.string()));
+    }
+  }
+  // Nothing goes to the phone while any name is one it cannot hold.
+  bool refused = false;
+  for (const auto& m : moves)
+    if (auto problem = PhoneNameProblem(RemoteBaseName(m.to), false)) {
+      RefuseName(RemoteBaseName(m.to), *problem);
+      refused = true;
+    }
+  if (refused) return kExitUsage;
+  if (moves.empty()) return outcome.Code();
+  if (int code = c.connect(); code != kExitOk) return code;
+  c.progress.StartRun(int(moves.size()), TotalSize(moves));
+  for (const auto& m : moves) {
+    if (c.options.skipExisting) {
+      auto entries = ListPhoneFolder(PhoneFolderOf(m.to));
+      bool there = false;
+      for (const auto& e : entries ? *entries : std::vector<PhoneEntry>{})
+        there = there || e.name == RemoteBaseName(m.to);
+      if (there) {
+        std::printf("skipped %s (exists)\n", m.to.c_str());
+        continue;
+      }
+    }
+    std::string written = m.to;
+    c.progress.StartFile(m.from, m.size);
+    int code = c.options.force ? UploadReplacing(m.from, m.to, false, written)
+                               : ExitForFileResult(PutPhoneFile(m.from, written, false), m.to);
+    c.progress.EndFile();
+    c.progress.Finish();
+    outcome.Add(code);
+    if (code == kExitOk) std::printf("%s\n", written.c_str());
+    else if (!PhoneStillAnswers()) return Fail(kExitUnreachable, "phone not reachable");
+  }
+  return outcome.Code();
+}
+
+int CmdRm(Context& c, const std::vector<std::string>& args) {
+  if (int code = c.connect(); code != kExitOk) return code;
+  Outcome outcome;
+  for (const auto& arg : args)
+    for (const auto& f : ExpandRemote(arg, false, outcome, nullptr))
+      if (!DeletePhoneFile(f.path)) outcome.Add(Fail(kExitWrite, "cannot delete " + f.path));
+  return outcome.Code();
+}
+
+}  // namespace zorvikcli
