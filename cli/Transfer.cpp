@@ -92,9 +92,10 @@ bool PhoneStillAnswers() { return SendPhoneCommand("AT").status == "OK"; }
 int UploadReplacing(const std::string& local, const std::string& remote, bool exact,
                     std::string& written) {
   written = remote;
-  int result = PutPhoneFile(local, written, false, exact);
-  if (result != FS_FILE_EXISTS) return ExitForFileResult(result, remote);
   std::string work = WorkNameFor(remote);
+  int result = PutPhoneFile(local, written, false, exact);
+  if (result == FS_FILE_OK) DeletePhoneFile(work);  // the new copy an interrupted run left
+  if (result != FS_FILE_EXISTS) return ExitForFileResult(result, remote);
   if (int code = ExitForFileResult(PutPhoneFile(local, work, true, exact), work); code != kExitOk)
     return code;  // the old file is untouched
   written = remote;

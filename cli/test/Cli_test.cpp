@@ -1,76 +1,11 @@
 // zorvik-cli run as a process against the simulated phone.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include "tools/phone-sim/PhoneSim.h"
-
-namespace fs = std::filesystem;
+#include "cli/test/CliFixture.h"
 
 namespace {
 
-struct RunResult {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& data) {
-  std::ofstream(p, std::ios::binary) << data;
-}
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    work_ = fs::temp_directory_path() / ("cli-test-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(work_);
-    root_ = work_ / "phone";
-    for (const char* d : {"a/java", "a/Sounds", "a/Pictures", "a/Other", "a/System"})
-      fs::create_directories(root_ / d);
-    fs::create_directories(work_ / "pc");
-    phonesim::Options o;
-    o.root = root_;
-    sim_ = std::make_unique<phonesim::PhoneSim>(o);
-  }
-  void TearDown() override {
-    sim_.reset();
-    fs::remove_all(work_);
-  }
-
-  // Runs zorvik-cli with the phone's device path as its port.
-  RunResult Run(const std::vector<std::string>& args, bool withPort = true) {
-    std::string cmd = std::string(ZORVIK_CLI);
-    if (withPort) cmd += " --port " + sim_->slavePath();
-    for (const auto& a : args) cmd += " '" + a + "'";
-    fs::path out = work_ / "stdout", err = work_ / "stderr";
-    cmd = "cd '" + (work_ / "pc").string() + "' && " + cmd + " >'" + out.string() + "' 2>'" +
-          err.string() + "' </dev/null";
-    int status = std::system(cmd.c_str());
-    RunResult r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
-    return r;
-  }
-
-  fs::path work_, root_;
-  std::unique_ptr<phonesim::PhoneSim> sim_;
-};
+using namespace clitest;
 
 TEST_F(CliTest, InfoListAndRawCommand) {
   RunResult info = Run({"info"});

@@ -1,0 +1,232 @@
+// zorvik-cli backup and restore against the simulated phone: what lands in
+// the backup folder and its manifest, what a second run asks of the phone,
+// interrupted runs resumed, and a restore that gives back the same phone.
+#include <zlib.h>
+
+#include <map>
+
+#include "cli/test/CliFixture.h"
+
+namespace {
+
+using namespace clitest;
+
+// path -> "size crc" of a manifest's file lines (their times left out).
+std::map<std::string, std::string> ManifestFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  std::istringstream in(ReadAll(folder / "zorvik-backup.manifest"));
+  std::string key, size, crc, time, path;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    if (fields >> key && key == "file" && fields >> size >> crc >> time && std::getline(fields >> std::ws, path))
+      files[path] = size + " " + crc;
+  }
+  return files;
+}
+
+std::string SizeAndCrc(const std::string& data) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08lx",
+                crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+  return std::to_string(data.size()) + " " + crc;
+}
+
+class BackupTest : public CliTest {
+ protected:
+  // A phone in use: files of every kind, names the plug-in would change on
+  // an ordinary upload, an empty file and one in the read-only folder.
+  void FillPhone() {
+    files_ = {
+        {"java/Snake_suite.jad", "MIDlet-Name: Snake\r\nMIDlet-Jar-URL: Snake_suite.jar\r\n"},
+        {"java/Snake_suite.jar", std::string(3000, 'j')},
+        {"java/suitesList.utf", std::string("\0\x06Snake_", 8)},
+        {"java/suitesName.utf", "Zemby"},
+        {"Pictures/logo.ani", std::string(2048, '\x1f')},
+        {"Pictures/PHOTO.JPG", "\xff\xd8 jpeg bytes"},
+        {"Sounds/melody01.mel", "MMMD melody"},
+        {"Sounds/Song.mmf", "MMMD song"},
+        {"Other/read.me.TXT", std::string(5000, 'r') + "\r\nERROR inside\r\n"},
+        {"Other/empty.txt", ""},
+        {"System/firmware.bin", "firmware"},
+    };
+    for (const auto& [path, data] : files_) WriteAll(root_ / "a" / path, data);
+  }
+  std::map<std::string, std::string> Expected() const {
+    std::map<std::string, std::string> m;
+    for (const auto& [path, data] : files_) m["/" + path] = SizeAndCrc(data);
+    return m;
+  }
+  // A phone with nothing on it but its folders and firmware.
+  void EmptyPhone(const char* name) {
+    StartPhone(work_ / name);
+    WriteAll(root_ / "a/System/firmware.bin", "firmware");
+  }
+
+  std::map<std::string, std::string> files_;
+};
+
+TEST_F(BackupTest, BackupCopiesEveryFileAndTheSecondAsksOnlyForListings) {
+  FillPhone();
+  RunResult first = Run({"-q", "backup", "bk"});
+  ASSERT_EQ(first.code, 0) << first.err;
+  for (const auto& [path, data] : files_) EXPECT_EQ(ReadAll(work_ / "pc/bk" / path), data) << path;
+  EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
+  const std::string manifest = ReadAll(work_ / "pc/bk/zorvik-backup.manifest");
+  EXPECT_NE(manifest.find("\nmodel SGH-X100\nserial 354000000000001\ntime 20"), std::string::npos) << manifest;
+
+  sim_->clearLog();
+  RunResult second = Run({"-q", "backup", "bk"});
+  ASSERT_EQ(second.code, 0) << second.err;
+  EXPECT_TRUE(Sent("AT+FSFR").empty()) << sim_->logText();
+  EXPECT_EQ(second.out, "0 fetched, 11 unchanged\n");
+
+  // A file that changed size, a new one and one gone from the phone.
+  WriteAll(root_ / "a/Other/read.me.TXT", "shorter");
+  WriteAll(root_ / "a/Other/new.txt", "new");
+  fs::remove(root_ / "a/Pictures/logo.ani");
+  sim_->clearLog();
+  RunResult dry = Run({"--dry-run", "backup", "bk"});
+  EXPECT_EQ(dry.out, "would fetch /Other/new.txt (3 bytes)\nwould fetch /Other/read.me.TXT (7 bytes)\n"
+                     "would keep /Pictures/logo.ani (no longer on the phone)\n");
+  EXPECT_TRUE(Sent("AT+FSFR").empty());
+  RunResult third = Run({"-q", "--delete", "backup", "bk"});
+  ASSERT_EQ(third.code, 0) << third.err;
+  EXPECT_EQ(Sent("AT+FSFR").size(), 2u) << sim_->logText();
+  EXPECT_EQ(ReadAll(work_ / "pc/bk/Other/read.me.TXT"), "shorter");
+  EXPECT_FALSE(fs::exists(work_ / "pc/bk/Pictures/logo.ani"));
+  EXPECT_EQ(ManifestFiles(work_ / "pc/bk").count("/Pictures/logo.ani"), 0u);
+
+  // Same size, other bytes: only --verify finds it.
+  WriteAll(root_ / "a/Sounds/Song.mmf", "MMMD SONG");
+  RunResult verify = Run({"-q", "--verify", "backup", "bk"});
+  EXPECT_EQ(verify.code, 0) << verify.err;
+  EXPECT_NE(verify.out.find("changed /Sounds/Song.mmf\n"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("verified /Other/new.txt\n"), std::string::npos) << verify.out;
+  EXPECT_EQ(ReadAll(work_ / "pc/bk/Sounds/Song.mmf"), "MMMD SONG");
+}
+
+// A line dropped (or a phone error) part-way through a file: the files
+// before it are in the backup and its manifest, nothing of the cut file is,
+// and the next run fetches only what is still missing.
+TEST_F(BackupTest, InterruptedBackupResumesWhereItStopped) {
+  const struct {
+    phonesim::FaultKind kind;
+    long afterBytes;
+    int code;
+  } faults[] = {{phonesim::FaultKind::HangUp, 2500, 3}, {phonesim::FaultKind::Error, 700, 6}};
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.code);
+    fs::remove_all(work_ / "pc/bk");
+    FillPhone();
+    sim_->addFault({f.kind, "AT+FSFR=-1,\"Snake_suite.jar\"", f.afterBytes});
+    RunResult cut = Run({"-q", "backup", "bk"});
+    EXPECT_EQ(cut.code, f.code) << cut.err;
+    EXPECT_FALSE(fs::exists(work_ / "pc/bk/java/Snake_suite.jar"));
+    auto partial = ManifestFiles(work_ / "pc/bk");
+    EXPECT_EQ(partial.count("/java/Snake_suite.jar"), 0u);
+    EXPECT_TRUE(partial.count("/Other/read.me.TXT")) << "fetched before the cut";
+    // What a killed run leaves: a work file, removed by the next run.
+    WriteAll(work_ / "pc/bk/java/.zorvik-cli-99999-Snake_suite.jar", "half");
+
+    sim_->clearLog();
+    RunResult resumed = Run({"-q", "backup", "bk"});
+    ASSERT_EQ(resumed.code, 0) << resumed.err;
+    std::vector<std::string> fetched = Sent("AT+FSFR");
+    ASSERT_FALSE(fetched.empty());
+    EXPECT_EQ(fetched.front(), "AT+FSFR=-1,\"Snake_suite.jar\"");
+    EXPECT_LT(fetched.size(), 8u) << "the files fetched before the cut are not fetched again";
+    EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
+    EXPECT_FALSE(fs::exists(work_ / "pc/bk/java/.zorvik-cli-99999-Snake_suite.jar"));
+  }
+}
+
+TEST_F(BackupTest, RestoreIntoAnEmptyPhoneGivesTheSameManifest) {
+  FillPhone();
+  ASSERT_EQ(Run({"-q", "backup", "bk"}).code, 0);
+  EmptyPhone("fresh");
+
+  RunResult dry = Run({"--dry-run", "restore", "bk"});
+  EXPECT_EQ(dry.code, 0) << dry.err;
+  EXPECT_NE(dry.out.find("would upload /Pictures/PHOTO.JPG (13 bytes)\n"), std::string::npos) << dry.out;
+  EXPECT_TRUE(Sent("AT+FSFW").empty());
+
+  sim_->clearLog();
+  RunResult restore = Run({"-q", "restore", "bk"});
+  ASSERT_EQ(restore.code, 0) << restore.err;
+  // Under the phone's names exactly: no conversion, suite ending or slot name.
+  for (const auto& [path, data] : files_) EXPECT_EQ(ReadAll(root_ / "a" / path), data) << path;
+  EXPECT_FALSE(fs::exists(root_ / "a/Sounds/melody02.mel"));
+  // The registry is rebuilt once, at the end.
+  EXPECT_EQ(Sent("AT+FSFW=-1,\"suitesName.utf\"").size(), 2u) << sim_->logText();
+  EXPECT_EQ(Sent("AT+FSFW").back().rfind("AT+FSFW=-1,\"suitesName.utf\"", 0), 0u);
+
+  ASSERT_EQ(Run({"-q", "backup", "again"}).code, 0);
+  EXPECT_EQ(ManifestFiles(work_ / "pc/again"), ManifestFiles(work_ / "pc/bk"));
+
+  sim_->clearLog();
+  RunResult twice = Run({"-q", "restore", "bk"});
+  EXPECT_EQ(twice.code, 0) << twice.err;
+  EXPECT_TRUE(Sent("AT+FSFW").empty()) << sim_->logText();
+}
+
+TEST_F(BackupTest, RestoreCutMidwayCompletesWhenRunAgain) {
+  FillPhone();
+  ASSERT_EQ(Run({"-q", "backup", "bk"}).code, 0);
+  EmptyPhone("fresh");
+  WriteAll(root_ / "a/Other/extra.txt", "not in the backup");
+  sim_->addFault({phonesim::FaultKind::HangUp, "AT+FSFW=-1,\"read.me.TXT\"", 2000});
+  RunResult cut = Run({"-q", "restore", "bk"});
+  EXPECT_EQ(cut.code, 3) << cut.err;
+  EXPECT_FALSE(fs::exists(root_ / "a/Other/read.me.TXT"));
+
+  RunResult again = Run({"-q", "--delete", "restore", "bk"});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("erased /Other/extra.txt\n"), std::string::npos) << again.out;
+  ASSERT_EQ(Run({"-q", "backup", "again"}).code, 0);
+  EXPECT_EQ(ManifestFiles(work_ / "pc/again"), ManifestFiles(work_ / "pc/bk"));
+}
+
+TEST_F(BackupTest, RestoreRefusesWhatItCannotDoWhole) {
+  FillPhone();
+  ASSERT_EQ(Run({"-q", "backup", "bk"}).code, 0);
+  const fs::path manifest = work_ / "pc/bk/zorvik-backup.manifest";
+  const std::string good = ReadAll(manifest);
+  EmptyPhone("fresh");
+
+  auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const struct {
+    std::string manifest;
+    const char* message;
+  } cases[] = {
+      {edited("model SGH-X100", "model SGH-X600"), "the backup is of a SGH-X600, the phone is a SGH-X100"},
+      {edited("/Other/empty.txt", "/Other/say \"hi\".txt"), "the phone cannot hold this name"},
+      {edited("/Other/empty.txt", "/Other/" + std::string(44, 'n')), "the phone cannot hold this name"},
+  };
+  for (const auto& c : cases) {
+    WriteAll(manifest, c.manifest);
+    sim_->clearLog();
+    RunResult r = Run({"-q", "restore", "bk"});
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(Sent("AT+FSFW").empty() && Sent("AT+FSFE").empty()) << sim_->logText();
+  }
+  WriteAll(manifest, cases[0].manifest);
+  EXPECT_EQ(Run({"-q", "--force", "restore", "bk"}).code, 0);
+
+  // A backup copy changed since: not restored, the rest is.
+  WriteAll(manifest, good);
+  EmptyPhone("third");
+  WriteAll(work_ / "pc/bk/Sounds/Song.mmf", "MMMD sonG");
+  RunResult r = Run({"-q", "restore", "bk"});
+  EXPECT_EQ(r.code, 6);
+  EXPECT_NE(r.err.find("changed since the backup"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(root_ / "a/Sounds/Song.mmf"));
+  EXPECT_TRUE(fs::exists(root_ / "a/Other/read.me.TXT"));
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// zorvik-cli's file commands on many files: patterns, folders, skipping,
+// runs that go on after a failure, the overwrite order and refused names.
+#include "cli/test/CliFixture.h"
+
+namespace {
+
+using namespace clitest;
+
+TEST_F(CliTest, PatternsMatchTheListing) {
+  for (const char* f : {"java/A_suite.jad", "java/B_suite.jad", "java/A_suite.jar", "Other/x.tmp", "Other/y.tmp",
+                        "Other/keep.txt"})
+    WriteAll(root_ / "a" / f, std::string("data of ") + f);
+  fs::create_directories(work_ / "pc/out");
+
+  RunResult get = Run({"get", "/java/*.jad", "out"});
+  EXPECT_EQ(get.code, 0) << get.err;
+  EXPECT_EQ(ReadAll(work_ / "pc/out/A_suite.jad"), "data of java/A_suite.jad");
+  EXPECT_EQ(ReadAll(work_ / "pc/out/B_suite.jad"), "data of java/B_suite.jad");
+  EXPECT_FALSE(fs::exists(work_ / "pc/out/A_suite.jar"));
+
+  RunResult rm = Run({"rm", "/Other/*.tmp"});
+  EXPECT_EQ(rm.code, 0) << rm.err;
+  EXPECT_FALSE(fs::exists(root_ / "a/Other/x.tmp"));
+  EXPECT_FALSE(fs::exists(root_ / "a/Other/y.tmp"));
+  EXPECT_TRUE(fs::exists(root_ / "a/Other/keep.txt"));
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+  } failures[] = {
+      {{"rm", "/Other/*.tmp"}, 4},                // nothing matches any more
+      {{"get", "/java/*.jad", "nofolder"}, 2},    // many files need a folder
+      {{"get", "/java", "out"}, 2},               // a folder needs -r
+  };
+  for (const auto& f : failures) {
+    RunResult r = Run(f.args);
+    EXPECT_EQ(r.code, f.code) << f.args[0] << " " << f.args[1] << r.err;
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+  }
+}
+
+TEST_F(CliTest, FoldersBothWaysAndSkippingWhatExists) {
+  WriteAll(root_ / "a/Other/one.txt", "one");
+  WriteAll(root_ / "a/Other/two.txt", std::string(1300, '2'));
+  RunResult get = Run({"-r", "get", "/Other", "."});
+  ASSERT_EQ(get.code, 0) << get.err;
+  EXPECT_EQ(ReadAll(work_ / "pc/Other/two.txt"), std::string(1300, '2'));
+  // Not a terminal: plain progress lines with the file's and the run's bytes.
+  EXPECT_NE(get.err.find("[2/2] /Other/two.txt  1.3 KB / 1.3 KB  run 1.3 KB / 1.3 KB"), std::string::npos)
+      << get.err;
+
+  WriteAll(work_ / "pc/Other/one.txt", "changed on the PC");
+  WriteAll(work_ / "pc/Other/three.txt", "three");
+  sim_->clearLog();
+  RunResult put = Run({"-q", "-n", "-r", "put", "Other", "/"});
+  ASSERT_EQ(put.code, 0) << put.err;
+  EXPECT_EQ(put.err, "");  // quiet
+  EXPECT_NE(put.out.find("skipped /Other/one.txt (exists)"), std::string::npos) << put.out;
+  EXPECT_EQ(ReadAll(root_ / "a/Other/one.txt"), "one");
+  EXPECT_EQ(ReadAll(root_ / "a/Other/three.txt"), "three");
+  EXPECT_EQ(Sent("AT+FSFW").size(), 1u) << sim_->logText();
+
+  RunResult again = Run({"-n", "get", "/Other/one.txt", "/Other/three.txt", "Other"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(ReadAll(work_ / "pc/Other/one.txt"), "changed on the PC");
+}
+
+TEST_F(CliTest, EachFailureIsALineAndTheRunGoesOn) {
+  WriteAll(work_ / "pc/a.txt", "a");
+  WriteAll(work_ / "pc/b.txt", "b");
+  WriteAll(root_ / "a/Other/b.txt", "on the phone");
+  RunResult r = Run({"-q", "put", "a.txt", "nosuch.txt", "b.txt", "/Other"});
+  EXPECT_EQ(r.code, 4) << r.err;  // the first failure's code
+  EXPECT_EQ(r.err, "zorvik-cli: no such file: nosuch.txt\nzorvik-cli: already exists: /Other/b.txt\n");
+  EXPECT_EQ(r.out, "/Other/a.txt\n");
+  EXPECT_EQ(ReadAll(root_ / "a/Other/a.txt"), "a");
+  EXPECT_EQ(ReadAll(root_ / "a/Other/b.txt"), "on the phone");
+}
+
+TEST_F(CliTest, NamesThePhoneCannotHoldAreRefusedBeforeAnythingIsSent) {
+  for (const std::string name : {"say \"hi\".txt", "two\nlines.txt"}) {
+    WriteAll(work_ / "pc" / name, "x");
+    sim_->clearLog();
+    RunResult r = Run({"put", name, "/Other"});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("the phone cannot hold this name"), std::string::npos) << r.err;
+    EXPECT_TRUE(sim_->commandLog().empty()) << sim_->logText();
+  }
+  RunResult mv = Run({"mv", "/Other/a.txt", "/Other/b\"c.txt"});
+  EXPECT_EQ(mv.code, 2);
+  EXPECT_TRUE(fs::is_empty(root_ / "a/Other"));
+}
+
+// put -f over a phone file: the new copy goes up under a work name, then
+// the old file is erased and the new one written under its name, then the
+// work copy is erased. A hang-up in any step leaves a whole copy, old or new,
+// and the same command run again completes the replacement.
+TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
+  const std::string oldData(900, 'o'), newData(1200, 'n');
+  const fs::path file = root_ / "a/Other/notes.txt", work = root_ / "a/Other/~notes.txt";
+  WriteAll(work_ / "pc/notes.txt", newData);
+
+  WriteAll(file, oldData);
+  RunResult plain = Run({"-f", "put", "notes.txt", "/Other"});
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  std::vector<std::string> order;
+  for (const auto& line : sim_->commandLog())
+    if (line.rfind("AT+FSFW", 0) == 0 || line.rfind("AT+FSFE", 0) == 0) order.push_back(line.substr(0, line.find(",\"", 12) == std::string::npos ? line.size() : line.find('"', 12) + 1));
+  EXPECT_EQ(order, (std::vector<std::string>{"AT+FSFW=-1,\"~notes.txt\"", "AT+FSFE=-1,\"notes.txt\"",
+                                             "AT+FSFW=-1,\"notes.txt\"", "AT+FSFE=-1,\"~notes.txt\""}));
+  EXPECT_EQ(ReadAll(file), newData);
+  EXPECT_FALSE(fs::exists(work));
+
+  const struct {
+    const char* step;
+    long afterBytes;
+    const char* left;  // what the phone holds under its name after the hang-up
+    bool workCopy;     // whether the new copy is there under the work name
+  } steps[] = {
+      {"AT+FSFW=-1,\"~notes.txt\"", 600, "old", false},
+      {"AT+FSFE=-1,\"notes.txt\"", 0, "old", true},
+      {"AT+FSFW=-1,\"notes.txt\"", 600, "none", true},
+      {"AT+FSFE=-1,\"~notes.txt\"", 0, "new", true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    WriteAll(file, oldData);
+    sim_->addFault({phonesim::FaultKind::HangUp, s.step, s.afterBytes});
+    RunResult cut = Run({"-f", "put", "notes.txt", "/Other"});
+    EXPECT_NE(cut.code, 0);
+    const std::string left = fs::exists(file) ? (ReadAll(file) == oldData ? "old" : ReadAll(file) == newData ? "new" : "part") : "none";
+    EXPECT_EQ(left, s.left);
+    EXPECT_EQ(fs::exists(work), s.workCopy);
+    if (s.workCopy) EXPECT_EQ(ReadAll(work), newData);
+
+    RunResult again = Run({"-f", "put", "notes.txt", "/Other"});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(ReadAll(file), newData);
+    EXPECT_FALSE(fs::exists(work));
+  }
+}
+
+TEST_F(CliTest, ListingShowsFolderKindsAndNoCommandEntry) {
+  WriteAll(root_ / "a/java/Game_suite.jad", "MIDlet-Name: Game\r\n");
+  RunResult root = Run({"ls", "-l", "/"});
+  ASSERT_EQ(root.code, 0) << root.err;
+  for (const char* line : {"d          0  java  (Java)\n", "d          0  Pictures  (picture)\n",
+                           "d          0  Sounds  (melody)\n", "d          0  System  (read-only)\n",
+                           "d          0  Other\n"})
+    EXPECT_NE(root.out.find(line), std::string::npos) << line << root.out;
+  for (const char* form : {"-l", ""}) {
+    RunResult java = Run(std::string(form).empty() ? std::vector<std::string>{"ls", "/java"}
+                                                   : std::vector<std::string>{"ls", form, "/java"});
+    EXPECT_EQ(java.out.find("Компилировать"), std::string::npos) << java.out;
+    EXPECT_NE(java.out.find("Game_suite.jad"), std::string::npos) << java.out;
+  }
+  RunResult version = Run({"--version"}, false);
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("zorvik-cli " ZORVIK_VERSION "\nplug-in: Zorvik v", 0), 0u) << version.out;
+}
+
+}  // namespace
