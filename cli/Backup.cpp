@@ -143,14 +143,9 @@ int CmdBackup(Context& c, const std::vector<std::string>& args) {
   for (const auto& f : fetch) {
     const fs::path local = LocalCopy(folder, f.path);
     fs::create_directories(local.parent_path(), ec);
-    std::string written;
-    c.progress.StartFile(f.path, f.size);
-    int result = FetchCopy(f, local);
-    c.progress.EndFile();
-    c.progress.Finish();
+    int result = Transferred(c, f.path, f.size, [&] { return FetchCopy(f, local); });
     if (result != kExitOk) {
-      outcome.Add(result);
-      if (!PhoneStillAnswers()) return Fail(kExitUnreachable, "phone not reachable; run the backup again to go on");
+      if (!Settle(outcome, result, f.path)) return kExitUnreachable;
       continue;
     }
     auto crc = FileCrc(local.string());
@@ -244,17 +239,11 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
   c.progress.StartRun(int(uploads.size()), bytes);
   for (const auto& path : uploads) {
     std::string written;
-    c.progress.StartFile(path, usable[path]->size);
-    int result = UploadReplacing(LocalCopy(folder, path).string(), path, true, written);
-    c.progress.EndFile();
-    c.progress.Finish();
-    outcome.Add(result);
-    if (result == kExitOk) {
-      std::printf("%s\n", path.c_str());
-      javaChanged = javaChanged || folderKind(path).java;
-    } else if (!PhoneStillAnswers()) {
-      return Fail(kExitUnreachable, "phone not reachable; run the restore again to go on");
-    }
+    int result = Transferred(c, path, usable[path]->size, [&] {
+      return UploadReplacing(LocalCopy(folder, path).string(), path, true, written);
+    });
+    if (!Settle(outcome, result, path)) return kExitUnreachable;
+    javaChanged = javaChanged || (result == kExitOk && folderKind(path).java);
   }
   for (const auto& path : erases) {
     if (!DeletePhoneFile(path)) {

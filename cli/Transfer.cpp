@@ -89,6 +89,24 @@ std::string WorkNameFor(const std::string& remote) {
 
 bool PhoneStillAnswers() { return SendPhoneCommand("AT").status == "OK"; }
 
+int Transferred(Context& c, const std::string& label, std::uint64_t size, const std::function<int()>& transfer) {
+  c.progress.StartFile(label, size);
+  int code = transfer();
+  c.progress.EndFile();
+  c.progress.Finish();
+  return code;
+}
+
+bool Settle(Outcome& outcome, int code, const std::string& shown) {
+  outcome.Add(code);
+  if (code == kExitOk) std::printf("%s\n", shown.c_str());
+  else if (!PhoneStillAnswers()) {
+    Fail(kExitUnreachable, "phone not reachable; run the command again to go on");
+    return false;
+  }
+  return true;
+}
+
 int UploadReplacing(const std::string& local, const std::string& remote, bool exact,
                     std::string& written) {
   written = remote;
@@ -133,13 +151,9 @@ int CmdGet(Context& c, const std::vector<std::string>& args) {
     std::error_code ec;
     fs::create_directories(fs::path(m.to).parent_path(), ec);
     std::string written;
-    c.progress.StartFile(m.from, m.size);
-    int code = DownloadAtomically(m.from, m.to, c.options.force, written);
-    c.progress.EndFile();
-    c.progress.Finish();
-    outcome.Add(code);
-    if (code == kExitOk) std::printf("%s\n", written.c_str());
-    else if (!PhoneStillAnswers()) return Fail(kExitUnreachable, "phone not reachable");
+    int code = Transferred(c, m.from, m.size,
+                           [&] { return DownloadAtomically(m.from, m.to, c.options.force, written); });
+    if (!Settle(outcome, code, written)) return kExitUnreachable;
   }
   return outcome.Code();
 }
@@ -189,14 +203,11 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
       }
     }
     std::string written = m.to;
-    c.progress.StartFile(m.from, m.size);
-    int code = c.options.force ? UploadReplacing(m.from, m.to, false, written)
-                               : ExitForFileResult(PutPhoneFile(m.from, written, false), m.to);
-    c.progress.EndFile();
-    c.progress.Finish();
-    outcome.Add(code);
-    if (code == kExitOk) std::printf("%s\n", written.c_str());
-    else if (!PhoneStillAnswers()) return Fail(kExitUnreachable, "phone not reachable");
+    int code = Transferred(c, m.from, m.size, [&] {
+      return c.options.force ? UploadReplacing(m.from, m.to, false, written)
+                             : ExitForFileResult(PutPhoneFile(m.from, written, false), m.to);
+    });
+    if (!Settle(outcome, code, written)) return kExitUnreachable;
   }
   return outcome.Code();
 }

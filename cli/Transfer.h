@@ -2,6 +2,8 @@
 // remote patterns; each failure is reported and the run goes on.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,15 @@ int CmdRm(Context& c, const std::vector<std::string>& args);
 int UploadReplacing(const std::string& local, const std::string& remote, bool exact,
                     std::string& written);
 
+// One transfer of a run under the progress display: its file's label and size.
+int Transferred(Context& c, const std::string& label, std::uint64_t size, const std::function<int()>& transfer);
+
 // After a failed transfer: whether the phone still answers (else the run stops).
 bool PhoneStillAnswers();
+
+// Counts a transfer's result and prints shown when it is done; false when it
+// failed and the phone no longer answers, so the run must stop (the line
+// saying so is printed).
+bool Settle(Outcome& outcome, int code, const std::string& shown);
 
 }  // namespace zorvikcli
