@@ -48,3 +48,14 @@ if(TARGET zorvik-cli)
   add_custom_target(zorvik-cli-manual ALL DEPENDS ${manual})
   install(FILES ${manual} DESTINATION share/man/man1)
 endif()
+
+if(TARGET tellurin-catalogue)
+  install(TARGETS tellurin-catalogue RUNTIME DESTINATION bin)
+  set(catalogue_manual ${CMAKE_BINARY_DIR}/packaging/tellurin-catalogue.1.gz)
+  add_custom_command(OUTPUT ${catalogue_manual}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/tools/tellurin-catalogue/tellurin-catalogue.1 > ${catalogue_manual}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/tellurin-catalogue/tellurin-catalogue.1 VERBATIM)
+  add_custom_target(tellurin-catalogue-manual ALL DEPENDS ${catalogue_manual})
+  install(FILES ${catalogue_manual} DESTINATION share/man/man1)
+endif()
