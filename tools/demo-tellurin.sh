@@ -48,7 +48,7 @@ while [ $# -gt 0 ]; do
 done
 
 bin=$build/bin
-require_built demo-tellurin "$bin" tellurin zorvik.so Zorvik.xml phone-sim
+require_built demo-tellurin "$bin" tellurin zorvik.so Zorvik.xml phone-sim tellurin-catalogue
 
 has_display=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then has_display=1; fi
@@ -82,7 +82,7 @@ cp -r "$repo/app/sample/Javadata.xml" "$repo/app/sample/history.txt" \
   "$repo/app/sample/Base" "$work/program/"
 
 # The sample update server.
-"$repo/app/sample/make-server.sh" "$work/www"
+TELLURIN_CATALOGUE=$bin/tellurin-catalogue "$repo/app/sample/make-server.sh" "$work/www"
 mkdir -p "$work/nginx"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat > "$work/nginx/nginx.conf" <<CONF
