@@ -141,7 +141,7 @@ void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
     throw TSettingsError(QStringLiteral("%1 %2: %3").arg(what, path, SystemError(err)));
   };
   struct stat st{};
-  fchmod(fd, stat(target.constData(), &st) == 0 ? (st.st_mode & 0777) : 0644);
+  fchmod(fd, stat(target.constData(), &st) == 0 ? (st.st_mode & 0777) : 0600);
   qsizetype put = 0;
   while (put < bytes.size()) {
     ssize_t n = write(fd, bytes.constData() + put, static_cast<std::size_t>(bytes.size() - put));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -113,6 +115,58 @@ TEST_F(AppSettingsTest, RoundTripOfAllSixteenLines) {
   ASSERT_EQ(stat(QFile::encodeName(KeyFolder()).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Tellurin.ini"});  // no temp left
+}
+
+// The file holds the proxy login: a new one is private, and a rewrite goes
+// through a work file renamed over the old one (a new inode) that keeps the
+// mode the user gave it.
+TEST_F(AppSettingsTest, RewriteReplacesTheFileAndKeepsItsMode) {
+  const QByteArray native = QFile::encodeName(ini);
+  WriteSettings(ini, Sample());
+  struct stat first{};
+  ASSERT_EQ(stat(native.constData(), &first), 0);
+  EXPECT_EQ(first.st_mode & 0777, 0600u);
+
+  ASSERT_EQ(chmod(native.constData(), 0640), 0);
+  TAppSettings changed = Sample();
+  changed.PortName = QStringLiteral("COM9");
+  WriteSettings(ini, changed);
+  struct stat second{};
+  ASSERT_EQ(stat(native.constData(), &second), 0);
+  EXPECT_EQ(second.st_mode & 0777, 0640u);
+  EXPECT_NE(second.st_ino, first.st_ino);
+  EXPECT_EQ(ReadSettings(ini).PortName, QStringLiteral("COM9"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Tellurin.ini"});
+}
+
+// A disk that fills up while the new settings are written: the old file
+// stays whole and no work file is left (the size limit holds for root too).
+TEST_F(AppSettingsTest, AFailedWriteLeavesTheOldFileWhole) {
+  WriteSettings(ini, Sample());
+  const QByteArray before = Bytes();
+  TAppSettings big = Sample();
+  big.ServerAddress = QStringLiteral("http://host/") + QString(8192, u'x');
+
+  struct rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct sigaction ignore{}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool refused = false;
+  try {
+    WriteSettings(ini, big);
+  } catch (const TSettingsError&) {
+    refused = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Tellurin.ini"});
 }
 
 TEST_F(AppSettingsTest, KeyFolderFollowsXdgConfigHome) {

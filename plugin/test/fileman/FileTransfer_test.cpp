@@ -103,6 +103,17 @@ TEST_P(TransferTest, UploadInBlocksOf512) {
   ExpectReadyForNextCall();
 }
 
+// Most games' archives are larger than one buffer of the CRC pass; the
+// phone refuses the file unless the CRC covers every byte.
+TEST_P(TransferTest, UploadLargerThanTheReadBufferKeepsEveryByte) {
+  const std::string Data = PatternBytes(200 * 1024 + 7);
+  WriteBytes(Local("big.jar"), Data);
+  EXPECT_EQ(Upload(Local("big.jar"), "/java/big.jar"), "OK");
+  EXPECT_EQ(ReadBytes(Root() / "a/java/big.jar"), Data);
+  EXPECT_EQ(EntrySize("/java/big.jar"), static_cast<int64_t>(Data.size()));
+  ExpectReadyForNextCall();
+}
+
 TEST_P(TransferTest, UploadCommandCarriesLowerExtensionSizeAndCrc) {
   WriteBytes(Local("Game.JAR"), "123456789");
   EXPECT_EQ(Upload(Local("Game.JAR"), "/java/Game.JAR"), "OK");
