@@ -3,18 +3,22 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cli/test/CliProcess.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +67,28 @@ class CliTest : public ::testing::Test {
     root_ = root;
     for (const char* d : kFolders) fs::create_directories(root_ / "a" / d);
     o.root = root_;
+    // A run started with StopAtFirstLine is stopped when its first line
+    // reaches the phone, with its port open.
+    o.onLine = [this, given = std::move(o.onLine)](std::string_view line) {
+      if (stopArmed_.exchange(false)) {
+        pid_t target;
+        while ((target = stopPid_.load()) == 0) std::this_thread::yield();
+        kill(target, SIGSTOP);
+      }
+      if (given) given(line);
+    };
     sim_ = std::make_unique<phonesim::PhoneSim>(o);
+  }
+
+  // Starts zorvik-cli and returns it stopped in the middle of its session.
+  std::unique_ptr<CliProcess> StopAtFirstLine(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--port", sim_->slavePath()});
+    stopPid_ = 0;
+    stopArmed_ = true;
+    auto cli = std::make_unique<CliProcess>(work_, args);
+    stopPid_ = cli->pid();
+    if (!cli->WaitStopped()) ADD_FAILURE() << "ended before its first line: " << cli->Wait().err;
+    return cli;
   }
 
   // Runs zorvik-cli in work_/pc with the phone's device path as its port.
@@ -92,6 +117,8 @@ class CliTest : public ::testing::Test {
 
   fs::path work_, root_;
   std::unique_ptr<phonesim::PhoneSim> sim_;
+  std::atomic<bool> stopArmed_{false};
+  std::atomic<pid_t> stopPid_{0};
 };
 
 }  // namespace clitest

@@ -1,11 +1,19 @@
 // zorvik-cli run as a process against the simulated phone.
+#include <signal.h>
+
 #include <functional>
+#include <map>
 
 #include "cli/test/CliFixture.h"
 
 namespace {
 
 using namespace clitest;
+
+size_t ThreadCount(pid_t pid) {
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  return static_cast<size_t>(std::distance(fs::directory_iterator(tasks), fs::directory_iterator()));
+}
 
 TEST_F(CliTest, InfoListAndRawCommand) {
   RunResult info = Run({"info"});
@@ -22,11 +30,19 @@ TEST_F(CliTest, InfoListAndRawCommand) {
   EXPECT_EQ(root.code, 0) << root.err;
   EXPECT_NE(root.out.find("java/\n"), std::string::npos) << root.out;
 
+  // The modes differ in the port's threads: the overlapped port reads and
+  // writes on threads of its own, the blocking one on the caller's.
+  std::map<std::string, size_t> threads;
   for (const char* mode : {"blocking", "overlapped"}) {
-    RunResult at = Run({"--mode", mode, "at", "AT+CGMM"});
+    auto cli = StopAtFirstLine({"--mode", mode, "at", "AT+CGMM"});
+    threads[mode] = ThreadCount(cli->pid());
+    kill(cli->pid(), SIGCONT);
+    const Finished at = cli->Wait();
     EXPECT_EQ(at.code, 0) << mode << at.err;
     EXPECT_EQ(at.out, "SGH-X100\nOK\n") << mode;
   }
+  EXPECT_EQ(threads["blocking"], 1u);
+  EXPECT_GE(threads["overlapped"], 3u);
 }
 
 TEST_F(CliTest, FileCommandsAndTheirExitCodes) {
@@ -107,6 +123,12 @@ TEST_F(CliTest, InstallUploadsEveryPairAndRebuildsOnce) {
   ASSERT_EQ(writes.size(), 6u) << sim_->logText();
   EXPECT_NE(writes[4].find("\"suitesList.utf\""), std::string::npos) << writes[4];
   EXPECT_NE(writes[5].find("\"suitesName.utf\""), std::string::npos) << writes[5];
+
+  // Installing the same game again replaces the copy on the phone.
+  WriteAll(root_ / "a/java/Snake_suite.jar", "stale");
+  RunResult again = Run({"install", "Snake.jad"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(ReadAll(root_ / "a/java/Snake_suite.jar"), ReadAll(work_ / "pc/Snake.jar"));
 
   RunResult missing = Run({"install", "Snake.jad", "Nothing.jad"});
   EXPECT_EQ(missing.code, 4);

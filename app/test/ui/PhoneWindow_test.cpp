@@ -37,6 +37,7 @@ TEST_F(EndToEndTest, ConnectInstallAGameAndDisconnect) {
   Prepare();
   StartPhone("SGH-X100A");
   WriteBytes(Java() / "old_suite.jad", std::string(120, 'j'));
+  WriteBytes(Java() / "tetra_suite.jar", "an earlier install");  // replaced, not refused
   Start();
   Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
   EXPECT_TRUE(form->SpeedButton1->isHidden());
