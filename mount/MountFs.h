@@ -1,0 +1,121 @@
+// The phone as a file system: what the mount shows and does, apart from
+// FUSE's calling conventions (zorvik-mount.cpp). Every method returns 0 or
+// an errno value (Read and Write: the byte count, or minus an errno value).
+//
+// Reads fetch a file whole into a work file and serve it from there; writes
+// collect in a work file that Flush uploads, so close() reports a failed
+// upload. A new file with a hidden name (rsync's and editors' temporaries)
+// stays a local work file until it is renamed, and crosses the line once,
+// under its final name. Listings are kept for a short time per folder and
+// follow the mount's own changes.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mount/PhoneLink.h"
+#include "mount/TimeBook.h"
+
+namespace zmount {
+
+struct MountOptions {
+  bool compile = false;  // rebuild the Java registry after .jad/.jar changes
+  std::chrono::seconds compileQuiet{10};
+  std::chrono::seconds listingLife{20};
+};
+
+class MountFs {
+ public:
+  // folders: the model's folders; cacheFolder: where the times are kept;
+  // workFolder: this mount's private work files.
+  MountFs(PhoneLink& link, std::vector<FolderRule> folders, const std::string& serial,
+          const std::string& cacheFolder, std::string workFolder, MountOptions options);
+  ~MountFs();
+  MountFs(const MountFs&) = delete;
+  MountFs& operator=(const MountFs&) = delete;
+
+  int GetAttr(const std::string& path, struct stat& st);
+  int ReadDir(const std::string& path, std::vector<std::string>& names);
+  int Create(const std::string& path, int flags, uint64_t& handle);
+  int Open(const std::string& path, int flags, uint64_t& handle);
+  long Read(uint64_t handle, char* buffer, size_t size, off_t offset);
+  long Write(uint64_t handle, const char* buffer, size_t size, off_t offset);
+  int Flush(uint64_t handle);
+  int Release(uint64_t handle);
+  // handle: the open file to cut, or null for a path not open.
+  int Truncate(const std::string& path, off_t size, const uint64_t* handle);
+  int Unlink(const std::string& path);
+  int Rename(const std::string& from, const std::string& to, unsigned flags);
+  int SetTimes(const std::string& path, const timespec times[2]);
+  // chmod and chown: the phone keeps no owners or modes.
+  int KeepsNoMode(const std::string& path);
+  int StatFs(struct statvfs& st);
+  // At unmount: uploads hidden files never renamed, rebuilds the registry
+  // when asked, keeps the times. False when any of it failed (told on stderr).
+  bool Finish();
+
+ private:
+  struct Handle;
+  struct Pending {
+    std::string work;
+    timespec time{};
+  };
+  struct Folder {
+    std::map<std::string, uint32_t> files;
+    std::chrono::steady_clock::time_point fetched;
+    bool known = false;
+  };
+
+  const FolderRule* RuleOf(const std::string& folder) const;
+  bool IsFolder(const std::string& path) const;
+  std::vector<std::string> SubFolders(const std::string& folder) const;
+  int FreshListing(const std::string& folder);
+  bool Listed(const std::string& path, uint32_t* size = nullptr);
+  int CheckNewName(const std::string& path, const FolderRule& rule, bool hidden);
+  int Fetched(const std::string& path, std::string& local);
+  std::string NewWorkPath();
+  int OpenWriter(const std::string& path, int flags, std::unique_ptr<Handle>& h);
+  int UploadAs(const std::string& local, const std::string& path, const timespec* time);
+  int UploadHandle(Handle& h);
+  void TidyHalfFiles();
+  void NoteChange(const std::string& path);
+  void QuietCompile();
+  uint64_t Keep(std::unique_ptr<Handle> h);
+  Handle* Find(uint64_t handle);
+
+  PhoneLink& link_;
+  const std::vector<FolderRule> folders_;
+  const std::string workFolder_;
+  const MountOptions options_;
+  TimeBook book_;
+
+  std::mutex mutex_;  // everything below
+  std::map<std::string, Folder> listings_;
+  std::map<std::string, Pending> pending_;
+  std::map<std::string, std::string> fetched_;  // path -> whole copy
+  std::map<std::string, Handle*> writers_;      // path -> the handle writing it
+  std::map<uint64_t, std::unique_ptr<Handle>> handles_;
+  std::set<std::string> halfFiles_;  // failed new uploads to erase
+  uint64_t nextHandle_ = 1;
+  uint64_t nextWork_ = 1;
+  bool registryChanged_ = false;
+  std::chrono::steady_clock::time_point lastChange_;
+  bool stopping_ = false;
+  std::condition_variable quiet_;
+  std::mutex listingFetch_;  // one listing fetched at a time
+  std::thread compiler_;
+};
+
+}  // namespace zmount

@@ -1,0 +1,86 @@
+// The mount's road to the phone: the plug-in's protocol units (FileMan) run
+// on one thread of their own, so the line carries one operation at a time
+// and the overlapped port always talks to the thread that opened it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zmount {
+
+struct PhoneSettings {
+  int comPort = 1;
+  int baud = 115200;
+  bool overlapped = false;
+  bool pims = false;
+  bool verbose = false;        // the protocol's log lines on stderr
+  std::string modelFile;       // "Zorvik.xml"
+  std::string workFolder;      // the registry rebuild's work file goes here
+};
+
+// A folder of the phone's model and the rules of its description line.
+struct FolderRule {
+  std::string path;            // "/", "/java", ...
+  bool readOnly = false;
+  int maxFiles = 0;            // melody slots; 0: no limit
+  bool registry = false;       // holds the Java suite registry
+};
+
+// A file of a folder listing; the model's folders are never among them.
+struct PhoneFile {
+  std::string name;
+  uint32_t size = 0;
+};
+
+// Every call waits for its turn on the line and returns 0 or an errno value:
+// EIO when the phone failed or was lost (the next call connects again),
+// EINVAL for a name the commands cannot carry.
+class PhoneLink {
+ public:
+  explicit PhoneLink(PhoneSettings settings);
+  ~PhoneLink();  // finishes the running operation, then closes the port
+  PhoneLink(const PhoneLink&) = delete;
+  PhoneLink& operator=(const PhoneLink&) = delete;
+
+  // Connects when no session stands. The serial number and the folders are
+  // known after the first successful connect.
+  int Connect();
+  int List(const std::string& folder, std::vector<PhoneFile>& files);
+  int Download(const std::string& path, const std::string& localFile);
+  int Upload(const std::string& localFile, const std::string& path);
+  // ENOENT when the phone answers that it holds no such file.
+  int Erase(const std::string& path);
+  // Rebuilds the suite registry of the folder that holds it.
+  int CompileJava();
+
+  std::string Serial() const;
+  std::vector<FolderRule> Folders() const;
+  // Ends the session and the phone thread after the running operation.
+  void Close();
+
+ private:
+  int Run(std::function<int()> job);
+  void Serve();
+  int EnsureSession();
+  int StatusError(const std::string& status);
+  bool EnterFolderFor(const std::string& path);
+
+  PhoneSettings settings_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool closing_ = false;
+  std::string serial_;
+  std::vector<FolderRule> folders_;
+  std::vector<std::string> notFiles_;  // every folder of the model
+  bool modelLoaded_ = false;
+  std::thread thread_;
+};
+
+}  // namespace zmount

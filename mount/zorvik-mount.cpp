@@ -1,0 +1,304 @@
+// zorvik-mount: the phone's folders as a FUSE file system, so every Linux
+// program reaches its files. It drives the phone through the plug-in's
+// protocol units, not its exports: the exports fit names, add suite endings,
+// convert media and erase a file before its replacement is whole.
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "mount/MountFs.h"
+#include "mount/PhoneLink.h"
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
+using namespace zmount;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: zorvik-mount [OPTIONS] MOUNTPOINT\n"
+    "\n"
+    "Shows the phone's folders under MOUNTPOINT until it is unmounted\n"
+    "(fusermount3 -u MOUNTPOINT).\n"
+    "\n"
+    "Options:\n"
+    "  -p, --port PORT     COM number (3, COM3) or a serial device path (default 1)\n"
+    "  -s, --speed BPS     port speed in bit/s (default 115200)\n"
+    "  -m, --mode MODE     port mode: blocking (default) or overlapped\n"
+    "  -v, --verbose       the protocol's log lines on stderr\n"
+    "  -f                  stay in the foreground\n"
+    "  -o compile          rebuild the Java registry after .jad/.jar changes\n"
+    "  -o pims             the phone's PIMS&FM mode (PIMS-only folders shown)\n"
+    "  -o OPTION           any other FUSE mount option\n"
+    "  -h, --help          this text\n"
+    "\n"
+    "Exit codes: 0 done, 1 a file could not be uploaded or the registry not\n"
+    "rebuilt at unmount, 2 bad usage, 3 phone not reachable.\n";
+
+struct Settings {
+  std::string port = "1";
+  int speed = 115200;
+  bool overlapped = false;
+  bool verbose = false;
+  int compile = 0;
+  int pims = 0;
+};
+
+struct Mount {
+  PhoneSettings phone;
+  MountOptions options;
+  std::vector<FolderRule> folders;
+  std::string serial;
+  std::string cacheFolder;
+  std::string workFolder;
+  std::unique_ptr<PhoneLink> link;
+  std::unique_ptr<MountFs> fs;
+  bool finished = true;
+};
+
+Mount gMount;
+
+MountFs& Fs() { return *gMount.fs; }
+
+int Result(int error) { return -error; }
+
+void* Init(struct fuse_conn_info*, struct fuse_config* cfg) {
+  cfg->hard_remove = 1;
+  cfg->use_ino = 0;
+  cfg->negative_timeout = 0;
+  // Started here: the phone thread must belong to the process that serves.
+  gMount.link = std::make_unique<PhoneLink>(gMount.phone);
+  gMount.fs = std::make_unique<MountFs>(*gMount.link, gMount.folders, gMount.serial, gMount.cacheFolder,
+                                        gMount.workFolder, gMount.options);
+  return nullptr;
+}
+
+void Destroy(void*) {
+  gMount.finished = gMount.fs->Finish();
+  gMount.fs.reset();
+  gMount.link.reset();
+}
+
+int GetAttr(const char* path, struct stat* st, struct fuse_file_info*) { return Result(Fs().GetAttr(path, *st)); }
+
+int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
+            enum fuse_readdir_flags) {
+  std::vector<std::string> names;
+  if (int e = Fs().ReadDir(path, names)) return -e;
+  fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  for (const std::string& name : names) fill(buffer, name.c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  return 0;
+}
+
+int Create(const char* path, mode_t, struct fuse_file_info* fi) {
+  uint64_t handle = 0;
+  const int e = Fs().Create(path, fi->flags, handle);
+  fi->fh = handle;
+  return Result(e);
+}
+
+int Open(const char* path, struct fuse_file_info* fi) {
+  uint64_t handle = 0;
+  const int e = Fs().Open(path, fi->flags, handle);
+  fi->fh = handle;
+  return Result(e);
+}
+
+int Read(const char*, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
+  return static_cast<int>(Fs().Read(fi->fh, buffer, size, offset));
+}
+
+int Write(const char*, const char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
+  return static_cast<int>(Fs().Write(fi->fh, buffer, size, offset));
+}
+
+int Flush(const char*, struct fuse_file_info* fi) { return Result(Fs().Flush(fi->fh)); }
+int Fsync(const char*, int, struct fuse_file_info* fi) { return Result(Fs().Flush(fi->fh)); }
+int Release(const char*, struct fuse_file_info* fi) { return Result(Fs().Release(fi->fh)); }
+
+int Truncate(const char* path, off_t size, struct fuse_file_info* fi) {
+  const uint64_t handle = fi ? fi->fh : 0;
+  return Result(Fs().Truncate(path, size, fi ? &handle : nullptr));
+}
+
+int Unlink(const char* path) { return Result(Fs().Unlink(path)); }
+int Rename(const char* from, const char* to, unsigned flags) { return Result(Fs().Rename(from, to, flags)); }
+int Utimens(const char* path, const struct timespec tv[2], struct fuse_file_info*) {
+  return Result(Fs().SetTimes(path, tv));
+}
+int Chmod(const char* path, mode_t, struct fuse_file_info*) { return Result(Fs().KeepsNoMode(path)); }
+int Chown(const char* path, uid_t, gid_t, struct fuse_file_info*) { return Result(Fs().KeepsNoMode(path)); }
+int StatFs(const char*, struct statvfs* st) { return Result(Fs().StatFs(*st)); }
+// The model fixes the folders; links and special files have no place on the phone.
+int NoFolders(const char*, mode_t) { return -EPERM; }
+int NoFolder(const char*) { return -EPERM; }
+int NoLink(const char*, const char*) { return -EPERM; }
+int NoNode(const char*, mode_t, dev_t) { return -EPERM; }
+
+struct fuse_operations Operations() {
+  struct fuse_operations ops{};
+  ops.init = Init;
+  ops.destroy = Destroy;
+  ops.getattr = GetAttr;
+  ops.readdir = ReadDir;
+  ops.create = Create;
+  ops.open = Open;
+  ops.read = Read;
+  ops.write = Write;
+  ops.flush = Flush;
+  ops.fsync = Fsync;
+  ops.release = Release;
+  ops.truncate = Truncate;
+  ops.unlink = Unlink;
+  ops.rename = Rename;
+  ops.utimens = Utimens;
+  ops.chmod = Chmod;
+  ops.chown = Chown;
+  ops.statfs = StatFs;
+  ops.mkdir = NoFolders;
+  ops.rmdir = NoFolder;
+  ops.symlink = NoLink;
+  ops.link = NoLink;
+  ops.mknod = NoNode;
+  return ops;
+}
+
+int Fail(int code, const std::string& message) {
+  std::fprintf(stderr, "zorvik-mount: %s\n", message.c_str());
+  return code;
+}
+
+std::optional<int> WholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoi(text);
+}
+
+// $XDG_CACHE_HOME/zorvik/ (default ~/.cache/zorvik/), created when missing.
+std::string CacheFolder() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  fs::path base = xdg && xdg[0] == '/' ? fs::path(xdg) : fs::path(home ? home : "") / ".cache";
+  fs::path folder = base / "zorvik";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return ec ? std::string() : folder.string() + "/";
+}
+
+// The COM number for port; a device path becomes COM1 through a link in
+// the mount's work folder, which then serves as the folder of the ports.
+std::optional<int> PortNumber(const std::string& port, const std::string& workFolder) {
+  if (port.find('/') != std::string::npos) {
+    std::error_code ec;
+    fs::create_directories(workFolder + "ports", ec);
+    fs::create_symlink(fs::absolute(port), workFolder + "ports/com1", ec);
+    if (ec) return std::nullopt;
+    platform::SetPluginDir(workFolder);
+    return 1;
+  }
+  std::string digits = port;
+  if (digits.size() > 3 && (digits.compare(0, 3, "COM") == 0 || digits.compare(0, 3, "com") == 0))
+    digits = digits.substr(3);
+  if (!digits.empty() && digits.back() == ':') digits.pop_back();
+  auto n = WholeNumber(digits);
+  if (!n || *n < 1 || *n > 255) return std::nullopt;
+  return n;
+}
+
+const struct fuse_opt kMountOptions[] = {
+    {"compile", offsetof(Settings, compile), 1},
+    {"pims", offsetof(Settings, pims), 1},
+    FUSE_OPT_END,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  // libfuse 3.14's fuse_main reads an unset thread limit without this.
+  char threadLimit[] = "-omax_threads=10";
+  std::vector<char*> fuseArgs{argv[0], threadLimit};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "-p" || a == "--port") {
+      const char* v = value();
+      if (!v) return Fail(2, "option --port needs a value");
+      settings.port = v;
+    } else if (a == "-s" || a == "--speed") {
+      const char* v = value();
+      auto n = v ? WholeNumber(v) : std::nullopt;
+      if (!n || *n <= 0) return Fail(2, std::string("bad speed: ") + (v ? v : ""));
+      settings.speed = *n;
+    } else if (a == "-m" || a == "--mode") {
+      const char* v = value();
+      if (!v || (std::strcmp(v, "blocking") != 0 && std::strcmp(v, "overlapped") != 0))
+        return Fail(2, "bad port mode (blocking or overlapped)");
+      settings.overlapped = std::strcmp(v, "overlapped") == 0;
+    } else if (a == "-v" || a == "--verbose") {
+      settings.verbose = true;
+    } else {
+      fuseArgs.push_back(argv[i]);
+    }
+  }
+  struct fuse_args args = FUSE_ARGS_INIT(static_cast<int>(fuseArgs.size()), fuseArgs.data());
+  if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0) return Fail(2, "bad mount options");
+  if (args.argc < 2) return Fail(2, "no mount point given (see --help)");
+
+  const std::string cache = CacheFolder();
+  if (cache.empty()) return Fail(1, "cannot create the cache folder");
+  std::string pattern = cache + "mount-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return Fail(1, "cannot create a work folder in " + cache);
+  const std::string work = pattern + "/";
+  const std::string modelFile = platform::PluginDir() + "Zorvik.xml";
+  auto removeWork = [&] {
+    std::error_code ec;
+    fs::remove_all(pattern, ec);
+  };
+  const auto port = PortNumber(settings.port, work);
+  if (!port) {
+    removeWork();
+    return Fail(2, "bad port: " + settings.port);
+  }
+
+  gMount.phone = {*port, settings.speed, settings.overlapped, settings.pims != 0, settings.verbose, modelFile, work};
+  gMount.options.compile = settings.compile != 0;
+  gMount.cacheFolder = cache;
+  gMount.workFolder = work;
+  {
+    // The phone is asked once before mounting, so a missing phone is told
+    // at once; the mount's own session starts in the serving process.
+    PhoneLink probe(gMount.phone);
+    if (probe.Connect() != 0) {
+      removeWork();
+      return Fail(3, "phone not reachable on " + settings.port);
+    }
+    gMount.serial = probe.Serial();
+    gMount.folders = probe.Folders();
+  }
+  if (gMount.folders.empty()) {
+    removeWork();
+    return Fail(3, "the model description " + modelFile + " has no folders for this phone");
+  }
+  const struct fuse_operations ops = Operations();
+  const int served = fuse_main(args.argc, args.argv, &ops, nullptr);
+  fuse_opt_free_args(&args);
+  if (gMount.finished) removeWork();
+  if (served != 0) return served;
+  return gMount.finished ? 0 : 1;
+}
