@@ -337,10 +337,13 @@ int MountFs::Open(const std::string& path, int flags, uint64_t& handle) {
     }
   }
   if (int e = FreshListing(folder)) return e;
+  bool listed;
   {
     std::lock_guard lock(mutex_);
-    if (!Listed(path)) return ENOENT;
+    listed = Listed(path);
   }
+  // The kernel may still know a name whose upload failed: O_CREAT makes it anew.
+  if (!listed) return (flags & O_CREAT) ? Create(path, flags, handle) : ENOENT;
   std::unique_ptr<Handle> h;
   if (writable) {
     if (!rule || rule->readOnly) return EROFS;
@@ -378,6 +381,13 @@ long MountFs::Write(uint64_t handle, const char* buffer, size_t size, off_t offs
   if (n < 0) return -errno;
   h->dirty = true;
   return n;
+}
+
+void MountFs::DropFetched(const std::string& path) {
+  if (auto f = fetched_.find(path); f != fetched_.end()) {
+    Remove(f->second);
+    fetched_.erase(f);
+  }
 }
 
 void MountFs::TidyHalfFiles() {
@@ -430,10 +440,7 @@ int MountFs::UploadAs(const std::string& local, const std::string& path, const t
     std::lock_guard lock(mutex_);
     if (!existed) halfFiles_.insert(path);
     listings_[folder].known = false;  // ask the phone what it holds now
-    if (auto f = fetched_.find(path); f != fetched_.end()) {
-      Remove(f->second);
-      fetched_.erase(f);
-    }
+    DropFetched(path);
     return e;
   }
   const std::string cached = NewWorkPath();
@@ -441,10 +448,7 @@ int MountFs::UploadAs(const std::string& local, const std::string& path, const t
   {
     std::lock_guard lock(mutex_);
     listings_[folder].files[EntryName(path)] = size;
-    if (auto f = fetched_.find(path); f != fetched_.end()) {
-      Remove(f->second);
-      fetched_.erase(f);
-    }
+    DropFetched(path);
     if (keptCopy) fetched_[path] = cached;
   }
   timespec when = time ? *time : Now();
@@ -458,11 +462,10 @@ int MountFs::UploadAs(const std::string& local, const std::string& path, const t
 int MountFs::UploadHandle(Handle& h) {
   if (!h.writable || !h.dirty || h.pending) return 0;
   if (::fsync(h.fd) != 0) return EIO;
+  // Tried once: a failure reached the closing program, later writes try again.
+  h.dirty = false;
   const int e = UploadAs(h.work, h.path, h.timeSet ? &h.time : nullptr);
-  if (e == 0) {
-    h.dirty = false;
-    h.existed = true;
-  }
+  if (e == 0) h.existed = true;
   return e;
 }
 
@@ -532,15 +535,16 @@ int MountFs::Unlink(const std::string& path) {
     std::lock_guard lock(mutex_);
     if (!Listed(path)) return ENOENT;
   }
+  return EraseFromPhone(path);
+}
+
+int MountFs::EraseFromPhone(const std::string& path) {
   const int e = link_.Erase(path);
   if (e && e != ENOENT) return e;
   {
     std::lock_guard lock(mutex_);
-    listings_[folder].files.erase(EntryName(path));
-    if (auto f = fetched_.find(path); f != fetched_.end()) {
-      Remove(f->second);
-      fetched_.erase(f);
-    }
+    listings_[ParentPath(path)].files.erase(EntryName(path));
+    DropFetched(path);
   }
   book_.Forget(path);
   book_.Save();
@@ -598,20 +602,8 @@ int MountFs::Rename(const std::string& from, const std::string& to, unsigned fla
   if (int e = Fetched(from, local)) return e;
   time = book_.TimeOf(from, size);
   if (int e = UploadAs(local, to, &time)) return e;
-  const int e = link_.Erase(from);
-  if (e && e != ENOENT) return e;
-  {
-    std::lock_guard lock(mutex_);
-    listings_[fromRule->path].files.erase(EntryName(from));
-    if (auto f = fetched_.find(from); f != fetched_.end()) {
-      Remove(f->second);
-      fetched_.erase(f);
-    }
-  }
-  book_.Forget(from);
-  book_.Save();
-  NoteChange(from);
-  return 0;
+  const int e = EraseFromPhone(from);
+  return e == ENOENT ? 0 : e;
 }
 
 int MountFs::SetTimes(const std::string& path, const timespec times[2]) {

@@ -89,6 +89,9 @@ class MountFs {
   int OpenWriter(const std::string& path, int flags, std::unique_ptr<Handle>& h);
   int UploadAs(const std::string& local, const std::string& path, const timespec* time);
   int UploadHandle(Handle& h);
+  // Erases a phone file and forgets it; ENOENT when the phone had none.
+  int EraseFromPhone(const std::string& path);
+  void DropFetched(const std::string& path);  // with mutex_ held
   void TidyHalfFiles();
   void NoteChange(const std::string& path);
   void QuietCompile();

@@ -4,6 +4,7 @@
 // convert media and erase a file before its replacement is whole.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,14 +71,43 @@ struct Mount {
 
 Mount gMount;
 
+// libfuse ends its loop on these signals and then reports the signal as a
+// failure; an unmount asked for by a signal is a normal end here.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction gLibfuseHandlers[std::size(kEndSignals)];
+volatile sig_atomic_t gEndedBySignal = 0;
+
+void OnEndSignal(int sig) {
+  gEndedBySignal = 1;
+  for (size_t i = 0; i < std::size(kEndSignals); ++i)
+    if (kEndSignals[i] == sig && gLibfuseHandlers[i].sa_handler != SIG_DFL && gLibfuseHandlers[i].sa_handler != SIG_IGN)
+      gLibfuseHandlers[i].sa_handler(sig);
+}
+
+void NoteEndSignals() {
+  for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+    struct sigaction mine{};
+    mine.sa_handler = OnEndSignal;
+    sigemptyset(&mine.sa_mask);
+    sigaction(kEndSignals[i], &mine, &gLibfuseHandlers[i]);
+  }
+}
+
 MountFs& Fs() { return *gMount.fs; }
 
 int Result(int error) { return -error; }
 
-void* Init(struct fuse_conn_info*, struct fuse_config* cfg) {
+void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
   cfg->hard_remove = 1;
   cfg->use_ino = 0;
+  // Names are looked up afresh (from the mount's listing cache), so a file
+  // whose upload failed is gone at once.
+  cfg->entry_timeout = 0;
   cfg->negative_timeout = 0;
+  // O_TRUNC comes with the open: truncating first would upload an empty
+  // file in place of the old one before the new one is written.
+  if (conn->capable & FUSE_CAP_ATOMIC_O_TRUNC) conn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
+  NoteEndSignals();
   // Started here: the phone thread must belong to the process that serves.
   gMount.link = std::make_unique<PhoneLink>(gMount.phone);
   gMount.fs = std::make_unique<MountFs>(*gMount.link, gMount.folders, gMount.serial, gMount.cacheFolder,
@@ -227,9 +258,7 @@ const struct fuse_opt kMountOptions[] = {
 
 int main(int argc, char** argv) {
   Settings settings;
-  // libfuse 3.14's fuse_main reads an unset thread limit without this.
-  char threadLimit[] = "-omax_threads=10";
-  std::vector<char*> fuseArgs{argv[0], threadLimit};
+  std::vector<char*> fuseArgs{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -299,6 +328,6 @@ int main(int argc, char** argv) {
   const int served = fuse_main(args.argc, args.argv, &ops, nullptr);
   fuse_opt_free_args(&args);
   if (gMount.finished) removeWork();
-  if (served != 0) return served;
+  if (served != 0 && !gEndedBySignal) return served;
   return gMount.finished ? 0 : 1;
 }

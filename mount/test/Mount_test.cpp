@@ -1,0 +1,257 @@
+// zorvik-mount on real FUSE mounts of the simulated phone.
+#include <sys/statvfs.h>
+
+#include <cerrno>
+
+#include "FileMan/SuiteRegistry.h"
+#include "MountFixture.h"
+
+namespace zmount::test {
+namespace {
+
+// errno of creating path for writing, 0 when it could be created and closed.
+int CreateError(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return errno;
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
+// errno of writing data to path and closing it: a failed upload shows here.
+int WriteError(const fs::path& path, const std::string& data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return errno;
+  if (::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+    const int e = errno;
+    ::close(fd);
+    return e;
+  }
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
+TEST_F(MountTest, ShowsTheModelsFoldersAndThePhonesFilesAsTheyAre) {
+  WriteAll(phone_ / "a/java/Game.JAR", Data(700, 1));
+  WriteAll(phone_ / "a/Other/notes.v2.txt", Data(1500, 2));
+  Mount();
+
+  std::vector<std::string> root;
+  for (const auto& e : fs::directory_iterator(mnt_)) {
+    EXPECT_TRUE(e.is_directory()) << e.path();
+    root.push_back(e.path().filename());
+  }
+  std::sort(root.begin(), root.end());
+  // /Memo is a PIMS-only folder and the phone's registry no pseudo entry.
+  EXPECT_EQ(root, (std::vector<std::string>{"Other", "Pictures", "Sounds", "System", "java"}));
+  std::vector<std::string> java;
+  for (const auto& e : fs::directory_iterator(mnt_ / "java")) java.push_back(e.path().filename());
+  std::sort(java.begin(), java.end());
+  EXPECT_EQ(java, (std::vector<std::string>{"Game.JAR", "suitesList.utf"}));
+  EXPECT_EQ(fs::file_size(mnt_ / "java/Game.JAR"), 700u);
+  EXPECT_EQ(fs::file_size(mnt_ / "Other/notes.v2.txt"), 1500u);
+  EXPECT_EQ(fs::status(mnt_ / "System").permissions() & fs::perms::owner_write, fs::perms::none);
+
+  struct statvfs st{};
+  ASSERT_EQ(::statvfs(mnt_.c_str(), &st), 0);
+  EXPECT_EQ(st.f_namemax, 43u);
+}
+
+TEST_F(MountTest, CopyInAndOutMoveAndRemoveByteForByte) {
+  const std::string data = Data(300 * 1024 + 17, 3);
+  WriteAll(pc_ / "Big File.Bin", data);
+  Mount();
+
+  ASSERT_EQ(Shell("cp " + Quote(pc_ / "Big File.Bin") + " " + Quote(mnt_ / "Other/")), 0) << Log();
+  EXPECT_TRUE(ReadAll(phone_ / "a/Other/Big File.Bin") == data) << "the name and the bytes as they are";
+  EXPECT_EQ(Commands("AT+FSFW"), 1);
+
+  sim_->clearLog();
+  WriteAll(phone_ / "a/Other/from-phone.dat", Data(5000, 4));
+  // Our own upload is known without asking; a file put there by others
+  // shows once the folder's listing is asked for again after remounting.
+  ASSERT_EQ(Unmount(), 0) << Log();
+  Mount();
+  ASSERT_EQ(Shell("cp " + Quote(mnt_ / "Other/from-phone.dat") + " " + Quote(pc_ / "copy.dat")), 0);
+  EXPECT_TRUE(ReadAll(pc_ / "copy.dat") == Data(5000, 4));
+  EXPECT_EQ(Commands("AT+FSFR"), 1);
+  ASSERT_EQ(Shell("cat " + Quote(mnt_ / "Other/from-phone.dat") + " >/dev/null"), 0);
+  EXPECT_EQ(Commands("AT+FSFR"), 1) << "a fetched file is read from its work file";
+  bool workFileInCache = false;
+  for (const auto& e : fs::recursive_directory_iterator(cache_ / "zorvik"))
+    workFileInCache |= e.is_regular_file() && e.file_size() == 5000 && e.path().parent_path().filename().string().rfind("mount-", 0) == 0;
+  EXPECT_TRUE(workFileInCache) << "the fetched copy lives under $XDG_CACHE_HOME/zorvik/";
+
+  ASSERT_EQ(Shell("mv " + Quote(mnt_ / "Other/Big File.Bin") + " " + Quote(mnt_ / "Pictures/moved.bin")), 0) << Log();
+  EXPECT_FALSE(fs::exists(phone_ / "a/Other/Big File.Bin"));
+  EXPECT_TRUE(ReadAll(phone_ / "a/Pictures/moved.bin") == data);
+  EXPECT_TRUE(ReadAll(mnt_ / "Pictures/moved.bin") == data);
+
+  ASSERT_EQ(Shell("rm " + Quote(mnt_ / "Pictures/moved.bin")), 0);
+  EXPECT_FALSE(fs::exists(phone_ / "a/Pictures/moved.bin"));
+  EXPECT_FALSE(fs::exists(mnt_ / "Pictures/moved.bin"));
+
+  // A file cut while open, and by path.
+  ASSERT_EQ(Shell("truncate -s 10 " + Quote(mnt_ / "Other/from-phone.dat")), 0);
+  EXPECT_EQ(ReadAll(phone_ / "a/Other/from-phone.dat"), Data(5000, 4).substr(0, 10));
+  ASSERT_EQ(Shell("truncate -s 0 " + Quote(mnt_ / "Other/from-phone.dat")), 0);
+  EXPECT_EQ(fs::file_size(phone_ / "a/Other/from-phone.dat"), 0u);
+
+  ASSERT_EQ(Unmount(), 0) << Log();
+  for (const auto& e : fs::directory_iterator(cache_ / "zorvik"))
+    EXPECT_EQ(e.path().filename().string().rfind("times-", 0), 0u) << "left behind: " << e.path();
+}
+
+TEST_F(MountTest, RsyncBackupAndRestoreCopyNothingTheSecondTime) {
+  for (int i = 0; i < 6; ++i) WriteAll(phone_ / "a/Other" / ("f" + std::to_string(i) + ".bin"), Data(900 + i, 10 + i));
+  Mount();
+  const std::string backup = "rsync -a --stats " + Quote(mnt_ / "Other/") + " " + Quote(pc_ / "backup/");
+  ASSERT_EQ(Shell(backup + " >/dev/null"), 0) << Log();
+  EXPECT_EQ(Commands("AT+FSFR"), 6);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(ReadAll(pc_ / "backup" / ("f" + std::to_string(i) + ".bin")) == Data(900 + i, 10 + i));
+
+  // The times stay the same across listings and mounts.
+  ASSERT_EQ(Unmount(), 0) << Log();
+  Mount();
+  sim_->clearLog();
+  ASSERT_EQ(Shell(backup + " >/dev/null"), 0) << Log();
+  EXPECT_EQ(Commands("AT+FSFR"), 0) << sim_->logText();
+
+  // Restore into another folder: rsync's temporaries cross the line once,
+  // under their final names.
+  sim_->clearLog();
+  const std::string restore = "rsync -a " + Quote(pc_ / "backup/") + " " + Quote(mnt_ / "Pictures/");
+  ASSERT_EQ(Shell(restore), 0) << Log();
+  EXPECT_EQ(Commands("AT+FSFW"), 6) << sim_->logText();
+  EXPECT_EQ(Commands("AT+FSFR"), 0) << sim_->logText();
+  EXPECT_EQ(sim_->logText().find("AT+FSFW=-1,\"."), std::string::npos) << "a temporary reached the phone";
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(ReadAll(phone_ / "a/Pictures" / ("f" + std::to_string(i) + ".bin")) == Data(900 + i, 10 + i));
+  sim_->clearLog();
+  ASSERT_EQ(Shell(restore), 0) << Log();
+  EXPECT_EQ(Commands("AT+FSFW"), 0) << sim_->logText();
+  ASSERT_EQ(Unmount(), 0) << Log();
+}
+
+TEST_F(MountTest, ListingsAreKeptForAShortTimeAndFollowOurChanges) {
+  for (int i = 0; i < 500; ++i) WriteAll(phone_ / "a/Other" / ("n" + std::to_string(i)), std::to_string(i));
+  Mount();
+  for (int run = 0; run < 10; ++run) ASSERT_EQ(Shell("ls -l " + Quote(mnt_ / "Other") + " >/dev/null"), 0);
+  EXPECT_EQ(Commands("AT+FSDL=\"/a/Other\""), 1);
+  ASSERT_EQ(WriteError(mnt_ / "Other/new.txt", "new"), 0);
+  ASSERT_EQ(::unlink((mnt_ / "Other/n7").c_str()), 0);
+  const std::string listing = [&] {
+    std::string names;
+    for (const auto& e : fs::directory_iterator(mnt_ / "Other")) names += e.path().filename().string() + "\n";
+    return names;
+  }();
+  EXPECT_NE(listing.find("new.txt\n"), std::string::npos);
+  EXPECT_EQ(listing.find("n7\n"), std::string::npos);
+  EXPECT_EQ(Commands("AT+FSDL=\"/a/Other\""), 1);
+}
+
+TEST_F(MountTest, NamesAndFoldersThePhoneCannotTakeAreRefused) {
+  WriteAll(phone_ / "a/System/sys.bin", "s");
+  for (int i = 1; i <= 10; ++i) WriteAll(phone_ / "a/Sounds" / ("melody" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".mel"), "m");
+  Mount();
+  struct Case {
+    fs::path path;
+    int error;
+  } cases[] = {
+      {mnt_ / "Other" / (std::string(40, 'a') + ".txt"), ENAMETOOLONG},  // 44 bytes
+      {mnt_ / "Other" / (std::string(12, 'b') + "\xd0\xb6" + std::string(11, 'c') + ".mmf"), ENAMETOOLONG},  // 29 bytes
+      {mnt_ / "Other/a:b.txt", EINVAL},
+      {mnt_ / "Other/quote\".txt", EINVAL},
+      {mnt_ / "System/x.txt", EROFS},
+      {mnt_ / "Sounds/song.mel", ENOSPC},  // ten slots, all taken
+      {mnt_ / "nofolder/x.txt", ENOENT},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CreateError(c.path), c.error) << c.path;
+  EXPECT_EQ(CreateError(mnt_ / "Other" / (std::string(39, 'a') + ".txt")), 0) << "43 bytes fit";
+  EXPECT_EQ(::mkdir((mnt_ / "Other/sub").c_str(), 0755), -1);
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_EQ(::unlink((mnt_ / "System/sys.bin").c_str()), -1);
+  EXPECT_EQ(errno, EROFS);
+  EXPECT_TRUE(fs::exists(phone_ / "a/System/sys.bin"));
+  EXPECT_EQ(Commands("AT+FSFW"), 1);  // only the name that fits
+  EXPECT_EQ(ReadAll(mnt_ / "Sounds/melody03.mel"), "m");
+}
+
+// A fault on the line in the middle of an upload: close() fails, no half
+// file stays on the phone, an overwritten file keeps its old bytes, and the
+// next write works.
+TEST_F(MountTest, AFailedUploadFailsCloseAndLeavesNothingHalfDone) {
+  struct Case {
+    const char* what;
+    phonesim::FaultKind kind;
+  } cases[] = {
+      {"hang-up", phonesim::FaultKind::HangUp},
+      {"ERROR", phonesim::FaultKind::Error},
+      {"silence", phonesim::FaultKind::Silent},
+  };
+  const std::string data = Data(20000, 5);
+  const std::string old = Data(3000, 6);
+  WriteAll(phone_ / "a/Other/old.bin", old);
+  Mount();
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "new" + std::to_string(round++) + ".bin";
+    sim_->addFault({c.kind, "AT+FSFW", 10000});
+    EXPECT_EQ(WriteError(mnt_ / "Other" / name, data), EIO);
+    sim_->addFault({c.kind, "AT+FSFW", 10000});
+    EXPECT_EQ(WriteError(mnt_ / "Other/old.bin", data), EIO) << sim_->logText();
+    sim_->clearFaults();
+    EXPECT_FALSE(fs::exists(mnt_ / "Other" / name));
+    EXPECT_EQ(PhoneFiles("Other"), (std::vector<std::string>{"old.bin"}));
+    EXPECT_TRUE(ReadAll(phone_ / "a/Other/old.bin") == old);
+    EXPECT_TRUE(ReadAll(mnt_ / "Other/old.bin") == old);
+
+    EXPECT_EQ(WriteError(mnt_ / "Other" / name, data), 0) << Log() << sim_->logText();
+    EXPECT_TRUE(ReadAll(phone_ / "a/Other" / name) == data);
+    ASSERT_EQ(::unlink((mnt_ / "Other" / name).c_str()), 0);
+  }
+  EXPECT_EQ(Unmount(), 0) << Log();
+}
+
+TEST_F(MountTest, ReadingWhileAnotherProcessWrites) {
+  const std::string written = Data(120000, 7);
+  const std::string read = Data(40000, 8);
+  WriteAll(pc_ / "w.bin", written);
+  WriteAll(phone_ / "a/Other/r.bin", read);
+  StartPhone(1000000);  // a paced line keeps the upload running
+  Mount();
+  Child writer({"/bin/cp", (pc_ / "w.bin").string(), (mnt_ / "Other/w.bin").string()}, {}, work_ / "cp.log");
+  ASSERT_TRUE(Eventually([&] { return Commands("AT+FSFW") == 1; }));
+  Child reader({"/bin/cp", (mnt_ / "Other/r.bin").string(), (pc_ / "r.bin").string()}, {}, work_ / "cp.log");
+  EXPECT_EQ(writer.Wait(), 0) << ReadAll(work_ / "cp.log");
+  EXPECT_EQ(reader.Wait(), 0) << ReadAll(work_ / "cp.log");
+  EXPECT_TRUE(ReadAll(pc_ / "r.bin") == read);
+  EXPECT_TRUE(ReadAll(phone_ / "a/Other/w.bin") == written);
+}
+
+TEST_F(MountTest, UnmountWaitsForTheRunningUpload) {
+  const std::string data = Data(120000, 9);
+  WriteAll(pc_ / "w.bin", data);
+  StartPhone(1000000);
+  Mount();
+  Child writer({"/bin/cp", (pc_ / "w.bin").string(), (mnt_ / "Other/w.bin").string()}, {}, work_ / "cp.log");
+  ASSERT_TRUE(Eventually([&] { return Commands("AT+FSFW") == 1; }));
+  ASSERT_EQ(::kill(mount_->pid(), SIGTERM), 0);
+  EXPECT_EQ(writer.Wait(), 0) << ReadAll(work_ / "cp.log");
+  EXPECT_EQ(mount_->Wait(), 0) << Log();
+  EXPECT_TRUE(ReadAll(phone_ / "a/Other/w.bin") == data);
+  EXPECT_FALSE(IsMounted(mnt_));
+}
+
+TEST_F(MountTest, CompileOptionRebuildsTheRegistryOnceAtUnmount) {
+  WriteAll(pc_ / "Tetra.jad", "MIDlet-Name: Tetra\n");
+  WriteAll(pc_ / "Tetra.jar", Data(4000, 11));
+  Mount({"-o", "compile"});
+  ASSERT_EQ(Shell("cp " + Quote(pc_ / "Tetra.jad") + " " + Quote(pc_ / "Tetra.jar") + " " + Quote(mnt_ / "java/")), 0);
+  EXPECT_EQ(ParseSuiteRegistry(ReadAll(phone_ / "a/java/suitesList.utf")), std::vector<std::string>{});
+  ASSERT_EQ(Unmount(), 0) << Log();
+  EXPECT_EQ(ParseSuiteRegistry(ReadAll(phone_ / "a/java/suitesList.utf")), std::vector<std::string>{"Tetra"});
+  EXPECT_EQ(Commands("AT+FSFW=-1,\"suitesList.utf\""), 1);
+}
+
+}  // namespace
+}  // namespace zmount::test
