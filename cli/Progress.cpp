@@ -53,19 +53,19 @@ std::string Progress::Duration(double seconds) {
 
 std::string Progress::Line(std::uint64_t fileDone) const {
   std::string text;
+  const bool manyFiles = runFiles_ > 1 && runBytes_ > 0;
   if (runFiles_ > 1) text = "[" + std::to_string(fileIndex_) + "/" + std::to_string(runFiles_) + "] ";
   text += label_;
   if (fileSize_ == 0) return text + " " + std::to_string(lastPercent_) + "%";
-  text += "  " + Bytes(double(fileDone)) + " / " + Bytes(double(fileSize_));
-  const bool wholeRun = runBytes_ > 0;
-  const std::uint64_t done = wholeRun ? runDone_ + fileDone : fileDone;
-  const std::uint64_t total = wholeRun ? runBytes_ : fileSize_;
-  if (wholeRun && runFiles_ > 1) text += "  run " + Bytes(double(done)) + " / " + Bytes(double(total));
+  const std::uint64_t done = manyFiles ? runDone_ + fileDone : fileDone;
+  const std::uint64_t total = manyFiles ? runBytes_ : fileSize_;
   const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-  if (elapsed > 0.05 && done > 0) {
-    const double rate = double(done) / elapsed;
-    text += "  " + Bytes(rate) + "/s  " + Duration(double(total - std::min(done, total)) / rate) + " left";
-  }
+  const double rate = elapsed > 0.05 && done > 0 ? double(done) / elapsed : 0;
+  auto left = [rate](std::uint64_t bytesLeft) { return Duration(double(bytesLeft) / rate); };
+  text += "  " + Bytes(double(fileDone)) + " / " + Bytes(double(fileSize_));
+  if (manyFiles && rate > 0) text += " (" + left(fileSize_ - std::min(fileDone, fileSize_)) + ")";
+  if (manyFiles) text += "  run " + Bytes(double(done)) + " / " + Bytes(double(total));
+  if (rate > 0) text += "  " + Bytes(rate) + "/s  " + left(total - std::min(done, total)) + " left";
   return text;
 }
 

@@ -1,5 +1,7 @@
 // zorvik-cli's file commands on many files: patterns, folders, skipping,
 // runs that go on after a failure, the overwrite order and refused names.
+#include <regex>
+
 #include "cli/test/CliFixture.h"
 
 namespace {
@@ -46,7 +48,10 @@ TEST_F(CliTest, FoldersBothWaysAndSkippingWhatExists) {
   ASSERT_EQ(get.code, 0) << get.err;
   EXPECT_EQ(ReadAll(work_ / "pc/Other/two.txt"), std::string(1300, '2'));
   // Not a terminal: plain progress lines with the file's and the run's bytes.
-  EXPECT_NE(get.err.find("[2/2] /Other/two.txt  1.3 KB / 1.3 KB  run 1.3 KB / 1.3 KB"), std::string::npos)
+  // The file's time left and the run's rate come once the run has lasted a moment.
+  EXPECT_TRUE(std::regex_search(
+      get.err, std::regex(R"(\n\[2/2\] /Other/two\.txt  1\.3 KB / 1\.3 KB( \(\d+:\d\d\))?  run 1\.3 KB / 1\.3 KB)"
+                          R"((  [0-9.]+ [KM]?B/s  \d+:\d\d left)?\n)")))
       << get.err;
 
   WriteAll(work_ / "pc/Other/one.txt", "changed on the PC");
