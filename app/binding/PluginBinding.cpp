@@ -38,6 +38,10 @@ struct BindingState {
   EntryPoints entry;
   PluginLogHook onLog;
   PluginProgressHook onProgress;
+  PluginLostHook onLost;
+  bool abort = false;
+  bool disconnecting = false;  // inside DisconnectPlugin: a disconnect report is expected
+  PluginReports reports;
 };
 
 BindingState& State() {
@@ -56,15 +60,21 @@ int32_t HostProgress(int32_t /*pluginNr*/, const char* source, const char* targe
     }
   } catch (...) {
   }
-  return 0;  // never ask the plug-in to abort
+  return State().abort ? 1 : 0;
 }
 
-void HostLog(int32_t /*pluginNr*/, int32_t /*msgType*/, const char* text) {
+void HostLog(int32_t /*pluginNr*/, int32_t msgType, const char* text) {
   try {
     BindingState& s = State();
+    if (msgType == FS_MSG_DISCONNECT) s.reports.lost = true;
+    if (msgType == FS_MSG_DETAILS && text) s.reports.details.emplace_back(text);
     if (s.onLog) {
       PluginLogHook hook = s.onLog;
       hook(text ? text : "");
+    }
+    if (msgType == FS_MSG_DISCONNECT && !s.disconnecting && s.onLost) {
+      PluginLostHook hook = s.onLost;
+      hook();
     }
   } catch (...) {
   }
@@ -237,7 +247,10 @@ bool ConnectPlugin(int port, int speed, PluginLogHook log, PluginProgressHook pr
 
 void DisconnectPlugin() {
   BindingState& s = State();
-  if (s.connected && s.library) s.entry.Disconnect("\\");
+  if (!s.connected || !s.library) return;
+  s.disconnecting = true;
+  s.entry.Disconnect("\\");
+  s.disconnecting = false;
 }
 
 PhoneReply SplitPhoneReply(const std::string& text) {
@@ -334,3 +347,8 @@ const std::string& PluginError() { return State().error; }
 
 void SetPluginLogHook(PluginLogHook hook) { State().onLog = std::move(hook); }
 void SetPluginProgressHook(PluginProgressHook hook) { State().onProgress = std::move(hook); }
+void SetPluginLostHook(PluginLostHook hook) { State().onLost = std::move(hook); }
+void SetPluginAbort(bool abort) { State().abort = abort; }
+bool PluginAbortRequested() { return State().abort; }
+void StartPluginReports() { State().reports = PluginReports{}; }
+const PluginReports& CurrentPluginReports() { return State().reports; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "plugin/fsplugin.h"
 
@@ -115,5 +116,27 @@ const std::string& PluginError();    // clear text of the last failure; empty wh
 // An empty hook drops the reports.
 void SetPluginLogHook(PluginLogHook hook);
 void SetPluginProgressHook(PluginProgressHook hook);
+
+// Called when the plug-in reports the phone gone (its disconnect log kind)
+// outside a DisconnectPlugin or UnloadPlugin of this binding: a phone lost in
+// the middle of a call.  The log hook still gets the report's text.
+using PluginLostHook = std::function<void()>;
+void SetPluginLostHook(PluginLostHook hook);
+
+// While set, the progress callback answers "abort" (1) to every report, so
+// the plug-in stops the running transfer; cleared by the caller before the
+// next one.
+void SetPluginAbort(bool abort);
+bool PluginAbortRequested();
+
+// What the plug-in reported through its log callback since the last
+// StartPluginReports: whether it reported the phone gone (in any call,
+// disconnects asked for included) and its detail lines, in order.
+struct PluginReports {
+  bool lost = false;
+  std::vector<std::string> details;
+};
+void StartPluginReports();
+const PluginReports& CurrentPluginReports();
 
 #endif

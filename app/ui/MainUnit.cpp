@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,12 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTime>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -37,12 +40,10 @@
 #include "ui/WindowStyle.h"
 
 const QString TMainForm::kNotConnected = QStringLiteral("Соединение не установлено");
+const QString TMainForm::kConnectHint = QStringLiteral("Соединиться с телефоном");
 
 namespace {
 
-const QString kConnected = QStringLiteral("Соединение установлено");
-const QString kConnectHint = QStringLiteral("Соединиться с телефоном");
-const QString kDisconnectHint = QStringLiteral("Отключиться от телефона");
 const QString kBytes = QStringLiteral(" байт");
 
 QToolButton* PictureButton(QWidget* parent, const char* name, TGlyph glyph, const QString& hint,
@@ -60,13 +61,6 @@ QTreeWidgetItem* AddNode(const TOutlineNode& node) {
   auto* item = new QTreeWidgetItem(QStringList{node.Text});
   for (const TOutlineNode& child : node.Children) item->addChild(AddNode(child));
   return item;
-}
-
-// "COM1".."COM16" exactly give 1..16; anything else 0 (the plug-in takes port 1).
-int PortNumber(const QString& name) {
-  static const QRegularExpression com(QStringLiteral("^COM([1-9]|1[0-6])$"));
-  const QRegularExpressionMatch m = com.match(name);
-  return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 // The system's time format, without the time zone Qt's long format ends with.
@@ -100,6 +94,7 @@ class TMainUpdateView : public TUpdateView {
   void SetWorking(bool working) override {
     form_.Working = working;
     form_.TreeView1->setEnabled(!working);
+    if (!working) form_.WorkEnded();
   }
   void LogLine(const QString& text) override { form_.Log(text); }
   TSizeAnswer AskSizeChanged(const QString& question) override {
@@ -211,6 +206,8 @@ void TMainForm::BuildWindow() {
   addAction(find);
   TreeView1->setHeaderHidden(true);
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Several games can be selected and installed in one go.
+  TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   TreeView1->setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
 
   // Details.
@@ -246,6 +243,10 @@ void TMainForm::BuildWindow() {
     b->setAutoRaise(false);
     b->hide();
   }
+  CancelButton = Place(new QPushButton(QStringLiteral("Отмена"), client), "CancelButton",
+                       cx + 501 - 86, 508, 86, 26);
+  CancelButton->setToolTip(QStringLiteral("Прервать передачу"));
+  CancelButton->hide();
 
   auto* frame = Place(new QFrame(client), "Panel3", 649, 56, 138, 137);
   frame->setFrameShape(QFrame::Box);
@@ -286,6 +287,7 @@ void TMainForm::BuildWindow() {
   connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
   connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
   connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
+  connect(CancelButton, &QPushButton::clicked, this, [this] { CancelTransfer(); });
 }
 
 void TMainForm::BuildMenus() {
@@ -517,124 +519,6 @@ void TMainForm::ShowNews() {
   ShowPicture(ProgramPath(QStringLiteral("Base/dir/news.gif")));
 }
 
-// ------------------------------------------------------------------ phone
-
-void TMainForm::N4Click() {
-  Guarded([this] {
-    const bool ok = ConnectPlugin(
-        PortNumber(PhonePortName), PortSpeed,
-        [this](const std::string& text) { SetPanelText(4, QString::fromStdString(text)); },
-        [this](const std::string&, const std::string& target, int percent) {
-          ProgressBar1->setValue(percent);
-          Label6->setText(QString::fromStdString(target));
-          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-    SetPanelText(0, ok ? kConnected : kNotConnected);
-    if (!PluginConnected()) {
-      Log(QStringLiteral(" Не удалось установить соединение с телефоном. ") +
-          QString::fromStdString(PluginError()));
-      return;
-    }
-    N4->setEnabled(false);
-    N10->setEnabled(true);
-    SetPanelText(1, QString::fromStdString(SendPhoneCommand("AT+CGMI").reply));
-    SetPanelText(2, QString::fromStdString(SendPhoneCommand("AT+CGMM").reply));
-    SetPanelText(3, QString::fromStdString(SendPhoneCommand("AT+CGSN").reply));
-
-    PhoneList->clear();
-    FsFindData data{};
-    const FsHandle search = PhoneFindFirst("/java/", data);
-    if (search != FS_INVALID_HANDLE) {
-      while (PhoneFindNext(search, data)) {
-        const QString size = (data.dwFileAttributes & FS_ATTR_DIRECTORY)
-                                 ? QStringLiteral("<DIR>")
-                                 : QString::number(data.nFileSizeLow) + QStringLiteral(" bytes");
-        PhoneList->addItem(QString::fromUtf8(data.cFileName) + QStringLiteral(" (") + size +
-                           QStringLiteral(")"));
-      }
-      PhoneFindClose(search);
-    }
-    SetPanelText(4, QString());
-    ProgressBar1->setValue(0);
-    SpeedButton6->setIcon(GlyphIcon(TGlyph::Disconnect));
-    SpeedButton6->setToolTip(kDisconnectHint);
-    if (!CurrentScreen.isEmpty()) SpeedButton1->show();
-    Log(QStringLiteral(" Установлено соединение с телефоном ") + PanelText(2).left(8) +
-        QStringLiteral("."));
-  });
-}
-
-void TMainForm::N10Click() {
-  Guarded([this] {
-    DisconnectPlugin();
-    LogQuietly(QStringLiteral(" Соединение с телефоном разорвано."));
-    N4->setEnabled(true);
-    N10->setEnabled(false);
-    SetPanelText(0, kNotConnected);
-    SpeedButton1->hide();
-    for (int panel : {1, 2, 3}) SetPanelText(panel, QString());
-    SpeedButton6->setIcon(GlyphIcon(TGlyph::Connect));
-    SpeedButton6->setToolTip(kConnectHint);
-  });
-}
-
-void TMainForm::SpeedButton6Click() {
-  if (PhoneConnected()) N10Click(); else N4Click();
-}
-
-void TMainForm::EndTransfer() {
-  TreeView1->setEnabled(true);
-  ProgressBar1->setValue(0);
-  Label6->clear();
-  SetPanelText(4, QString());
-  Working = false;
-}
-
-void TMainForm::SpeedButton1Click() {
-  Guarded([this] {
-    if (Working) return;
-    if (!IsSafeCatalogueFileName(CurrentGameFile))
-      throw TUiError(QStringLiteral("Игра не может быть закачана: имя файла \"") +
-                     CurrentGameFile + QStringLiteral("\" в базе недопустимо."));
-    Working = true;
-    TreeView1->setEnabled(false);
-    struct Done {
-      TMainForm* form;
-      ~Done() { form->EndTransfer(); }
-    } done{this};
-    for (const QString& ext : {QStringLiteral(".jad"), QStringLiteral(".jar")}) {
-      const QString local = ProgramPath(QStringLiteral("Base/games/") + CurrentGameFile + ext);
-      std::string remote = (QStringLiteral("/java/") + CurrentGameFile + QStringLiteral("_suite") + ext)
-                               .toStdString();
-      PutPhoneFile(local.toStdString(), remote, true);
-      Log(QStringLiteral(" Файл ") + QString::fromStdString(remote) +
-          QStringLiteral(" отправлен в телефон."));
-    }
-    if (Java1->isChecked()) SpeedButton5Click();
-  });
-}
-
-void TMainForm::SpeedButton5Click() {
-  Guarded([this] {
-    Log(QStringLiteral(" Начинается компиляция java."));
-    if (!PhoneConnected()) {
-      Log(QStringLiteral(" Телефон должен быть подключен для перекомпиляции Java."));
-    } else if (CompileJavaSuites(true)) {
-      Log(QStringLiteral(" Компиляция java прошла успешно."));
-    } else {
-      Log(QStringLiteral(" Произошла ошибка компиляции java."));
-    }
-    Label6->clear();
-    SetPanelText(4, QString());
-  });
-}
-
-void TMainForm::Java2Click() { SpeedButton5Click(); }
-
-void TMainForm::Java1Click() {
-  Guarded([this] { CommPortForm->Button1Click(); });
-}
-
 // ---------------------------------------------------------------- update
 
 TUpdateSettings TMainForm::CurrentUpdateSettings() const {
@@ -651,29 +535,54 @@ TUpdateSettings TMainForm::CurrentUpdateSettings() const {
 }
 
 void TMainForm::SpeedButton8Click() {
+  if (RefuseWhileWorking()) return;
   Guarded([this] { updater_->UpdateCatalogue(CurrentUpdateSettings()); });
 }
 
 void TMainForm::SpeedButton2Click() {
+  if (RefuseWhileWorking()) return;
   Guarded([this] { updater_->DownloadGame(CurrentUpdateSettings(), CurrentGameFile); });
 }
 
 void TMainForm::SpeedButton3Click() {
+  if (RefuseWhileWorking()) return;
   Guarded([this] { updater_->DownloadScreenshot(CurrentUpdateSettings(), CurrentScreen); });
 }
 
 // --------------------------------------------------------------- windows
 
 void TMainForm::SpeedButton4Click() {
-  if (Working) return;
+  if (RefuseWhileWorking()) return;
   CommPortForm->exec();
 }
 
 void TMainForm::N8Click() { SpeedButton4Click(); }
 
 void TMainForm::SpeedButton7Click() {
-  close();
-  QCoreApplication::quit();
+  if (close()) QCoreApplication::quit();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!Working) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  // The process must not go on working with no window: the close waits for
+  // the work's end, a phone transfer being stopped first when the user says so.
+  event->ignore();
+  if (closeAfterWork_) return;
+  const QString question =
+      phoneWork_ ? QStringLiteral("Идёт передача в телефон. Прервать её и закрыть программу?")
+                 : QStringLiteral("Идёт загрузка. Закрыть программу, когда она закончится?");
+  if (ShowMessage(TMsgKind::Question, question, this) != TMsgAnswer::Yes) return;
+  closeAfterWork_ = true;
+  CancelTransfer();
+}
+
+void TMainForm::WorkEnded() {
+  if (!closeAfterWork_) return;
+  closeAfterWork_ = false;
+  QTimer::singleShot(0, this, [this] { SpeedButton7Click(); });
 }
 
 void TMainForm::N12Click() {

@@ -22,6 +22,7 @@ class QMenu;
 class QMovie;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
 class QStatusBar;
 class QToolButton;
 class QTreeWidget;
@@ -53,6 +54,8 @@ class TMainForm : public QMainWindow {
  public:
   // Text of status panel 0 while no phone is connected.
   static const QString kNotConnected;
+  // Hint of the connect / disconnect button while no phone is connected.
+  static const QString kConnectHint;
 
   explicit TMainForm(const TMainFormOptions& options = {}, QWidget* parent = nullptr);
   ~TMainForm() override;  // runs FormDestroy
@@ -93,6 +96,7 @@ class TMainForm : public QMainWindow {
   QPlainTextEdit* Memo1 = nullptr;  // description
   QLineEdit* Memo2 = nullptr;       // WAP link
   QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* CancelButton = nullptr;  // shown while a phone transfer runs
   QWidget* Panel3 = nullptr;   // frame of the picture box
   QLabel* GIFImage1 = nullptr; // the animated picture
   QListWidget* PhoneList = nullptr;
@@ -153,6 +157,11 @@ class TMainForm : public QMainWindow {
   void SpeedButton8Click(); // catalogue update
   void Java1Click();        // automatic compilation switch
   void Java2Click();        // Java recompile from the menu
+  void CancelTransfer();    // the Cancel button: the running phone transfer stops
+  void PhoneLost();         // the plug-in reported the phone gone
+  // Called whenever a download, an update or a phone transfer has ended:
+  // a close asked for meanwhile happens now.
+  void WorkEnded();
   void N8Click();           // settings from the menu
   void N12Click();          // About
   void N13Click();          // History
@@ -169,9 +178,27 @@ class TMainForm : public QMainWindow {
   void ShowNews();
   void ApplyDisp(int disp);
   void SetTreeItems(const std::vector<TOutlineNode>& roots);
+  void ShowDisconnected();
+  // Asks to connect when no phone is; true when one is connected then.
+  bool EnsureConnected();
+  // While Working: logs that the command must wait and returns true.
+  bool RefuseWhileWorking();
+  // Runs an install or a rebuild with Working set, the tree disabled and
+  // the Cancel button shown; EndTransfer afterwards in every case.
+  void RunPhoneWork(const std::function<void()>& work);
   void EndTransfer();
+  // The File values of the games the install acts on: every selected game
+  // when several are selected, else the game shown last.
+  QStringList GamesToInstall() const;
+  // Copies one game's two files; false (failure set, "" when cancelled) when
+  // the install must stop.
+  bool InstallGame(const QString& file, QString& failure);
+  // Rebuilds the registry and logs the outcome; false with failure set.
+  bool RunRecompile(QString& failure);
   // Runs a command; an error it raises is shown in the error box.
   void Guarded(const std::function<void()>& command);
+
+  void closeEvent(QCloseEvent* event) override;
 
   std::unique_ptr<TUpdateView> updateView_;
   std::unique_ptr<TUpdater> updater_;
@@ -179,6 +206,8 @@ class TMainForm : public QMainWindow {
   QMovie* movie_ = nullptr;
   QString pluginPath_;
   QList<QLabel*> panels_;
+  bool phoneWork_ = false;       // an install or a rebuild is running
+  bool closeAfterWork_ = false;  // the window closes once the running work ends
 };
 
 #endif

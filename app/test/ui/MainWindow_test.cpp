@@ -169,7 +169,8 @@ TEST_F(MainWindowTest, GuardedCommandsAreRefusedWhileWorking) {
   for (void (TMainForm::*command)() : {&TMainForm::SpeedButton1Click, &TMainForm::SpeedButton2Click,
                                        &TMainForm::SpeedButton3Click, &TMainForm::SpeedButton8Click})
     (form.get()->*command)();
-  EXPECT_TRUE(LogTexts().isEmpty());
+  // Each is refused with a line that says why; none asks anything.
+  EXPECT_EQ(LogTexts(), QStringList(4, QStringLiteral(" Дождитесь окончания текущей операции.")));
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_TRUE(form->Working);
 
@@ -204,7 +205,10 @@ TEST_F(MainWindowTest, InstallRefusesAGameFileNameWithPathParts) {
 TEST_F(MainWindowTest, RecompileWithoutAPhoneLogsTwoLines) {
   Prepare();
   Start();
+  boxes.answers.push_back(TMsgAnswer::No);  // offered to connect: no
   form->Java2Click();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].first, TMsgKind::Question);
   EXPECT_EQ(LogTexts(), QStringList({QStringLiteral(" Телефон должен быть подключен для перекомпиляции Java."),
                                      QStringLiteral(" Начинается компиляция java.")}));
   EXPECT_EQ(form->ComboBox->currentText(), form->ComboBox->itemText(0));

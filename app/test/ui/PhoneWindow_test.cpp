@@ -6,8 +6,14 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QToolButton>
+#include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
+#include "ui/CommUnit.h"
 #include "UiFixture.h"
 
 namespace ui_test {
@@ -136,6 +142,201 @@ TEST_F(EndToEndTest, AFailedConnectChangesOnlyTheStatusAndTheLog) {
   EXPECT_TRUE(form->N4->isEnabled());
   EXPECT_FALSE(form->N10->isEnabled());
   EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Соединиться с телефоном"));
+}
+
+// A fault in the middle of one of the three transfers of an install: the
+// descriptor, the archive and the registry that the rebuild writes.
+struct FaultPoint {
+  const char* name;
+  int stage;  // 0 descriptor, 1 archive, 2 registry
+  const char* command;
+  long afterBytes;
+};
+const FaultPoint kFaultPoints[] = {
+    {"Descriptor", 0, "AT+FSFW=-1,\"tetra_suite.jad\"", 130},
+    {"Archive", 1, "AT+FSFW=-1,\"tetra_suite.jar\"", 291},
+    {"Registry", 2, "AT+FSFW=-1,\"suitesList.utf\"", 4},
+};
+const phonesim::FaultKind kFaultKinds[] = {phonesim::FaultKind::HangUp, phonesim::FaultKind::Error,
+                                           phonesim::FaultKind::Silent};
+
+void PrintTo(const FaultPoint& point, std::ostream* os) { *os << point.name; }
+
+using FaultCase = std::tuple<FaultPoint, phonesim::FaultKind>;
+
+class InstallFaultTest : public EndToEndTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
+  const auto& [point, kind] = GetParam();
+  const bool hangUp = kind == phonesim::FaultKind::HangUp;
+  Prepare();
+  StartPhone();
+  Start();
+  Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
+  sim->addFault({kind, point.command, point.afterBytes});
+  form->SpeedButton1Click();
+
+  const QStringList log = LogTexts();
+  const QString jadSent = QStringLiteral(" Файл /java/tetra_suite.jad отправлен в телефон.");
+  const QString jarSent = QStringLiteral(" Файл /java/tetra_suite.jar отправлен в телефон.");
+  EXPECT_EQ(log.contains(jadSent), point.stage > 0) << log.join('\n').toStdString();
+  EXPECT_EQ(log.contains(jarSent), point.stage > 1) << log.join('\n').toStdString();
+  const QString cause = hangUp ? QStringLiteral("связь с телефоном потеряна")
+                               : QStringLiteral("телефон не принял файл");
+  const QString failure =
+      point.stage == 0 ? QStringLiteral("Файл /java/tetra_suite.jad не отправлен в телефон: ") + cause + "."
+      : point.stage == 1 ? QStringLiteral("Файл /java/tetra_suite.jar не отправлен в телефон: ") + cause + "."
+      : QStringLiteral("Компиляция java не выполнена: ") + cause + (hangUp ? "" : " suitesList.utf") + ".";
+  EXPECT_EQ(log.value(0), QStringLiteral(" ") + failure) << log.join('\n').toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral(" Компиляция java прошла успешно.")));
+  EXPECT_EQ(boxes.Errors(), std::vector<QString>({failure}));
+
+  // Nothing after the failed copy: no archive after the descriptor, no rebuild.
+  const std::string phoneLog = sim->logText();
+  if (point.stage == 0) {
+    EXPECT_EQ(phoneLog.find("tetra_suite.jar"), std::string::npos);
+  }
+  if (point.stage < 2) {
+    EXPECT_EQ(phoneLog.find("suitesList.utf"), std::string::npos);
+    EXPECT_FALSE(log.contains(QStringLiteral(" Начинается компиляция java.")));
+  }
+  EXPECT_TRUE(Registry().empty());
+  EXPECT_FALSE(form->Working);
+  EXPECT_TRUE(form->TreeView1->isEnabled());
+  EXPECT_TRUE(form->CancelButton->isHidden());
+
+  // A lost phone shows as lost; the next install offers to connect and, once
+  // connected again, puts the game on the phone and registers it.
+  EXPECT_EQ(form->PhoneConnected(), !hangUp);
+  if (!hangUp) return;
+  EXPECT_TRUE(log.contains(QStringLiteral(" Связь с телефоном потеряна.")));
+  for (int panel : {1, 2, 3}) EXPECT_TRUE(form->PanelText(panel).isEmpty());
+  EXPECT_TRUE(form->SpeedButton1->isHidden());
+  EXPECT_TRUE(form->N4->isEnabled());
+  // Declined, it sends nothing and says why; accepted, it connects first.
+  boxes.shown.clear();
+  boxes.answers.push_back(TMsgAnswer::No);
+  const size_t commands = sim->commandLog().size();
+  form->SpeedButton1Click();
+  EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Телефон должен быть подключен для закачки игры."));
+  EXPECT_EQ(LogTexts().count(jadSent), log.count(jadSent));
+  EXPECT_EQ(sim->commandLog().size(), commands);
+  form->SpeedButton1Click();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].first, TMsgKind::Question);
+  EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Компиляция java прошла успешно.")) << sim->logText();
+  EXPECT_EQ(ReadBytes(Java() / "tetra_suite.jar"), ReadBytes(program / "Base/games/tetra.jar"));
+  EXPECT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
+}
+
+std::string FaultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
+  static const char* kinds[] = {"Silent", "Error", "HangUp", "Noise"};
+  return std::string(std::get<0>(info.param).name) + kinds[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCopyAndTheRebuild, InstallFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kFaultPoints),
+                                            ::testing::ValuesIn(kFaultKinds)),
+                         FaultCaseName);
+
+TEST_F(EndToEndTest, SelectedGamesAreInstalledWithOneRebuild) {
+  Prepare();
+  StartPhone();
+  Start();
+  Select(QStringLiteral("SGH-X100/Головоломки/Шахматы"));
+  QTreeWidgetItem* chess = form->TreeView1->currentItem();
+  Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+  chess->setSelected(true);  // as a Ctrl+click adds it
+  ASSERT_EQ(form->TreeView1->selectedItems().size(), 2);
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected());
+  form->SpeedButton1Click();
+  for (const char* file : {"chess_suite.jad", "chess_suite.jar", "tetra_suite.jad", "tetra_suite.jar"}) {
+    EXPECT_TRUE(fs::exists(Java() / file)) << file;
+    EXPECT_TRUE(LogTexts().contains(QStringLiteral(" Файл /java/") + file +
+                                    QStringLiteral(" отправлен в телефон.")));
+  }
+  std::vector<std::string> registry = Registry();
+  std::sort(registry.begin(), registry.end());
+  EXPECT_EQ(registry, std::vector<std::string>({"chess_", "tetra_"}));
+  EXPECT_EQ(LogTexts().count(QStringLiteral(" Начинается компиляция java.")), 1);
+  const std::vector<std::string> commands = sim->commandLog();
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                          [](const std::string& c) { return c.find("suitesList.utf") != std::string::npos &&
+                                                            c.rfind("AT+FSFW", 0) == 0; }),
+            1);
+  EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Компиляция java прошла успешно."));
+}
+
+// What the user does while the archive is on its way, and what must follow.
+struct MidTransferCase {
+  const char* what;
+  std::function<void(TMainForm&, ScriptedBoxes&)> act;
+  bool cancelled;
+  bool closed;
+};
+
+TEST_F(EndToEndTest, CommandsInTheMiddleOfATransfer) {
+  const MidTransferCase cases[] = {
+      {"Cancel", [](TMainForm& f, ScriptedBoxes&) { f.CancelButton->click(); }, true, false},
+      {"close, answered yes",
+       [](TMainForm& f, ScriptedBoxes& b) {
+         b.answers.push_back(TMsgAnswer::Yes);
+         f.close();
+       },
+       true, true},
+      {"close, answered no",
+       [](TMainForm& f, ScriptedBoxes& b) {
+         b.answers.push_back(TMsgAnswer::No);
+         f.close();
+       },
+       false, false},
+      {"disconnect", [](TMainForm& f, ScriptedBoxes&) { f.SpeedButton6Click(); }, false, false},
+      {"settings", [](TMainForm& f, ScriptedBoxes&) { f.N8Click(); }, false, false},
+  };
+  Prepare();
+  StartPhone();
+  for (const MidTransferCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Java());
+    fs::create_directories(Java());
+    Start();
+    form->show();
+    Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+    form->N4Click();
+    ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
+    // The archive (582 bytes) goes in two blocks: the report between them
+    // comes while it is under way.
+    bool acted = false;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int value) {
+      if (acted || value <= 0 || value >= 100 || !form->Label6->text().endsWith(".jar")) return;
+      acted = true;
+      EXPECT_FALSE(form->CancelButton->isHidden());
+      c.act(*form, boxes);
+    });
+    form->SpeedButton1Click();
+    ASSERT_TRUE(acted);
+    QCoreApplication::processEvents();
+
+    const QStringList log = LogTexts();
+    EXPECT_EQ(log.contains(QStringLiteral(" Закачка игры tetra отменена.")), c.cancelled) << log.join('\n').toStdString();
+    EXPECT_EQ(log.contains(QStringLiteral(" Файл /java/tetra_suite.jar отправлен в телефон.")), !c.cancelled);
+    // A cancelled game leaves neither of its files and is not registered.
+    EXPECT_EQ(fs::exists(Java() / "tetra_suite.jar"), !c.cancelled);
+    EXPECT_EQ(fs::exists(Java() / "tetra_suite.jad"), !c.cancelled);
+    EXPECT_EQ(Registry(), c.cancelled ? std::vector<std::string>() : std::vector<std::string>({"tetra_"}));
+    EXPECT_TRUE(boxes.Errors().empty());
+    EXPECT_FALSE(form->Working);
+    EXPECT_TRUE(form->CancelButton->isHidden());
+    // The window goes only once the transfer is over, and only when asked.
+    EXPECT_EQ(form->isVisible(), !c.closed);
+    EXPECT_TRUE(form->PhoneConnected());
+    EXPECT_FALSE(form->CommPortForm->isVisible());
+    boxes.shown.clear();
+    form.reset();
+  }
 }
 
 }  // namespace
