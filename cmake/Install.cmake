@@ -6,6 +6,17 @@
 set(TELLURIN_LIBEXEC_DIR lib/tellurin)
 set(TELLURIN_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
+# Installs a manual page gzipped, as Debian keeps them.
+function(install_manual_page name source)
+  set(manual ${CMAKE_BINARY_DIR}/packaging/${name}.1.gz)
+  add_custom_command(OUTPUT ${manual}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND gzip -9 -n -c ${source} > ${manual}
+    DEPENDS ${source} VERBATIM)
+  add_custom_target(${name}-manual ALL DEPENDS ${manual})
+  install(FILES ${manual} DESTINATION share/man/man1)
+endfunction()
+
 if(TARGET tellurin)
   install(TARGETS tellurin RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})
   install(PROGRAMS ${TELLURIN_PACKAGING_DIR}/tellurin-launcher.sh
@@ -40,22 +51,19 @@ if(TARGET zorvik-cli)
   file(CREATE_LINK ../${TELLURIN_LIBEXEC_DIR}/zorvik-cli
     ${CMAKE_BINARY_DIR}/packaging/zorvik-cli SYMBOLIC)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/zorvik-cli DESTINATION bin)
-  # Debian keeps manual pages compressed.
-  set(manual ${CMAKE_BINARY_DIR}/packaging/zorvik-cli.1.gz)
-  add_custom_command(OUTPUT ${manual}
-    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1 > ${manual}
-    DEPENDS ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1 VERBATIM)
-  add_custom_target(zorvik-cli-manual ALL DEPENDS ${manual})
-  install(FILES ${manual} DESTINATION share/man/man1)
+  install_manual_page(zorvik-cli ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1)
+endif()
+
+if(TARGET zorvik-mount)
+  install(TARGETS zorvik-mount RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+  file(CREATE_LINK ../${TELLURIN_LIBEXEC_DIR}/zorvik-mount
+    ${CMAKE_BINARY_DIR}/packaging/zorvik-mount SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/zorvik-mount DESTINATION bin)
+  install_manual_page(zorvik-mount ${CMAKE_SOURCE_DIR}/mount/zorvik-mount.1)
 endif()
 
 if(TARGET tellurin-catalogue)
   install(TARGETS tellurin-catalogue RUNTIME DESTINATION bin)
-  set(catalogue_manual ${CMAKE_BINARY_DIR}/packaging/tellurin-catalogue.1.gz)
-  add_custom_command(OUTPUT ${catalogue_manual}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/tools/tellurin-catalogue/tellurin-catalogue.1 > ${catalogue_manual}
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/tellurin-catalogue/tellurin-catalogue.1 VERBATIM)
-  add_custom_target(tellurin-catalogue-manual ALL DEPENDS ${catalogue_manual})
-  install(FILES ${catalogue_manual} DESTINATION share/man/man1)
+  install_manual_page(tellurin-catalogue ${CMAKE_SOURCE_DIR}/tools/tellurin-catalogue/tellurin-catalogue.1)
 endif()

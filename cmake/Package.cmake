@@ -10,12 +10,15 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Tellurin keeps a catalogue of J2ME games, updates it over HTTP and installs\n"
   "games on Samsung SGH phones through Zorvik, a file-system plug-in for\n"
   "two-panel file managers that talks to the phone over a serial port.\n"
-  "zorvik-cli drives the phone from the command line.")
+  "zorvik-cli drives the phone from the command line, zorvik-mount shows its\n"
+  "folders as a FUSE file system.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# zorvik-mount needs fusermount3 for mounting as a user and for unmounting.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fuse3)
 include(CPack)
 
 # The package test builds the package, unpacks it into a scratch root and runs
