@@ -46,7 +46,8 @@ constexpr const char* kUsage =
     "  -h, --help          this text\n"
     "\n"
     "Exit codes: 0 done, 1 a file could not be uploaded or the registry not\n"
-    "rebuilt at unmount, 2 bad usage, 3 phone not reachable.\n";
+    "rebuilt at unmount, 2 bad usage, 3 phone not reachable, 4 the file system\n"
+    "could not be mounted.\n";
 
 struct Settings {
   std::string port = "1";
@@ -328,6 +329,7 @@ int main(int argc, char** argv) {
   const int served = fuse_main(args.argc, args.argv, &ops, nullptr);
   fuse_opt_free_args(&args);
   if (gMount.finished) removeWork();
-  if (served != 0 && !gEndedBySignal) return served;
+  // libfuse has told why on stderr.
+  if (served != 0 && !gEndedBySignal) return Fail(4, "the file system could not be mounted or served");
   return gMount.finished ? 0 : 1;
 }

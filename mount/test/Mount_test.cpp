@@ -99,6 +99,43 @@ TEST_F(MountTest, CopyInAndOutMoveAndRemoveByteForByte) {
     EXPECT_EQ(e.path().filename().string().rfind("times-", 0), 0u) << "left behind: " << e.path();
 }
 
+TEST_F(MountTest, MountsOnlyWhenThePhoneAnswers) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"--port", (work_ / "no-such-cable").string()}, 3},
+      {{"--port", "COM999"}, 2},
+      {{"--mode", "sideways"}, 2},
+      {{"--speed", "fast"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{ZORVIK_MOUNT};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back("-f");
+    argv.push_back(mnt_.string());
+    Child run(argv, {"XDG_CACHE_HOME=" + cache_.string()}, work_ / "refused.log");
+    EXPECT_EQ(run.Wait(), c.code) << c.args[0] << ReadAll(work_ / "refused.log");
+    EXPECT_FALSE(IsMounted(mnt_));
+  }
+  EXPECT_TRUE(fs::is_empty(cache_ / "zorvik")) << "a refused mount leaves no work folder";
+}
+
+TEST_F(MountTest, BothPortModesMoveFilesByteForByte) {
+  for (const char* mode : {"blocking", "overlapped"}) {
+    SCOPED_TRACE(mode);
+    const std::string up = Data(70000, 20), down = Data(50000, 21);
+    const std::string name = std::string(mode) + ".bin";
+    WriteAll(pc_ / name, up);
+    WriteAll(phone_ / "a/Other" / ("from-" + name), down);
+    Mount({"--mode", mode});
+    ASSERT_EQ(Shell("cp " + Quote(pc_ / name) + " " + Quote(mnt_ / "Other/")), 0) << Log();
+    EXPECT_TRUE(ReadAll(phone_ / "a/Other" / name) == up);
+    EXPECT_TRUE(ReadAll(mnt_ / "Other" / ("from-" + name)) == down);
+    EXPECT_EQ(Unmount(), 0) << Log();
+  }
+}
+
 TEST_F(MountTest, RsyncBackupAndRestoreCopyNothingTheSecondTime) {
   for (int i = 0; i < 6; ++i) WriteAll(phone_ / "a/Other" / ("f" + std::to_string(i) + ".bin"), Data(900 + i, 10 + i));
   Mount();
