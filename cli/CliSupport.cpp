@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "app/binding/PluginBinding.h"
+#include "cli/Transfer.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +85,11 @@ int ExitForFileResult(int fileResult, const std::string& name) {
     case FS_FILE_USERABORT: return Fail(kExitAborted, "aborted: " + name);
     default: return Fail(kExitWrite, "unexpected result " + std::to_string(fileResult) + ": " + name);
   }
+}
+
+int FailFolder(const std::string& folder) {
+  if (!PhoneStillAnswers()) return Fail(kExitUnreachable, "phone not reachable");
+  return Fail(kExitNotFound, "no such folder: " + folder);
 }
 
 std::optional<int> ParseNumber(const std::string& text) {

@@ -27,6 +27,10 @@ int FailStatus(const std::string& status, const std::string& command);
 // Exit code and error line for a plug-in file result code.
 int ExitForFileResult(int fileResult, const std::string& name);
 
+// The exit code and error line for a folder the plug-in gives no listing of:
+// "no such folder" (4) while the phone still answers, else unreachable (3).
+int FailFolder(const std::string& folder);
+
 // A whole decimal number, nothing else.
 std::optional<int> ParseNumber(const std::string& text);
 

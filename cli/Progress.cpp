@@ -20,6 +20,7 @@ void Progress::StartRun(int files, std::uint64_t bytes) {
 void Progress::StartFile(const std::string& label, std::uint64_t size) {
   Finish();
   label_ = label;
+  lastTarget_.clear();
   fileSize_ = size;
   lastPercent_ = -1;
   ++fileIndex_;
@@ -81,7 +82,9 @@ void Progress::Show(const std::string& text, bool final) {
 }
 
 void Progress::Report(const std::string& source, const std::string& target, int percent) {
-  if (quiet_ || source == kListingSource) return;  // a listing reports ticks, not percentages
+  if (source == kListingSource) return;  // a listing reports ticks, not percentages
+  if (!target.empty()) lastTarget_ = target;
+  if (quiet_) return;
   if (label_.empty()) label_ = !target.empty() ? target : source;
   percent = std::clamp(percent, 0, 100);
   if (percent == lastPercent_) return;  // a repeated 100 adds nothing

@@ -24,6 +24,9 @@ class Progress {
   void EndFile();
   // Ends the terminal line, if one is open.
   void Finish();
+  // The target the plug-in reported last for the current file: for an
+  // upload, the phone path it is stored under.
+  const std::string& LastTarget() const { return lastTarget_; }
 
   // "1.5 KB", "3.0 MB", "200 B".
   static std::string Bytes(double bytes);
@@ -42,6 +45,7 @@ class Progress {
   std::uint64_t runDone_ = 0;
   int fileIndex_ = 0;
   std::string label_;
+  std::string lastTarget_;
   std::uint64_t fileSize_ = 0;
   int lastPercent_ = -1;
   Clock::time_point start_ = Clock::now();

@@ -190,6 +190,7 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
   if (refused) return kExitUsage;
   if (moves.empty()) return outcome.Code();
   if (int code = c.connect(); code != kExitOk) return code;
+  if (!ListPhoneFolder(folder)) return FailFolder(folder);
   c.progress.StartRun(int(moves.size()), TotalSize(moves));
   for (const auto& m : moves) {
     if (c.options.skipExisting) {
@@ -207,6 +208,9 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
       return c.options.force ? UploadReplacing(m.from, m.to, false, written)
                              : ExitForFileResult(PutPhoneFile(m.from, written, false), m.to);
     });
+    // The name the phone stored (suite ending, picture kind, melody slot),
+    // which the name written back into the host's string may not hold.
+    if (code == kExitOk && !c.progress.LastTarget().empty()) written = c.progress.LastTarget();
     if (!Settle(outcome, code, written)) return kExitUnreachable;
   }
   return outcome.Code();

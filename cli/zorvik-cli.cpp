@@ -236,7 +236,7 @@ int CmdLs(Context& c, const std::vector<std::string>& args) {
   if (path.empty()) path = "/";
   if (int code = c.connect(); code != kExitOk) return code;
   auto entries = ListPhoneFolder(path);
-  if (!entries) return Fail(kExitUnreachable, "phone not reachable");
+  if (!entries) return FailFolder(path);
   std::map<std::string, FolderKind> kinds;
   if (longForm) {
     std::printf("d %10u  ..\n", 0u);
@@ -261,6 +261,7 @@ int CmdMv(Context& c, const std::vector<std::string>& args) {
   if (auto problem = PhoneNameProblem(RemoteBaseName(args[1]), false))
     return RefuseName(RemoteBaseName(args[1]), *problem);
   if (int code = c.connect(); code != kExitOk) return code;
+  if (!ListPhoneFolder(PhoneFolderOf(args[1]))) return FailFolder(PhoneFolderOf(args[1]));
   c.progress.StartFile(args[0] + " -> " + args[1], 0);
   int code = ExitForFileResult(RenamePhoneFile(args[0], args[1], true, c.options.force), args[1]);
   c.progress.Finish();

@@ -199,8 +199,13 @@ std::string PhonePathOf(const std::string& Folder);
 bool ChangePhoneDir(const std::string& Folder);
 // The cached listing of CurrentPath, or null.
 TListing* FindCachedListing();
-// The listing of CurrentPath (cached or fetched); null when the phone is gone
-// or its reply did not end with "OK" (then it is asked for again next time).
+// A folder the phone has: the root, any folder in PIMS mode (the phone's own
+// tree decides), else one of the model's folders (PIMS-only ones are not
+// among them while PIMS is off).
+bool IsPhoneFolder(const std::string& Folder);
+// The listing of CurrentPath (cached or fetched); null when the phone is gone,
+// when the folder is no phone folder, or when its reply did not end with "OK"
+// (then it is asked for again next time).
 TListing* ListFolder();
 bool EntryExists(const std::string& Path);
 int32_t EntrySize(const std::string& Path);

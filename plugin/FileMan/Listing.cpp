@@ -134,9 +134,19 @@ TListing* FindCachedListing() {
   return Found == FMState.ListingCache.end() ? nullptr : Found->second.get();
 }
 
+bool IsPhoneFolder(const std::string& Folder) {
+  return Folder == "/" || FMState.PIMS || FMState.ModelDirs.IndexOf(Folder) >= 0;
+}
+
 TListing* ListFolder() {
   TFileManState& S = FMState;
   const std::string Path = S.CurrentPath;
+  // A folder the model lacks is no alias of the root: it has no listing.
+  if (S.Connected && !IsPhoneFolder(Path)) {
+    S.DirLine.clear();
+    S.Listing = nullptr;
+    return nullptr;
+  }
   const std::string Line = FindFolderLine(Path);
   const std::string PhonePath = S.PIMS ? Path : GetAttrValue(Line, "alias");
   S.DirLine = S.PIMS ? std::string() : Line;
@@ -160,8 +170,9 @@ TListing* SelectListingOf(const std::string& Path, std::string& Name) {
   }
   TListing* List = ListFolder();
   if (!Folder.empty() && Folder != S.CurrentPath) {
+    // Another folder's listing, never the current one in its place.
     const auto Found = S.ListingCache.find(Folder);
-    if (Found != S.ListingCache.end()) List = Found->second.get();
+    List = Found != S.ListingCache.end() ? Found->second.get() : nullptr;
   }
   S.Listing = List;
   return List;

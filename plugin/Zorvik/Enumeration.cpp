@@ -59,6 +59,10 @@ FsHandle FindFirst(const char* path, FsFindData* findData) {
   std::string folder = NormalizePath(path ? path : "");
   if (folder.empty()) folder = "/";
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (!IsPhoneFolder(folder)) {
+    FindList = nullptr;
+    return FS_INVALID_HANDLE;  // no entries: the phone has no such folder
+  }
   FMState.CurrentPath = folder;
   FindPath = folder;
   FindList = ListFolder();

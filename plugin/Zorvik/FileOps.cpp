@@ -195,6 +195,8 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   TFileManState& S = FMState;
   const std::string Requested = NormalizePath(RemoteName.Original());
   const std::string Folder = ParentPath(Requested);
+  // A file put into a folder the phone lacks would land in another one.
+  if (S.Connected && !IsPhoneFolder(Folder)) return FS_FILE_WRITEERROR;
   const std::string Line = FolderLine(Folder);
   if (!GetAttrValue(Line, "readonly").empty()) return FS_FILE_WRITEERROR;
   if (!ReadableFile(LocalName)) return FS_FILE_WRITEERROR;
@@ -271,6 +273,8 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
   const std::string New = NormalizePath(NewName);
   const std::string OldFolder = ParentPath(Old);
   const std::string NewFolder = ParentPath(New);
+  if (S.Connected && !IsPhoneFolder(OldFolder)) return FS_FILE_NOTFOUND;
+  if (S.Connected && !IsPhoneFolder(NewFolder)) return FS_FILE_WRITEERROR;
   CacheListingOf(OldFolder);
   CacheListingOf(NewFolder);
   if (!EntryExists(Old)) return FS_FILE_NOTFOUND;
