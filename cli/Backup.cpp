@@ -94,7 +94,8 @@ int CmdBackup(Context& c, const std::vector<std::string>& args) {
   if (old && (old->model != id->model || old->serial != id->serial) && !c.options.force)
     return Fail(kExitUsage, "the backup in " + folder + " is of another phone (" + old->model + " " +
                                 old->serial + "); --force to go on");
-  auto phoneFiles = PhoneFilesUnder("/");
+  Outcome outcome;
+  auto phoneFiles = PhoneFilesUnder("/", outcome);
   if (!phoneFiles) return Fail(kExitUnreachable, "phone not reachable");
 
   Manifest m = old ? *old : Manifest{};
@@ -121,14 +122,13 @@ int CmdBackup(Context& c, const std::vector<std::string>& args) {
     for (const auto& path : gone)
       std::printf(c.options.deleteExtra ? "would remove %s\n" : "would keep %s (no longer on the phone)\n",
                   path.c_str());
-    return kExitOk;
+    return outcome.Code();
   }
 
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return Fail(kExitWrite, "cannot create " + folder + ": " + ec.message());
   RemoveLeftWorkFiles(folder);
-  Outcome outcome;
   for (const auto& path : gone) {
     if (!c.options.deleteExtra) {
       std::printf("kept %s (no longer on the phone)\n", path.c_str());
@@ -175,7 +175,7 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
   const std::string folder = args[0];
   std::string error;
   auto m = Manifest::Load(folder, error);
-  if (!m) return Fail(kExitNotFound, error);
+  if (!m) return Fail(fs::exists(fs::path(folder) / kManifestName) ? kExitRead : kExitNotFound, error);
   // Nothing is sent while any name is one the phone cannot hold as it stands.
   bool refused = false;
   for (const auto& [path, f] : m->files)
@@ -207,7 +207,7 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
     auto k = kinds.find(PhoneFolderOf(path));
     return k == kinds.end() ? FolderKind{} : k->second;
   };
-  auto phoneFiles = PhoneFilesUnder("/");
+  auto phoneFiles = PhoneFilesUnder("/", outcome);
   if (!phoneFiles) return Fail(kExitUnreachable, "phone not reachable");
   std::map<std::string, std::uint32_t> onPhone;
   for (const auto& f : *phoneFiles) onPhone[f.path] = f.size;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,19 @@ namespace zorvikcli {
 
 namespace {
 constexpr const char* kFirstLine = "zorvik-cli backup 1";
+
+// A phone path whose copy stays inside the backup folder: "/" and names
+// that are neither empty, "." nor "..".
+bool InsideBackup(const std::string& phonePath) {
+  if (phonePath.size() < 2 || phonePath[0] != '/') return false;
+  for (std::size_t at = 1; at <= phonePath.size();) {
+    const std::size_t end = std::min(phonePath.find('/', at), phonePath.size());
+    const std::string part = phonePath.substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
 }  // namespace
 
 std::optional<Manifest> Manifest::Load(const std::string& folder, std::string& error) {
@@ -52,7 +66,7 @@ std::optional<Manifest> Manifest::Load(const std::string& folder, std::string& e
       std::string phonePath = rest();
       char* end = nullptr;
       f.crc = static_cast<std::uint32_t>(std::strtoul(crc.c_str(), &end, 16));
-      if (!fields.eof() || phonePath.empty() || phonePath[0] != '/' || crc.size() != 8 || *end) {
+      if (!fields.eof() || !InsideBackup(phonePath) || crc.size() != 8 || *end) {
         error = path.string() + ": line " + std::to_string(number) + " is not a file line";
         return std::nullopt;
       }

@@ -131,17 +131,29 @@ int RefuseName(const std::string& name, const std::string& problem) {
 
 namespace zorvikcli {
 
-std::optional<std::vector<PhoneFile>> PhoneFilesUnder(const std::string& folder) {
+bool StorableOnPc(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+int LeaveOut(const std::string& folder, const std::string& name) {
+  return Fail(kExitRead, "left out, not a name the PC can store: " + Shown(JoinPhonePath(folder, name)));
+}
+
+std::optional<std::vector<PhoneFile>> PhoneFilesUnder(const std::string& folder, Outcome& outcome) {
   auto entries = ListPhoneFolder(folder);
   if (!entries) return std::nullopt;
   std::vector<PhoneFile> files;
   for (const auto& e : *entries) {
+    if (!StorableOnPc(e.name)) {
+      outcome.Add(LeaveOut(folder, e.name));
+      continue;
+    }
     const std::string path = JoinPhonePath(folder, e.name);
     if (!e.folder) {
       files.push_back({path, e.size});
       continue;
     }
-    auto inner = PhoneFilesUnder(path);
+    auto inner = PhoneFilesUnder(path, outcome);
     if (!inner) return std::nullopt;
     files.insert(files.end(), inner->begin(), inner->end());
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 namespace zorvikcli {
 
 struct PhoneEntry {
@@ -63,7 +65,15 @@ struct PhoneFile {
 };
 
 // Every file under a phone folder, its sub-folders first-to-last in listing
-// order; none when the phone cannot be reached.
-std::optional<std::vector<PhoneFile>> PhoneFilesUnder(const std::string& folder);
+// order; none when the phone cannot be reached. An entry whose name cannot be
+// a PC file name inside the target folder ("..", a slash) is left out with
+// a line and counted in outcome.
+std::optional<std::vector<PhoneFile>> PhoneFilesUnder(const std::string& folder, Outcome& outcome);
+
+// Whether a name from the phone's listing can be stored on the PC as one
+// file name inside a folder (no slash, not "." or "..").
+bool StorableOnPc(const std::string& name);
+// The line for an entry that is not; returns its code.
+int LeaveOut(const std::string& folder, const std::string& name);
 
 }  // namespace zorvikcli

@@ -43,6 +43,10 @@ std::vector<PhoneFile> ExpandRemote(const std::string& arg, bool recursive, Outc
   for (const auto& e : *entries) {
     const bool match = IsPattern(arg) ? MatchesPattern(name, e.name) : e.name == name;
     if (!match) continue;
+    if (!StorableOnPc(e.name)) {
+      failures.Add(LeaveOut(folder, e.name));
+      continue;
+    }
     const std::string path = JoinPhonePath(folder, e.name);
     if (!e.folder) {
       found.push_back({path, e.size});
@@ -53,7 +57,7 @@ std::vector<PhoneFile> ExpandRemote(const std::string& arg, bool recursive, Outc
       failures.Add(Fail(kExitUsage, "a folder (use -r): " + path));
       continue;
     }
-    auto inner = PhoneFilesUnder(path);
+    auto inner = PhoneFilesUnder(path, failures);
     if (!inner) {
       failures.Add(Fail(kExitUnreachable, "phone not reachable"));
       continue;

@@ -201,16 +201,18 @@ TEST_F(BackupTest, RestoreRefusesWhatItCannotDoWhole) {
   const struct {
     std::string manifest;
     const char* message;
+    int code;
   } cases[] = {
-      {edited("model SGH-X100", "model SGH-X600"), "the backup is of a SGH-X600, the phone is a SGH-X100"},
-      {edited("/Other/empty.txt", "/Other/say \"hi\".txt"), "the phone cannot hold this name"},
-      {edited("/Other/empty.txt", "/Other/" + std::string(44, 'n')), "the phone cannot hold this name"},
+      {edited("model SGH-X100", "model SGH-X600"), "the backup is of a SGH-X600, the phone is a SGH-X100", 2},
+      {edited("/Other/empty.txt", "/Other/say \"hi\".txt"), "the phone cannot hold this name", 2},
+      {edited("/Other/empty.txt", "/Other/" + std::string(44, 'n')), "the phone cannot hold this name", 2},
+      {edited("/Other/empty.txt", "/Other/../../outside.txt"), "is not a file line", 6},
   };
   for (const auto& c : cases) {
     WriteAll(manifest, c.manifest);
     sim_->clearLog();
     RunResult r = Run({"-q", "restore", "bk"});
-    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(r.code, c.code) << c.message;
     EXPECT_EQ(Lines(r.err), 1u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(Sent("AT+FSFW").empty() && Sent("AT+FSFE").empty()) << sim_->logText();
