@@ -3,13 +3,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
+#include "platform/SerialPort.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
 #include "ui/WindowStyle.h"
@@ -19,6 +22,25 @@ namespace {
 // What Edit5 holds while the stored password is kept: a fixed number of
 // asterisks, whatever the password is, so neither it nor its length shows.
 const QString kPasswordMask(8, QLatin1Char('*'));
+
+// The port of a list item or a typed text: "COM3", also "com3" and
+// "COM3 — /dev/ttyACM0"; empty when it is none of COM1..COM16.
+QString PortNameOf(const QString& text) {
+  static const QRegularExpression com(QStringLiteral("^\\s*COM([1-9]|1[0-6])(\\s.*)?$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = com.match(text);
+  return m.hasMatch() ? QStringLiteral("COM") + m.captured(1) : QString();
+}
+
+// The rates the plug-in runs the port at as they are (it raises slower ones).
+bool IsPortSpeed(int speed) { return speed >= 115200 && platform::IsSupportedBaud(speed); }
+
+// The device a port's link leads to, as the user knows it.
+QString DeviceName(const std::string& path) {
+  const QString link = QString::fromStdString(path);
+  const QString device = QFileInfo(link).canonicalFilePath();
+  return device.isEmpty() ? link : device;
+}
 
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w) {
   return Place(new QLabel(text, parent), name, x, y, w, 21);
@@ -86,7 +108,8 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   Caption(link, "Label7", QStringLiteral("Скорость:"), 10, 72, 76)->setFont(WindowFont());
   ComboBox2 = Place(new QComboBox(link), "ComboBox2", 88, 72, 82, 22);
   ComboBox2->setEditable(true);
-  ComboBox2->addItems({QStringLiteral("115200"), QStringLiteral("230400"), QStringLiteral("460800")});
+  ComboBox2->addItems({QStringLiteral("115200"), QStringLiteral("230400"), QStringLiteral("460800"),
+                       QStringLiteral("921600")});
   ComboBox2->setEditText(QStringLiteral("115200"));
   ComboBox1->setFont(WindowFont());
   ComboBox2->setFont(WindowFont());
@@ -108,6 +131,7 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
 
 void TCommPortForm::showEvent(QShowEvent* event) {
   if (main_) move(main_->geometry().center() - rect().center());
+  ProbePorts();
   FormShow();
   QDialog::showEvent(event);
 }
@@ -182,10 +206,51 @@ void TCommPortForm::FormShow() {
   ComboBox1->setEditText(s.PortName);
   ComboBox2->setEditText(s.PortSpeed);
   main_->Java1->setChecked(s.AutoCompileJava);
+  shown_ = {main_->UpdateMode, main_->UpdateFolderPictures, s.AutoCompileJava};
   if (!s.PasswordProblem.isEmpty()) ShowMessage(TMsgKind::Error, s.PasswordProblem, this);
 }
 
+void TCommPortForm::ProbePorts() {
+  const QString typed = ComboBox1->currentText();
+  ComboBox1->clear();
+  for (int n = 1; n <= 16; ++n) {
+    QString item = QStringLiteral("COM%1").arg(n);
+    if (platform::ComPortExists(n))
+      item += QStringLiteral(" — ") + DeviceName(platform::ResolveComDevice(n));
+    ComboBox1->addItem(item);
+  }
+  ComboBox1->setEditText(typed);
+}
+
+void TCommPortForm::reject() {
+  main_->UpdateMode = shown_.UpdateMode;
+  main_->UpdateFolderPictures = shown_.UpdateFolderPictures;
+  main_->Java1->setChecked(shown_.AutoCompileJava);
+  QRadioButton* radios[] = {RadioButton1, RadioButton2, RadioButton3};
+  for (int mode = 1; mode <= 3; ++mode) {
+    // Exclusive buttons cannot all be unchecked (a mode outside 1..3).
+    radios[mode - 1]->setAutoExclusive(false);
+    radios[mode - 1]->setChecked(mode == shown_.UpdateMode);
+    radios[mode - 1]->setAutoExclusive(true);
+  }
+  CheckBox1->setChecked(shown_.UpdateFolderPictures);
+  QDialog::reject();
+}
+
 bool TCommPortForm::Button1Click() {
+  const QString portName = PortNameOf(ComboBox1->currentText());
+  int portSpeed = 0;
+  QString refused;
+  if (portName.isEmpty())
+    refused = QStringLiteral("Порт \"") + ComboBox1->currentText() +
+              QStringLiteral("\" не подходит: выберите COM1 … COM16.");
+  else if (!ParseSettingsNumber(ComboBox2->currentText(), &portSpeed) || !IsPortSpeed(portSpeed))
+    refused = QStringLiteral("Скорость \"") + ComboBox2->currentText() +
+              QStringLiteral("\" не подходит: выберите 115200, 230400, 460800 или 921600 бит/с.");
+  if (!refused.isEmpty()) {
+    ShowMessage(TMsgKind::Error, refused, this);
+    return false;
+  }
   TAppSettings s;
   s.ServerAddress = Edit1->text();
   s.UpdateMode = main_->UpdateMode;
@@ -195,7 +260,7 @@ bool TCommPortForm::Button1Click() {
   s.ProxyPort = Edit3->text();
   s.ProxyUser = Edit4->text();
   s.ProxyPassword = PasswordToSave();
-  s.PortName = ComboBox1->currentText();
+  s.PortName = portName;
   s.PortSpeed = ComboBox2->currentText();
   s.AutoCompileJava = main_->Java1->isChecked();
   TProxyOptions proxy;
@@ -213,6 +278,8 @@ bool TCommPortForm::Button1Click() {
   main_->PhonePortName = s.PortName;
   main_->PortSpeed = speed;
   SetStoredPassword(s.ProxyPassword);
+  ComboBox1->setEditText(portName);
+  shown_ = {main_->UpdateMode, main_->UpdateFolderPictures, s.AutoCompileJava};
   accept();
   return true;
 }

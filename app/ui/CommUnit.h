@@ -55,6 +55,15 @@ class TCommPortForm : public QDialog {
   // Whether a proxy password is set (stored or typed), without showing it.
   bool PasswordSet() const;
 
+  // Fills the port list as the plug-in's dialog probes the ports: "COM1" to
+  // "COM16", each that names an existing device with the device beside it.
+  void ProbePorts();
+
+  // "Отмена" (and Esc): the main window's update mode, folder-picture switch
+  // and automatic-compilation mark go back to what they were when the
+  // window read the file.
+  void reject() override;
+
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,6 +75,12 @@ class TCommPortForm : public QDialog {
   QString PasswordToSave() const;
 
   TMainForm* main_;
+  // What FormShow gave the main window, restored by reject().
+  struct {
+    std::uint8_t UpdateMode = 0;
+    bool UpdateFolderPictures = false;
+    bool AutoCompileJava = true;
+  } shown_;
   QList<QWidget*> proxyFields_;
   QString storedPassword_;      // clear, in memory only
   bool passwordEdited_ = false; // Edit5 holds what the user typed

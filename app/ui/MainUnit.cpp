@@ -31,6 +31,7 @@
 #include "binding/PluginBinding.h"
 #include "core/AppSettings.h"
 #include "core/Update.h"
+#include "platform/Paths.h"
 #include "ui/AboutUnit.h"
 #include "ui/CommUnit.h"
 #include "ui/History.h"
@@ -387,7 +388,10 @@ void TMainForm::Button2Click() {
       if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
         throw TUiError(QStringLiteral("Не могу создать папку") + path);
     }
-    if (pluginPath_.isEmpty()) LoadPlugin(); else LoadPlugin(pluginPath_.toStdString());
+    const std::string plugin = pluginPath_.isEmpty() ? DefaultPluginPath() : pluginPath_.toStdString();
+    LoadPlugin(plugin);
+    // The settings window finds the ports where the plug-in does.
+    platform::SetPluginDir(QFileInfo(QString::fromStdString(plugin)).absolutePath().toStdString());
     Working = false;
     ApplyStartupSettings();
     LoadCatalogue();

@@ -69,8 +69,12 @@ QString RebuildFailure(const TRebuildResult& result) {
 void TMainForm::N4Click() {
   if (RefuseWhileWorking()) return;
   Guarded([this] {
+    const int port = PortNumber(PhonePortName);
+    if (port == 0)
+      Log(QStringLiteral(" Порт \"") + PhonePortName +
+          QStringLiteral("\" не из COM1 … COM16: соединение через COM1."));
     const bool ok = ConnectPlugin(
-        PortNumber(PhonePortName), PortSpeed,
+        port, PortSpeed,
         [this](const std::string& text) { SetPanelText(4, PanelTextOfReport(text)); },
         [this](const std::string&, const std::string& target, int percent) {
           ProgressBar1->setValue(percent);

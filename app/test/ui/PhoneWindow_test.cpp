@@ -126,6 +126,8 @@ TEST_F(EndToEndTest, APortNameOutsideCom1ToCom16ConnectsOnPortOne) {
   Start();
   form->N4Click();
   EXPECT_TRUE(form->PhoneConnected()) << sim->logText();
+  // ... and says so.
+  EXPECT_TRUE(LogTexts().contains(QStringLiteral(" Порт \"ttyS0\" не из COM1 … COM16: соединение через COM1.")));
 }
 
 TEST_F(EndToEndTest, AFailedConnectChangesOnlyTheStatusAndTheLog) {

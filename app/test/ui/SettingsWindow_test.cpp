@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "core/AppSettings.h"
+#include "platform/SerialPort.h"
 #include "ui/CommUnit.h"
 #include "UiFixture.h"
 
@@ -110,7 +111,7 @@ TEST_F(SettingsTest, ThePasswordNeverShowsInClearAndIsSavedProtected) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(SettingsTest, ChoicesTakeEffectAtOnceButOnlyASaveWritesTheFile) {
+TEST_F(SettingsTest, ChoicesTakeEffectAtOnceAndCancelUndoesThem) {
   WriteText1251(Ini(), SettingsLines());
   Start();
   const std::string before = ReadBytes(Ini());
@@ -121,7 +122,11 @@ TEST_F(SettingsTest, ChoicesTakeEffectAtOnceButOnlyASaveWritesTheFile) {
   EXPECT_FALSE(form->UpdateFolderPictures);
   w.Button2->click();
   EXPECT_EQ(ReadBytes(Ini()), before);
-  EXPECT_EQ(form->UpdateMode, 3);
+  EXPECT_EQ(form->UpdateMode, 2);
+  EXPECT_TRUE(form->UpdateFolderPictures);
+
+  w.RadioButton3->click();
+  w.CheckBox1->click();
 
   w.Edit1->setText(QStringLiteral("http://mirror.test/"));
   w.ComboBox1->setEditText(QStringLiteral("COM5"));
@@ -145,6 +150,62 @@ TEST_F(SettingsTest, AValueThatIsNotANumberIsRefusedAndTheFileKept) {
   EXPECT_EQ(ReadBytes(Ini()), before);
   ASSERT_EQ(boxes.Errors().size(), 1u);
   EXPECT_EQ(form->PortSpeed, 115200);
+}
+
+TEST_F(SettingsTest, PortAndSpeedMustBeOnesThePlugInUses) {
+  WriteText1251(Ini(), SettingsLines());
+  Start();
+  const std::string before = ReadBytes(Ini());
+  TCommPortForm& w = Window();
+  struct Case {
+    const char* port;
+    const char* speed;
+    const char* refused;  // the value the message names; nullptr: saved
+    const char* saved;
+  };
+  for (const Case& c : {Case{"abc", "115200", "abc", nullptr}, Case{"COM17", "115200", "COM17", nullptr},
+                        Case{"COM0", "115200", "COM0", nullptr},
+                        Case{"/dev/ttyUSB0", "115200", "/dev/ttyUSB0", nullptr},
+                        Case{"COM5", "abc", "abc", nullptr}, Case{"COM5", "9600", "9600", nullptr},
+                        Case{"COM5", "115201", "115201", nullptr},
+                        Case{"com5", "921600", nullptr, "COM5"},
+                        Case{"COM16 — /dev/ttyACM3", "460800", nullptr, "COM16"}}) {
+    SCOPED_TRACE(std::string(c.port) + " " + c.speed);
+    boxes.shown.clear();
+    w.ComboBox1->setEditText(QString::fromUtf8(c.port));
+    w.ComboBox2->setEditText(QString::fromUtf8(c.speed));
+    EXPECT_EQ(w.Button1Click(), c.refused == nullptr);
+    if (c.refused) {
+      EXPECT_EQ(ReadBytes(Ini()), before);
+      ASSERT_EQ(boxes.Errors().size(), 1u);
+      EXPECT_TRUE(boxes.Errors()[0].contains(QStringLiteral("\"") + QString::fromUtf8(c.refused) + "\""))
+          << boxes.Errors()[0].toStdString();
+      EXPECT_EQ(form->PhonePortName, QStringLiteral("COM3"));
+      EXPECT_EQ(form->PortSpeed, 115200);
+    } else {
+      EXPECT_TRUE(boxes.shown.empty());
+      EXPECT_EQ(ReadSettings(Q(Ini())).PortName, QString::fromUtf8(c.saved));
+      EXPECT_EQ(form->PhonePortName, QString::fromUtf8(c.saved));
+      EXPECT_EQ(form->PortSpeed, QString::fromUtf8(c.speed).toInt());
+    }
+  }
+}
+
+TEST_F(SettingsTest, ThePortListShowsTheDeviceOfEachPortThatHasOne) {
+  platform::SetSerialDeviceDir((tmp / "no-usb-devices").string());
+  StartPhone();
+  WriteText1251(Ini(), SettingsLines());
+  Start();
+  TCommPortForm& w = Window();
+  w.ProbePorts();
+  ASSERT_EQ(w.ComboBox1->count(), 16);
+  for (int i = 0; i < 16; ++i) {
+    const QString expected = i == 2 ? QStringLiteral("COM3 — ") + QString::fromStdString(sim->slavePath())
+                                    : QStringLiteral("COM%1").arg(i + 1);
+    EXPECT_EQ(w.ComboBox1->itemText(i), expected);
+  }
+  EXPECT_EQ(w.ComboBox1->currentText(), QStringLiteral("COM3"));  // the typed text stays
+  platform::SetSerialDeviceDir({});
 }
 
 TEST_F(SettingsTest, TheAutomaticCompilationSwitchRewritesTheWholeFile) {
