@@ -59,7 +59,11 @@ struct TCommPort::Workers {
   int stopFd = -1;   // one signal stops both threads
   int queueFd = -1;  // a write was queued
   int seamFd = -1;   // an injected line error was queued
-  platform::MessagePoster window;
+
+  // Held while received bytes go from the device to the receiving thread, so
+  // that a flush finds every byte either still in the device or posted.
+  std::mutex deliveryMutex;
+  platform::MessagePoster window;  // guarded by deliveryMutex
 
   std::mutex mutex;  // guards queue and injected
   std::deque<std::vector<uint8_t>> queue;
@@ -75,16 +79,21 @@ struct TCommPort::Workers {
     CloseFd(seamFd);
   }
 
+  // With deliveryMutex held.
   bool Deliver(const uint8_t* data, size_t len) {
     if (len == 0) return false;
     std::vector<uint8_t> copy(data, data + len);
     copy.push_back(0);  // the copy ends in a zero byte, as the chunk owner may expect
     return window.Post(WM_COMM_DATA, static_cast<intptr_t>(len), 0, std::move(copy));
   }
-  void PostError() { window.Post(WM_COMM_ERROR, 0, 0); }
+  void PostError() {
+    std::lock_guard<std::mutex> lock(deliveryMutex);
+    window.Post(WM_COMM_ERROR, 0, 0);
+  }
 
   bool ReportLineError(uint32_t word) {
     std::string text = FormatLineError(word);
+    std::lock_guard<std::mutex> lock(deliveryMutex);
     return Deliver(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   }
 
@@ -102,6 +111,29 @@ struct TCommPort::Workers {
     RunReader();
     tcflush(fd, TCIFLUSH);
     readerRunning = false;
+  }
+
+  // Reads until the device is drained, then hands the bytes over at once:
+  // the peer usually waits for our answer, so waiting for a pause in the
+  // stream would cost every exchange that pause. False when the line has gone
+  // or the bytes could not be handed over.
+  bool DrainDevice(std::vector<uint8_t>& buf) {
+    std::lock_guard<std::mutex> lock(deliveryMutex);
+    size_t have = 0;
+    for (;;) {
+      ssize_t n = read(fd, buf.data() + have, buf.size() - have);
+      if (n > 0) {
+        have += static_cast<size_t>(n);
+        if (have == buf.size()) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) break;
+      // 0 bytes or EIO: the line has gone.
+      if (have > 0) Deliver(buf.data(), have);
+      return false;
+    }
+    return have == 0 || Deliver(buf.data(), have);
   }
 
   void RunReader() {
@@ -142,29 +174,7 @@ struct TCommPort::Workers {
         }
       }
       if (p[2].revents == 0) continue;
-      if (p[2].revents & POLLNVAL) {
-        PostError();
-        return;
-      }
-      // Read until the device is drained, then hand the bytes over at once:
-      // the peer usually waits for our answer, so waiting for a pause in the
-      // stream would cost every exchange that pause.
-      size_t have = 0;
-      for (;;) {
-        ssize_t n = read(fd, buf.data() + have, buf.size() - have);
-        if (n > 0) {
-          have += static_cast<size_t>(n);
-          if (have == buf.size()) break;
-          continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) break;
-        // 0 bytes or EIO: the line has gone.
-        if (have > 0) Deliver(buf.data(), have);
-        PostError();
-        return;
-      }
-      if (have > 0 && !Deliver(buf.data(), have)) {
+      if ((p[2].revents & POLLNVAL) || !DrainDevice(buf)) {
         PostError();
         return;
       }
@@ -238,11 +248,29 @@ struct TCommPort::Workers {
   }
 };
 
-TCommPort::TCommPort() : window_([this](const platform::Message& m) { Dispatch(m); }) {}
+TCommPort::TCommPort() : window_(NewWindow()) {}
 
 TCommPort::~TCommPort() { StopComm(); }
 
 std::unique_ptr<TCommPort> NewCommPort() { return std::make_unique<TCommPort>(); }
+
+std::unique_ptr<platform::MessageTarget> TCommPort::NewWindow() {
+  return std::make_unique<platform::MessageTarget>([this](const platform::Message& m) { Dispatch(m); });
+}
+
+void TCommPort::FlushInput() {
+  std::unique_ptr<platform::MessageTarget> fresh = NewWindow();
+  if (workers_) {
+    std::lock_guard<std::mutex> lock(workers_->deliveryMutex);
+    tcflush(workers_->fd, TCIFLUSH);
+    workers_->window = fresh->Poster();
+  }
+  window_ = std::move(fresh);  // the old target drops the chunks queued for it
+}
+
+bool TCommPort::WorkerEnded() const {
+  return workers_ && (!workers_->readerRunning || !workers_->writerRunning);
+}
 
 void TCommPort::Dispatch(const platform::Message& m) {
   if (m.msg == WM_COMM_DATA) {
@@ -262,7 +290,7 @@ bool TCommPort::StartComm() {
   if (fd < 0) return false;
   auto w = std::make_unique<Workers>();
   w->fd = fd;
-  w->window = window_.Poster();
+  w->window = window_->Poster();
   w->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   w->queueFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   w->seamFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -1,7 +1,8 @@
 // The overlapped serial port: a reader and a writer thread on one device;
-// everything the threads have to say reaches the owner thread as messages on
-// its message queue (platform/Messages.h), dispatched inside
-// platform::ProcessPendingMessages on the thread that created the port.
+// everything the threads have to say reaches the receiving thread as messages
+// on its message queue (platform/Messages.h), dispatched inside
+// platform::ProcessPendingMessages on that thread. The receiving thread is the
+// one that created the port until another takes the reception (FlushInput).
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ using TCommError = std::function<void(TCommPort* Sender)>;
 
 class TCommPort {
  public:
-  // Created on the owner thread: PortName "COM2", closed, no workers.
+  // Created on the receiving thread: PortName "COM2", closed, no workers.
   TCommPort();
   // Stops the workers (StopComm) and drops undelivered messages.
   ~TCommPort();
@@ -44,8 +45,8 @@ class TCommPort {
 
   std::string PortName = "COM2";  // "COM3", "COM3:" or a device path
   int Baud = 0;                   // bit/s; 0 keeps the device's speed
-  TCommReceive OnReceive;         // every received chunk, on the owner thread
-  TCommError OnError;             // a worker failed, on the owner thread
+  TCommReceive OnReceive;         // every received chunk, on the receiving thread
+  TCommError OnError;             // a worker failed, on the receiving thread
 
   // Opens PortName at Baud (8N1, raw) and starts both workers. False, with
   // nothing changed, when already open; False when the device cannot be opened
@@ -55,6 +56,14 @@ class TCommPort {
   void StopComm();
   // Queues a copy of the bytes for the writer. False when no writer runs.
   bool WriteData(const void* Buffer, uint16_t Len);
+
+  // Discards every received byte that has not been handed over (in the
+  // device, in the reader, in the old receiving thread's queue) and makes the
+  // calling thread the receiving thread from now on. Calls of the port must
+  // not overlap: its user serialises them.
+  void FlushInput();
+  // True while open with a worker that has ended (the line failed).
+  bool WorkerEnded() const;
 
   bool IsOpen() const { return Handle >= 0; }
   int Handle = -1;  // the device descriptor; -1 while closed (read only)
@@ -67,7 +76,8 @@ class TCommPort {
  private:
   struct Workers;
   void Dispatch(const platform::Message& m);
-  platform::MessageTarget window_;
+  std::unique_ptr<platform::MessageTarget> NewWindow();
+  std::unique_ptr<platform::MessageTarget> window_;
   std::unique_ptr<Workers> workers_;
 };
 

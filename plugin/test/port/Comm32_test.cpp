@@ -42,6 +42,7 @@ class OverlappedPort : public ::testing::Test {
       chunks_++;
       EXPECT_EQ(data[len], 0);  // the copy ends in a zero byte
       EXPECT_EQ(std::this_thread::get_id(), owner_);
+      receivedOn_.push_back(std::this_thread::get_id());
     };
     port_->OnError = [this](TCommPort* sender) {
       EXPECT_EQ(sender, port_.get());
@@ -64,6 +65,7 @@ class OverlappedPort : public ::testing::Test {
   std::unique_ptr<TCommPort> port_;
   std::thread::id owner_ = std::this_thread::get_id();
   std::string received_;
+  std::vector<std::thread::id> receivedOn_;
   int chunks_ = 0;
   int errors_ = 0;
 };
@@ -176,11 +178,39 @@ TEST_F(OverlappedPort, DataQueuedForADestroyedPortIsDropped) {
   EXPECT_FALSE(platform::HasPendingMessages());
 }
 
+// A second thread takes the reception over: what had arrived for the first
+// (posted to its queue, not yet dispatched) is dropped, and what arrives next
+// reaches the second thread, which writes and receives while the first waits.
+TEST_F(OverlappedPort, FlushInputDropsWhatArrivedAndReceivesOnTheCallingThread) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(pty_.Send("stale"));
+  ASSERT_TRUE(platform::WaitForMessages(30000));  // posted to this thread's queue
+  std::string echoed;
+  std::thread worker([&] {
+    owner_ = std::this_thread::get_id();
+    port_->FlushInput();
+    ASSERT_TRUE(port_->WriteData("AT\r\n", 4));
+    echoed = pty_.Receive(4);
+    ASSERT_TRUE(pty_.Send("fresh"));
+    EXPECT_TRUE(PumpUntil([&] { return received_.size() >= 5; }));
+  });
+  const std::thread::id workerId = worker.get_id();
+  worker.join();
+  owner_ = std::this_thread::get_id();
+  platform::ProcessPendingMessages();  // the stale chunk is gone from this queue
+  EXPECT_EQ(echoed, "AT\r\n");
+  EXPECT_EQ(received_, "fresh");
+  ASSERT_FALSE(receivedOn_.empty());
+  for (const std::thread::id& id : receivedOn_) EXPECT_EQ(id, workerId);
+  EXPECT_FALSE(port_->WorkerEnded());
+}
+
 TEST_F(OverlappedPort, HangUpReportsAnErrorOnTheOwnerThread) {
   ASSERT_TRUE(Start());
   pty_.CloseMaster();
   ASSERT_TRUE(PumpUntil([&] { return errors_ > 0; }));
   EXPECT_EQ(errors_, 1);
+  EXPECT_TRUE(port_->WorkerEnded());
   EXPECT_TRUE(port_->IsOpen());  // open until stopped
   port_->StopComm();
   EXPECT_FALSE(port_->IsOpen());
