@@ -172,4 +172,9 @@ void SetToolkitPump(std::function<void()> pump) {
   g_pump = std::move(next);
 }
 
+bool ToolkitPumpInstalled() {
+  std::lock_guard<std::mutex> lock(g_pump_mutex);
+  return static_cast<bool>(g_pump);
+}
+
 }  // namespace platform

@@ -78,4 +78,7 @@ bool HasPendingMessages();
 // whether it may run there). An empty function removes it.
 void SetToolkitPump(std::function<void()> pump);
 
+// True while a toolkit hook is installed.
+bool ToolkitPumpInstalled();
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "comKit.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -173,6 +174,15 @@ bool WriteText(int handle, const void* data, size_t len) {
 bool WriteText(int handle, const std::string& text) { return WriteBytes(handle, text.data(), text.size()); }
 
 bool WriteLine(int handle, const std::string& text) { return WriteText(handle, text + "\r\n"); }
+
+void DiscardInput(int handle) {
+  std::shared_ptr<PortState> state = StateOf(handle);
+  if (!state) return;
+  std::lock_guard<std::mutex> lock(state->mutex);
+  tcflush(handle, TCIFLUSH);
+  state->pending.clear();
+  state->pos = 0;
+}
 
 bool PortHungUp(int handle) {
   std::shared_ptr<PortState> state = StateOf(handle);

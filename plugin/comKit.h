@@ -31,6 +31,10 @@ bool WriteText(int handle, const void* data, size_t len);
 // Writes text + CR LF in one write.
 bool WriteLine(int handle, const std::string& text);
 
+// Drops every received byte not yet taken by ReadLine: those still in the
+// device and those buffered here. Nothing when handle is not open.
+void DiscardInput(int handle);
+
 // True once the device of this open handle has hung up (the other end closed,
 // the cable was pulled): the line is lost until the port is closed and opened
 // again. False for silence, and for a handle that is not open.

@@ -134,7 +134,7 @@ void ScanRecords() {
 
 void ReadBlocking() {
   TFileManState& S = FMState;
-  WriteLine(PortHandle, Download.Command);
+  SendCommand(Download.Command);
   std::string Line;
   while (!Download.HeaderTaken && ReadLine(PortHandle, Line, kLineTimeoutMs)) {
     if (TakeHeader(Line)) {

@@ -3,17 +3,17 @@
 // leaves the collecting to OnPortData.
 #include "FileMan.h"
 
+#include "Comm32.h"
 #include "comKit.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 
 namespace {
 
-
 void CollectBlockingReply(const std::string& Command, bool IsListing) {
   TFileManState& S = FMState;
   S.Busy = true;
-  WriteLine(PortHandle, Command);
+  SendCommand(Command);
   bool Complete = false;
   std::string Line;
   while (ReadLine(PortHandle, Line, kLineTimeoutMs)) {
@@ -42,7 +42,7 @@ void CollectBlockingReply(const std::string& Command, bool IsListing) {
 
 void CollectOverlappedReply(const std::string& Command) {
   MarkActivity();
-  SendRaw(Command + "\r\n");
+  SendCommand(Command);
   switch (WaitOverlappedReply()) {
     case TWaitEnd::Silent: FMState.Reply = "\r\nTIMEOUT"; break;
     case TWaitEnd::Lost: FMState.Reply = "\r\nDISCONNECT"; break;
@@ -87,18 +87,20 @@ void ListingProgressTick() {
   ReportProgress(kListingTitle, kListingTitle, "", S.Progress);
 }
 
-void SendRaw(const std::string& Text) {
-  if (FMState.NewFMMode)
-    WriteLine(PortHandle, Text);
-  else
-    WriteOverlapped(Text);
-}
-
 void SendLine(const std::string& Text) {
   if (FMState.NewFMMode)
     WriteLine(PortHandle, Text);
   else
     WriteOverlapped(Text + "\r\n");
+}
+
+void SendCommand(const std::string& Command) {
+  TFileManState& S = FMState;
+  if (S.NewFMMode)
+    DiscardInput(PortHandle);
+  else if (S.CommPort)
+    S.CommPort->FlushInput();
+  SendLine(Command);
 }
 
 void SplitReply(std::string Reply, const std::string& Command, std::string& Status,

@@ -117,10 +117,13 @@ inline constexpr int kLineTimeoutMs = 5000;
 // the text before it (Body). Status is "OK", the phone's error line,
 // "TIMEOUT" after silence or "DISCONNECT" when the phone hung up.
 void ExecCommand(const std::string& Command, std::string& Status, std::string& Body);
-// Blocking mode: Text + CR LF; overlapped mode: Text as it is.
-void SendRaw(const std::string& Text);
 // Text + CR LF in either mode.
 void SendLine(const std::string& Text);
+// Opens an exchange: discards every byte that arrived before (a late reply
+// to an earlier command, an echo, noise), so that what follows is the reply
+// to Command, then sends Command + CR LF. In the overlapped mode the calling
+// thread becomes the one that receives the reply.
+void SendCommand(const std::string& Command);
 // LastActivity := now.
 void MarkActivity();
 // More than ReplyTimeout seconds since LastActivity.
@@ -152,7 +155,8 @@ enum class TWaitEnd {
   Lost,    // the port reported that the phone hung up; Connected is now false
   NoPort,  // no port open (Connected false)
 };
-// Pumps messages while a reply is awaited.
+// Pumps messages while a reply is awaited, sleeping until a chunk arrives or
+// the time limit passes (and between paints when a toolkit is pumped).
 TWaitEnd WaitOverlappedReply();
 
 // ---- session -----------------------------------------------------------

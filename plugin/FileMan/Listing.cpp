@@ -44,7 +44,7 @@ std::string CollectOverlappedListing(const std::string& Command) {
   FMState.Reply.clear();
   FMState.ReplyState = kReplyListing;
   MarkActivity();
-  SendRaw(Command + "\r\n");
+  SendCommand(Command);
   const TWaitEnd End = WaitOverlappedReply();
   FMState.ReplyState = kReplyIdle;
   if (End == TWaitEnd::Silent) return "TIMEOUT";

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Comm32.h"
+#include "platform/Clock.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -36,6 +37,17 @@ void TickListingLines() {
     MarkActivity();
     ListingProgressTick();
   }
+}
+
+// A toolkit's windows are painted at least this often while a reply is awaited.
+constexpr int64_t kPaintIntervalMs = 20;
+
+// How long the wait may sleep without a chunk: until just past the time limit.
+int SleepLimitMs() {
+  const TFileManState& S = FMState;
+  int64_t Left = S.LastActivity + int64_t{S.ReplyTimeout} * 1000 - platform::MonotonicMs() + 1;
+  if (platform::ToolkitPumpInstalled()) Left = std::min(Left, kPaintIntervalMs);
+  return static_cast<int>(std::clamp<int64_t>(Left, 0, 60000));
 }
 
 }  // namespace
@@ -74,7 +86,7 @@ TWaitEnd WaitOverlappedReply() {
   TFileManState& S = FMState;
   while (S.ReplyState != kReplyIdle && S.Connected && !PortLost() && !ReplyTimedOut()) {
     platform::ProcessPendingMessages();
-    if (S.ReplyState != kReplyIdle) platform::WaitForMessages(1);
+    if (S.ReplyState != kReplyIdle) platform::WaitForMessages(SleepLimitMs());
   }
   // A reply that completed stands, even when the limit passed meanwhile.
   if (S.ReplyState == kReplyIdle) return TWaitEnd::Done;

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Set by the overlapped port when a worker ends because the line failed.
-bool CommPortFailed = false;
-
 std::string PortNumber() { return std::to_string(FMState.COMPort); }
 
 bool OpenSessionPort() {
@@ -26,8 +23,6 @@ bool OpenSessionPort() {
   if (!S.CommPort) S.CommPort = NewCommPort();
   S.CommPort->PortName = "COM" + PortNumber();
   S.CommPort->Baud = S.BaudRate;
-  S.CommPort->OnError = [](TCommPort*) { CommPortFailed = true; };
-  CommPortFailed = false;
   return S.CommPort->StartComm();
 }
 
@@ -50,7 +45,7 @@ uint8_t FailConnect(uint8_t Result, const std::string& Message, const std::strin
 
 bool PortLost() {
   if (PortHandle >= 0) return PortHungUp(PortHandle);
-  return FMState.CommPort && FMState.CommPort->IsOpen() && CommPortFailed;
+  return FMState.CommPort && FMState.CommPort->IsOpen() && FMState.CommPort->WorkerEnded();
 }
 
 uint8_t OpenPhoneSession() {

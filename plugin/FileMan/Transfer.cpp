@@ -28,7 +28,7 @@ void BeginTransfer(const char* Title, uint8_t State, const std::string& PhoneNam
 }
 
 void AwaitOverlappedTransfer(const std::string& Command) {
-  SendRaw(Command + "\r\n");
+  SendCommand(Command);
   MarkActivity();
   const TWaitEnd End = WaitOverlappedReply();
   if (End == TWaitEnd::Silent)

@@ -88,7 +88,7 @@ void HandleUploadLine(const std::string& Line) {
 
 void WriteBlocking() {
   TFileManState& S = FMState;
-  WriteLine(PortHandle, UploadCommand);
+  SendCommand(UploadCommand);
   std::string Line;
   while (S.ReplyState != kReplyIdle && ReadLine(PortHandle, Line, kLineTimeoutMs)) {
     Line = TrimText(Line);

@@ -62,6 +62,36 @@ TEST_P(ExchangeTest, HangUpGivesDisconnectAndAllowsReconnect) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExchangeTest, ::testing::Bool(), ModeName);
 
+// A reply that comes after its command has timed out, once the next command
+// is due: it is dropped, and the next command gets its own reply.
+using LateReplyTest = ScriptedPhoneTest;
+TEST_P(LateReplyTest, IsNeverTakenForTheNextCommandsReply) {
+  std::promise<void> Release;
+  std::shared_future<void> Released = Release.get_future().share();
+  ScriptedPhone Phone(Link(), [Released](const std::string& Line) -> std::vector<std::string> {
+    if (Line == "AT+CGMI") {
+      Released.wait();
+      return {"AT+CGMI\r\n\r\nSAMSUNG\r\n", "\r\nOK\r\n"};
+    }
+    if (Line == "AT+CGSN") return {"AT+CGSN\r\n\r\n354000000000001\r\n\r\nOK\r\n"};
+    return {};
+  });
+  ASSERT_EQ(OpenPhoneSession(), 0);  // ATZ, AT+CGMM: two replies
+  FMState.ReplyTimeout = 1;          // the overlapped limit; the blocking one is fixed
+  std::string Status, Body;
+  ExecCommand("AT+CGMI", Status, Body);
+  EXPECT_EQ(Status, "TIMEOUT");
+  Release.set_value();
+  ASSERT_TRUE(Phone.WaitForReplies(3));  // the late reply is on the line
+  ExecCommand("AT+CGSN", Status, Body);
+  EXPECT_EQ(Status, "OK");
+  EXPECT_EQ(Body, "354000000000001");
+  ExecCommand("AT+CGMM", Status, Body);  // and every reply after it is its own
+  EXPECT_EQ(Status, "OK");
+  EXPECT_EQ(Body, "SGH-X100");
+}
+INSTANTIATE_TEST_SUITE_P(Modes, LateReplyTest, ::testing::Bool(), ModeName);
+
 TEST_F(PhoneTest, ListingTicksWrapAfterHundred) {
   SetUpPhone(true);
   WriteBytes(Root() / "a/java/a.jad", "x");

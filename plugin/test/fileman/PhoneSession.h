@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <functional>
 #include <thread>
 #include <filesystem>
@@ -149,7 +152,7 @@ class PhoneTest : public ::testing::Test {
 // A phone on a pseudo-terminal that answers each command line with the
 // pieces Answer gives, each written once the reader has taken the one before,
 // so that the reader sees them as separate chunks. ATZ and AT+CGMM get the usual
-// answers when Answer gives nothing.
+// answers when Answer gives nothing. Answer may block to hold a reply back.
 class ScriptedPhone {
  public:
   using Answerer = std::function<std::vector<std::string>(const std::string& Line)>;
@@ -165,6 +168,11 @@ class ScriptedPhone {
     Server.join();
     close(Master);
     close(Slave);
+  }
+  // Waits until Count replies have been written whole to the line.
+  bool WaitForReplies(int Count) {
+    std::unique_lock<std::mutex> Lock(Mutex);
+    return Written.wait_for(Lock, std::chrono::seconds(30), [&] { return Replies >= Count; });
   }
 
  private:
@@ -188,6 +196,9 @@ class ScriptedPhone {
       if (i > 0) AwaitTaken();
       EXPECT_TRUE(testfiles::WriteFully(Master, Pieces[i]));
     }
+    std::lock_guard<std::mutex> Lock(Mutex);
+    ++Replies;
+    Written.notify_all();
   }
   // Until the plug-in has read everything written so far, so that the next
   // piece reaches it in a read of its own; a reader gone for good (the
@@ -204,6 +215,9 @@ class ScriptedPhone {
   Answerer Answer;
   int Master = -1, Slave = -1;
   std::atomic<bool> Stop{false};
+  std::mutex Mutex;
+  std::condition_variable Written;
+  int Replies = 0;  // guarded by Mutex
   std::thread Server;
 };
 
