@@ -20,6 +20,7 @@
 #include "cli/InstallCheck.h"
 #include "cli/Command.h"
 #include "cli/PhoneFolders.h"
+#include "cli/Ports.h"
 #include "cli/Transfer.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +46,8 @@ constexpr const char* kUsage =
     "  backup DIR                  copy every file of the phone into DIR, with a manifest;\n"
     "                              again: only what is new or changed size\n"
     "  restore DIR                 upload what the phone lacks or holds in another size\n"
+    "  ports [--probe]             the COM numbers and their devices; --probe asks each\n"
+    "                              free one for maker and model (AT+CGMI, AT+CGMM)\n"
     "\n"
     "Options:\n"
     "  -p, --port PORT     COM number (3, COM3) or a serial device path (default 1)\n"
@@ -335,6 +338,7 @@ const std::map<std::string, Command> kCommands = {
     {"install", {CmdInstall, 1, kMany, "install GAME.jad..."}},
     {"backup", {CmdBackup, 1, 1, "backup DIR"}},
     {"restore", {CmdRestore, 1, 1, "restore DIR"}},
+    {"ports", {CmdPorts, 0, 1, "ports [--probe]"}},
 };
 
 }  // namespace

@@ -131,6 +131,11 @@ std::string ComPortText(int n) {
   return path.empty() ? std::string() : DeviceText(DescribeSerialDevice(path));
 }
 
+std::string ComPortLabel(int n) {
+  const std::string text = ComPortText(n);
+  return "COM" + std::to_string(n) + (text.empty() ? "" : "  " + text);
+}
+
 std::string DeviceHolder(const std::string& device) {
   struct stat st {};
   if (stat(device.c_str(), &st) != 0) return {};

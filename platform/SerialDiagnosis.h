@@ -22,6 +22,10 @@ std::string DeviceText(const SerialDeviceInfo& info);
 // DeviceText of what COM n resolves to; empty when it resolves to nothing.
 std::string ComPortText(int n);
 
+// "COM3  /dev/ttyACM0 usb-… 04e8:6601": the COM number with its device text,
+// as port lists show it; "COM3" alone when it resolves to nothing.
+std::string ComPortLabel(int n);
+
 // The process that holds device (a lock on it, else an open descriptor), as
 // "name (pid N)"; empty when none can be seen. This process counts too.
 std::string DeviceHolder(const std::string& device);

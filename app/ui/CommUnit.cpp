@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
@@ -34,13 +34,6 @@ QString PortNameOf(const QString& text) {
 
 // The rates the plug-in runs the port at as they are (it raises slower ones).
 bool IsPortSpeed(int speed) { return speed >= 115200 && platform::IsSupportedBaud(speed); }
-
-// The device a port's link leads to, as the user knows it.
-QString DeviceName(const std::string& path) {
-  const QString link = QString::fromStdString(path);
-  const QString device = QFileInfo(link).canonicalFilePath();
-  return device.isEmpty() ? link : device;
-}
 
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w) {
   return Place(new QLabel(text, parent), name, x, y, w, 21);
@@ -216,7 +209,7 @@ void TCommPortForm::ProbePorts() {
   for (int n = 1; n <= 16; ++n) {
     QString item = QStringLiteral("COM%1").arg(n);
     if (platform::ComPortExists(n))
-      item += QStringLiteral(" — ") + DeviceName(platform::ResolveComDevice(n));
+      item += QStringLiteral(" — ") + QString::fromStdString(platform::ComPortText(n));
     ComboBox1->addItem(item);
   }
   ComboBox1->setEditText(typed);

@@ -7,6 +7,7 @@
 #include "Zorvik/Plugin.h"
 #include "Zorvik/SettingsDialog.h"
 #include "platform/PrivateProfile.h"
+#include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
 
 namespace {
@@ -120,11 +121,14 @@ namespace {
 
 TSettingsDialogContent DialogContent() {
   TSettingsDialogContent c;
-  for (int n = 1; n <= 255; ++n)
-    if (platform::ComPortExists(n)) {
-      if (n == FMState.COMPort) c.PortIndex = static_cast<int>(c.Ports.size());
-      c.Ports.push_back("COM" + std::to_string(n));
-    }
+  // The configured port is listed (and selected) even when nothing answers
+  // to it now, so that the dialog never opens with an empty port field.
+  for (int n = 1; n <= 255; ++n) {
+    const bool exists = platform::ComPortExists(n);
+    if (!exists && n != FMState.COMPort) continue;
+    if (n == FMState.COMPort) c.PortIndex = static_cast<int>(c.Ports.size());
+    c.Ports.push_back(exists ? platform::ComPortLabel(n) : "COM" + std::to_string(n) + "  (нет устройства)");
+  }
   for (const char* s : kSpeedItems) {
     if (std::to_string(FMState.BaudRate) == s) c.SpeedIndex = static_cast<int>(c.Speeds.size());
     c.Speeds.push_back(s);

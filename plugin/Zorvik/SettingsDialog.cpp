@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -172,6 +173,8 @@ QDialog* BuildSettingsDialog(const TSettingsDialogContent& content, TSettingsDia
   layout.Place(MakeLabel(form, "Label2", "Скорость:"), {8, 36, 64, 17});
   QComboBox* ports = layout.Place(MakeList(form, "ComboBox1", content.Ports, content.PortIndex),
                                   {72, 8, 64, 24}, L::Natural);
+  // The port items carry their device text: the open list is as wide as it.
+  ports->view()->setMinimumWidth(ports->view()->sizeHintForColumn(0) + 8);
   QComboBox* speeds = layout.Place(MakeList(form, "ComboBox2", content.Speeds, content.SpeedIndex),
                                    {72, 32, 64, 24}, L::Natural);
   // The boxes stand one under another, 16 pixels apart, in the order of TSettingsBoxes.

@@ -146,17 +146,23 @@ TEST_F(PluginTest, DialogListsResolvingPortsAndSelectsTheStoredValues) {
   sim->linkAs(pluginDir / "ports/com1");
   sim->linkAs(pluginDir / "ports/com3");
   UseIniFile = false;  // the dialog shows the values in memory
+  // Each port shows the device it leads to; the configured one is there and
+  // selected even when nothing answers to it.
+  const std::string com1 = "COM1  " + sim->slavePath(), com3 = "COM3  " + sim->slavePath();
   struct {
     int port, baud;
+    std::vector<std::string> ports;
     int portIndex, speedIndex;
-  } const cases[] = {{3, 230400, 1, 1}, {2, 921600, -1, 0}, {1, 460800, 0, 2}};
+  } const cases[] = {{3, 230400, {com1, com3}, 1, 1},
+                     {2, 921600, {com1, "COM2  (нет устройства)", com3}, 1, 0},
+                     {1, 460800, {com1, com3}, 0, 2}};
   for (const auto& c : cases) {
     FMState.COMPort = c.port;
     FMState.BaudRate = c.baud;
     FMState.AutoMelMmf = true;
     EXPECT_FALSE(ShowSettingsDialog());
     const TSettingsDialogContent& shown = dialog.shown.back();
-    EXPECT_EQ(shown.Ports, (std::vector<std::string>{"COM1", "COM3"}));
+    EXPECT_EQ(shown.Ports, c.ports);
     EXPECT_EQ(shown.PortIndex, c.portIndex) << c.port;
     EXPECT_EQ(shown.Speeds, (std::vector<std::string>{"115200", "230400", "460800"}));
     EXPECT_EQ(shown.SpeedIndex, c.speedIndex) << c.baud;
@@ -167,10 +173,12 @@ TEST_F(PluginTest, DialogListsResolvingPortsAndSelectsTheStoredValues) {
 TEST_F(PluginTest, PortHeldByAnotherProgramIsStillListed) {
   const int fd = platform::OpenSerialDevice(fs::read_symlink(pluginDir / "ports/com3").string(), 115200, 0);
   ASSERT_GE(fd, 0);
+  FMState.COMPort = 3;
+  UseIniFile = false;
   ShowSettingsDialog();
-  close(fd);
+  platform::CloseSerialDevice(fd);
   ASSERT_EQ(dialog.shown.size(), 1u);
-  EXPECT_EQ(dialog.shown[0].Ports, std::vector<std::string>{"COM3"});
+  EXPECT_EQ(dialog.shown[0].Ports, std::vector<std::string>{"COM3  " + sim->slavePath()});
 }
 
 TEST_F(PluginTest, OkStoresClampedValuesWithoutAFileWhenTheFileIsOff) {

@@ -1,0 +1,14 @@
+// zorvik-cli ports: which COM number is which device, and with --probe what
+// answers on each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
+
+namespace zorvikcli {
+
+int CmdPorts(Context& c, const std::vector<std::string>& args);
+
+}  // namespace zorvikcli

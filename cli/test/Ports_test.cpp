@@ -1,0 +1,63 @@
+// zorvik-cli ports: the COM numbers with their devices, and what answers on
+// each without touching a port another program holds.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/test/CliProcess.h"
+#include "platform/SerialPort.h"
+#include "tools/phone-sim/PhoneSim.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The output line that begins with prefix; empty when there is none.
+std::string LineOf(const std::string& out, const std::string& prefix) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) return line;
+  return {};
+}
+
+TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
+  const fs::path work = fs::temp_directory_path() / ("cli-ports-" + std::to_string(getpid()));
+  fs::remove_all(work);
+  const fs::path ports = work / "config/zorvik/ports";
+  fs::create_directories(ports);
+  fs::create_directories(work / "phone/a/java");
+  setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+  {
+    phonesim::Options o;
+    o.root = work / "phone";
+    phonesim::PhoneSim free(o), held(o);
+    free.linkAs(ports / "com4");
+    held.linkAs(ports / "com5");
+    fs::create_symlink(work / "gone", ports / "com9");
+    const int holder = platform::OpenSerialDevice(held.slavePath(), 115200, platform::kNoParity);
+    ASSERT_GE(holder, 0);
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm"), self);
+
+    clitest::Finished list = clitest::RunCli(work, {"ports"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(LineOf(list.out, "COM4 "), "COM4  " + free.slavePath());
+    EXPECT_EQ(LineOf(list.out, "COM9 "), "COM9  " + (ports / "com9").string() + "  (no such device)");
+    EXPECT_TRUE(free.commandLog().empty());  // a listing opens nothing
+
+    clitest::Finished probe = clitest::RunCli(work, {"ports", "--probe"});
+    EXPECT_EQ(probe.code, 0) << probe.err;
+    EXPECT_EQ(LineOf(probe.out, "COM4 "), "COM4  " + free.slavePath() + "  SAMSUNG SGH-X100");
+    EXPECT_EQ(LineOf(probe.out, "COM5 "), "COM5  " + held.slavePath() + "  busy: held by " + self + " (pid " +
+                                              std::to_string(getpid()) + ")");
+    EXPECT_EQ(free.commandLog(), (std::vector<std::string>{"AT+CGMI", "AT+CGMM"}));
+    EXPECT_TRUE(held.commandLog().empty());
+    platform::CloseSerialDevice(holder);
+
+    EXPECT_EQ(clitest::RunCli(work, {"ports", "--all"}).code, 2);
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(work);
+}
+
+}  // namespace
