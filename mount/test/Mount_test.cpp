@@ -54,6 +54,19 @@ TEST_F(MountTest, ShowsTheModelsFoldersAndThePhonesFilesAsTheyAre) {
   EXPECT_EQ(st.f_namemax, 43u);
 }
 
+// In the PIMS&FM mode the phone takes the folder names themselves as its paths.
+TEST_F(MountTest, PimsModeShowsThePimsOnlyFolders) {
+  WriteAll(phone_ / "Memo/note.txt", "memo");
+  fs::create_directories(phone_ / "Other");
+  Mount({"-o", "pims"});
+  EXPECT_TRUE(fs::is_directory(mnt_ / "Memo"));
+  EXPECT_EQ(ReadAll(mnt_ / "Memo/note.txt"), "memo");
+  ASSERT_EQ(WriteError(mnt_ / "Memo/new.txt", "new"), 0) << Log();
+  EXPECT_EQ(ReadAll(phone_ / "Memo/new.txt"), "new");
+  EXPECT_EQ(Commands("AT+FSIF"), 2) << "the probe and the mount's own session";
+  EXPECT_EQ(Unmount(), 0) << Log();
+}
+
 TEST_F(MountTest, CopyInAndOutMoveAndRemoveByteForByte) {
   const std::string data = Data(300 * 1024 + 17, 3);
   WriteAll(pc_ / "Big File.Bin", data);
@@ -174,6 +187,10 @@ TEST_F(MountTest, ListingsAreKeptForAShortTimeAndFollowOurChanges) {
   for (int run = 0; run < 10; ++run) ASSERT_EQ(Shell("ls -l " + Quote(mnt_ / "Other") + " >/dev/null"), 0);
   EXPECT_EQ(Commands("AT+FSDL=\"/a/Other\""), 1);
   ASSERT_EQ(WriteError(mnt_ / "Other/new.txt", "new"), 0);
+  ASSERT_EQ(Shell("echo shell > " + Quote(mnt_ / "Other/echo.txt")), 0);
+  EXPECT_EQ(ReadAll(phone_ / "a/Other/echo.txt"), "shell\n");
+  ASSERT_EQ(Shell("touch " + Quote(mnt_ / "Other/empty.txt")), 0);
+  EXPECT_TRUE(fs::exists(phone_ / "a/Other/empty.txt"));
   ASSERT_EQ(::unlink((mnt_ / "Other/n7").c_str()), 0);
   const std::string listing = [&] {
     std::string names;
