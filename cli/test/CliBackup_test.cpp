@@ -1,6 +1,9 @@
 // zorvik-cli backup and restore against the simulated phone: what lands in
 // the backup folder and its manifest, what a second run asks of the phone,
 // interrupted runs resumed, and a restore that gives back the same phone.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <zlib.h>
 
 #include <map>
@@ -60,6 +63,19 @@ class BackupTest : public CliTest {
   void EmptyPhone(const char* name) {
     StartPhone(work_ / name);
     WriteAll(root_ / "a/System/firmware.bin", "firmware");
+  }
+
+  // The backup run again after a cut in the jar: it begins with the jar and
+  // does not fetch again the files finished before it.
+  void ResumeFromTheJar() {
+    sim_->clearLog();
+    RunResult resumed = Run({"-q", "backup", "bk"});
+    ASSERT_EQ(resumed.code, 0) << resumed.err;
+    std::vector<std::string> fetched = Sent("AT+FSFR");
+    ASSERT_FALSE(fetched.empty());
+    EXPECT_EQ(fetched.front(), "AT+FSFR=-1,\"Snake_suite.jar\"");
+    EXPECT_LT(fetched.size(), 8u) << "the files fetched before the cut are not fetched again";
+    EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
   }
 
   std::map<std::string, std::string> files_;
@@ -128,16 +144,58 @@ TEST_F(BackupTest, InterruptedBackupResumesWhereItStopped) {
     // What a killed run leaves: a work file, removed by the next run.
     WriteAll(work_ / "pc/bk/java/.zorvik-cli-99999-Snake_suite.jar", "half");
 
-    sim_->clearLog();
-    RunResult resumed = Run({"-q", "backup", "bk"});
-    ASSERT_EQ(resumed.code, 0) << resumed.err;
-    std::vector<std::string> fetched = Sent("AT+FSFR");
-    ASSERT_FALSE(fetched.empty());
-    EXPECT_EQ(fetched.front(), "AT+FSFR=-1,\"Snake_suite.jar\"");
-    EXPECT_LT(fetched.size(), 8u) << "the files fetched before the cut are not fetched again";
-    EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
+    ResumeFromTheJar();
     EXPECT_FALSE(fs::exists(work_ / "pc/bk/java/.zorvik-cli-99999-Snake_suite.jar"));
   }
+}
+
+// The run killed outright while a file is coming in: its work file stays
+// behind, nothing of the file is in the backup or the manifest, and the next
+// run removes the work file and fetches what is missing.
+TEST_F(BackupTest, KilledBackupResumes) {
+  FillPhone();
+  // The phone falls silent after 1000 bytes of the jar, so the run is held there.
+  sim_->addFault({phonesim::FaultKind::Silent, "AT+FSFR=-1,\"Snake_suite.jar\"", 1000});
+  const std::string port = sim_->slavePath(), folder = (work_ / "pc/bk").string();
+  const char* argv[] = {ZORVIK_CLI, "-q", "--port", port.c_str(), "backup", folder.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, ZORVIK_CLI, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Killed once the jar's first record is in (the run has asked for the
+  // next one, which stops short).
+  auto goOnsAfterJar = [this] {
+    int n = -1;
+    for (const auto& line : sim_->commandLog())
+      if (line == "AT+FSFR=-1,\"Snake_suite.jar\"") n = 0;
+      else if (n >= 0 && line == "##>") ++n;
+    return n;
+  };
+  for (int i = 0; i < 6000 && goOnsAfterJar() < 2; ++i) usleep(10000);
+  EXPECT_GE(goOnsAfterJar(), 2) << sim_->logText();
+  // What the run has written of the jar so far lies under its work names.
+  auto workFiles = [this] {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(work_ / "pc/bk", ec))
+      if (e.path().filename().string().rfind(".zorvik-cli-", 0) == 0) found.push_back(e.path().string());
+    return found;
+  };
+  EXPECT_EQ(workFiles().size(), 1u);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // The killed run's exclusive claim on the pseudo-terminal outlives it (the
+  // simulated phone keeps the line open): the cable is plugged in afresh.
+  StartPhone(root_);
+  EXPECT_FALSE(fs::exists(work_ / "pc/bk/java/Snake_suite.jar"));
+  EXPECT_EQ(ManifestFiles(work_ / "pc/bk").count("/java/Snake_suite.jar"), 0u);
+
+  ResumeFromTheJar();
+  EXPECT_TRUE(workFiles().empty());
 }
 
 TEST_F(BackupTest, RestoreIntoAnEmptyPhoneGivesTheSameManifest) {
