@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -41,6 +42,7 @@ constexpr const char* kUsage =
     "  -v, --verbose       the protocol's log lines on stderr\n"
     "  -f                  stay in the foreground\n"
     "  -o compile          rebuild the Java registry after .jad/.jar changes\n"
+    "  -o compile_quiet=N  ... N seconds after the last change (default 10)\n"
     "  -o pims             the phone's PIMS&FM mode (PIMS-only folders shown)\n"
     "  -o OPTION           any other FUSE mount option\n"
     "  -h, --help          this text\n"
@@ -55,6 +57,7 @@ struct Settings {
   bool overlapped = false;
   bool verbose = false;
   int compile = 0;
+  unsigned compileQuiet = 10;
   int pims = 0;
 };
 
@@ -251,6 +254,7 @@ std::optional<int> PortNumber(const std::string& port, const std::string& workFo
 
 const struct fuse_opt kMountOptions[] = {
     {"compile", offsetof(Settings, compile), 1},
+    {"compile_quiet=%u", offsetof(Settings, compileQuiet), 0},
     {"pims", offsetof(Settings, pims), 1},
     FUSE_OPT_END,
 };
@@ -308,6 +312,7 @@ int main(int argc, char** argv) {
 
   gMount.phone = {*port, settings.speed, settings.overlapped, settings.pims != 0, settings.verbose, modelFile, work};
   gMount.options.compile = settings.compile != 0;
+  gMount.options.compileQuiet = std::chrono::seconds(std::max(1u, settings.compileQuiet));
   gMount.cacheFolder = cache;
   gMount.workFolder = work;
   {

@@ -266,6 +266,20 @@ TEST_F(MountTest, AFailedUploadFailsCloseAndLeavesNothingHalfDone) {
   EXPECT_EQ(Unmount(), 0) << Log();
 }
 
+// The kernel asks again for pages whose read failed, so the reader gets the
+// whole file from the second fetch, which connects afresh; never a cut one.
+TEST_F(MountTest, AReadThatLosesThePhoneConnectsAgainAndGivesTheWholeFile) {
+  const std::string data = Data(30000, 12);
+  WriteAll(phone_ / "a/Other/r.bin", data);
+  Mount();
+  sim_->addFault({phonesim::FaultKind::HangUp, "AT+FSFR", 15000});
+  ASSERT_EQ(Shell("cat " + Quote(mnt_ / "Other/r.bin") + " >" + Quote(pc_ / "r.bin")), 0) << Log();
+  EXPECT_TRUE(ReadAll(pc_ / "r.bin") == data);
+  EXPECT_EQ(sim_->hangUps(), 1);
+  EXPECT_EQ(Commands("AT+FSFR"), 2);
+  EXPECT_EQ(Commands("ATZ"), 3) << "the probe, the mount, the reconnect";
+}
+
 TEST_F(MountTest, ReadingWhileAnotherProcessWrites) {
   const std::string written = Data(120000, 7);
   const std::string read = Data(40000, 8);
@@ -294,6 +308,28 @@ TEST_F(MountTest, UnmountWaitsForTheRunningUpload) {
   EXPECT_EQ(mount_->Wait(), 0) << Log();
   EXPECT_TRUE(ReadAll(phone_ / "a/Other/w.bin") == data);
   EXPECT_FALSE(IsMounted(mnt_));
+}
+
+TEST_F(MountTest, AHiddenFileNeverRenamedIsUploadedAtUnmount) {
+  Mount();
+  ASSERT_EQ(WriteError(mnt_ / "Other/.kept", "hidden"), 0);
+  EXPECT_EQ(Commands("AT+FSFW"), 0) << "still a work file";
+  EXPECT_EQ(ReadAll(mnt_ / "Other/.kept"), "hidden");
+  ASSERT_EQ(Unmount(), 0) << Log();
+  EXPECT_EQ(ReadAll(phone_ / "a/Other/.kept"), "hidden");
+}
+
+TEST_F(MountTest, CompileOptionRebuildsTheRegistryOnceAfterAQuietTime) {
+  // One change, so one rebuild whatever the load.
+  WriteAll(phone_ / "a/java/Tetra.jar", Data(4000, 11));
+  WriteAll(pc_ / "Tetra.jad", "MIDlet-Name: Tetra\n");
+  Mount({"-o", "compile,compile_quiet=1"});
+  ASSERT_EQ(Shell("cp " + Quote(pc_ / "Tetra.jad") + " " + Quote(mnt_ / "java/")), 0);
+  EXPECT_TRUE(Eventually([&] { return Commands("AT+FSFW=-1,\"suitesList.utf\"") == 1; })) << Log();
+  ASSERT_EQ(Shell("ls " + Quote(mnt_ / "java") + " >/dev/null"), 0);
+  ASSERT_EQ(Unmount(), 0) << Log();
+  EXPECT_EQ(ParseSuiteRegistry(ReadAll(phone_ / "a/java/suitesList.utf")), std::vector<std::string>{"Tetra"});
+  EXPECT_EQ(Commands("AT+FSFW=-1,\"suitesList.utf\""), 1) << "no second rebuild at unmount";
 }
 
 TEST_F(MountTest, CompileOptionRebuildsTheRegistryOnceAtUnmount) {
