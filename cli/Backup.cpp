@@ -47,10 +47,20 @@ fs::path LocalCopy(const std::string& folder, const std::string& phonePath) {
 // Work files that a killed run left behind.
 void RemoveLeftWorkFiles(const std::string& folder) {
   std::error_code ec;
-  std::vector<fs::path> left;
-  for (const auto& e : fs::recursive_directory_iterator(folder, ec))
-    if (e.path().filename().string().rfind(kWorkPrefix, 0) == 0) left.push_back(e.path());
-  for (const auto& p : left) fs::remove(p, ec);
+  for (const auto& p : LocalFilesUnder(folder))
+    if (fs::path(p).filename().string().rfind(kWorkPrefix, 0) == 0) fs::remove(p, ec);
+}
+
+// Whether folder holds a manifest; none (with error) when that cannot be told.
+std::optional<bool> HasManifest(const std::string& folder, std::string& error) {
+  std::error_code ec;
+  const fs::path manifest = fs::path(folder) / kManifestName;
+  const bool there = fs::exists(manifest, ec);
+  if (ec) {
+    error = "cannot read " + manifest.string() + ": " + ec.message();
+    return std::nullopt;
+  }
+  return there;
 }
 
 std::uint64_t SizeOf(const fs::path& p) {
@@ -83,7 +93,9 @@ int CmdBackup(Context& c, const std::vector<std::string>& args) {
   const std::string folder = args[0];
   std::string error;
   std::optional<Manifest> old;
-  if (fs::exists(fs::path(folder) / kManifestName)) {
+  const auto hasManifest = HasManifest(folder, error);
+  if (!hasManifest) return Fail(kExitRead, error);
+  if (*hasManifest) {
     old = Manifest::Load(folder, error);
     if (!old) return Fail(kExitRead, error);
   }
@@ -175,7 +187,11 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
   const std::string folder = args[0];
   std::string error;
   auto m = Manifest::Load(folder, error);
-  if (!m) return Fail(fs::exists(fs::path(folder) / kManifestName) ? kExitRead : kExitNotFound, error);
+  if (!m) {
+    std::string why;
+    const auto hasManifest = HasManifest(folder, why);
+    return Fail(hasManifest && !*hasManifest ? kExitNotFound : kExitRead, error);
+  }
   // Nothing is sent while any name is one the phone cannot hold as it stands.
   bool refused = false;
   for (const auto& [path, f] : m->files)

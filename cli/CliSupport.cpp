@@ -196,6 +196,15 @@ void StderrHold::Release(bool replay) {
   held_ = nullptr;
 }
 
+std::vector<std::string> LocalFilesUnder(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  const auto options = fs::directory_options::skip_permission_denied;
+  for (fs::recursive_directory_iterator it(folder, options, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) files.push_back(it->path().string());
+  return files;
+}
+
 std::string RemoteBaseName(const std::string& remote) {
   auto cut = remote.find_last_of("/\\");
   return cut == std::string::npos ? remote : remote.substr(cut + 1);
@@ -204,9 +213,10 @@ std::string RemoteBaseName(const std::string& remote) {
 int DownloadAtomically(const std::string& remote, const std::string& local, bool overwrite,
                        std::string& written, bool exact) {
   fs::path target = fs::absolute(local);
-  if (!overwrite && fs::exists(target)) return Fail(kExitExists, "already exists: " + local);
+  std::error_code ec;
+  if (!overwrite && fs::exists(target, ec)) return Fail(kExitExists, "already exists: " + local);
   fs::path folder = target.parent_path();
-  if (!fs::is_directory(folder)) return Fail(kExitRead, "no such folder: " + folder.string());
+  if (!fs::is_directory(folder, ec)) return Fail(kExitRead, "no such folder: " + folder.string());
   // The work name keeps the target's extension, because the plug-in decides
   // conversions by it and reports the name it actually wrote.
   std::string prefix = kWorkPrefix + std::to_string(getpid()) + "-";
@@ -221,7 +231,6 @@ int DownloadAtomically(const std::string& remote, const std::string& local, bool
   }
   fs::path final = target;
   final.replace_extension(fs::path(received).extension());
-  std::error_code ec;
   fs::rename(received, final, ec);
   RemoveWorkFiles();
   if (ec) return Fail(kExitRead, "cannot write " + final.string() + ": " + ec.message());

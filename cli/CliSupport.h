@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorvikcli {
 
@@ -75,6 +76,10 @@ class StderrHold {
   int saved_ = -1;
   std::FILE* held_ = nullptr;
 };
+
+// Every regular file under a PC folder, at any depth; what cannot be read
+// (a folder without permission) is passed over, never thrown.
+std::vector<std::string> LocalFilesUnder(const std::string& folder);
 
 // Last component of a phone path ("/java/a.jar" -> "a.jar").
 std::string RemoteBaseName(const std::string& remote);

@@ -137,22 +137,24 @@ int CmdGet(Context& c, const std::vector<std::string>& args) {
     std::vector<std::string> relative;
     auto files = ExpandRemote(source, c.options.recursive, outcome, &relative);
     const bool many = files.size() > 1 || IsPattern(source) || sources.size() > 1 || c.options.recursive;
-    if (many && !fs::is_directory(target)) {
+    std::error_code ec;
+    const bool toFolder = fs::is_directory(target, ec);
+    if (many && !toFolder) {
       outcome.Add(Fail(kExitUsage, "not a folder: " + target));
       continue;
     }
     for (size_t i = 0; i < files.size(); ++i) {
-      fs::path local = fs::is_directory(target) ? fs::path(target) / relative[i] : fs::path(target);
+      fs::path local = toFolder ? fs::path(target) / relative[i] : fs::path(target);
       moves.push_back({files[i].path, local.string(), files[i].size});
     }
   }
   c.progress.StartRun(int(moves.size()), TotalSize(moves));
   for (const auto& m : moves) {
-    if (c.options.skipExisting && fs::exists(m.to)) {
+    std::error_code ec;
+    if (c.options.skipExisting && fs::exists(m.to, ec)) {
       std::printf("skipped %s (exists)\n", m.to.c_str());
       continue;
     }
-    std::error_code ec;
     fs::create_directories(fs::path(m.to).parent_path(), ec);
     std::string written;
     int code = Transferred(c, m.from, m.size,
@@ -171,11 +173,9 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
     std::error_code ec;
     if (fs::is_directory(local, ec) && c.options.recursive) {
       const fs::path top = fs::absolute(local).lexically_normal().parent_path();
-      for (const auto& e : fs::recursive_directory_iterator(local, ec))
-        if (e.is_regular_file())
-          moves.push_back({e.path().string(),
-                           JoinPhonePath(folder, fs::absolute(e.path()).lexically_normal().lexically_relative(top).string()),
-                           e.file_size()});
+      for (const auto& file : LocalFilesUnder(local.string()))
+        moves.push_back({file, JoinPhonePath(folder, fs::absolute(file).lexically_normal().lexically_relative(top).string()),
+                         fs::file_size(file, ec)});
     } else if (fs::is_directory(local, ec)) {
       outcome.Add(Fail(kExitUsage, "a folder (use -r): " + local.string()));
     } else if (fs::is_regular_file(local, ec)) {

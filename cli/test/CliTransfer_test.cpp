@@ -82,6 +82,27 @@ TEST_F(CliTest, EachFailureIsALineAndTheRunGoesOn) {
   EXPECT_EQ(ReadAll(root_ / "a/Other/b.txt"), "on the phone");
 }
 
+// A PC path that cannot be looked at (here a link to itself, as a folder
+// without permission is for a user) gives one line and an exit code.
+TEST_F(CliTest, PcPathsThatCannotBeReadGiveOneLine) {
+  WriteAll(root_ / "a/Other/a.txt", "a");
+  fs::create_symlink("loop", work_ / "pc/loop");
+  const struct {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"backup", "loop"}, 6},
+      {{"restore", "loop"}, 6},
+      {{"get", "/Other/a.txt", "loop/a.txt"}, 6},
+      {{"-r", "put", "loop", "/Other"}, 4},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args[1] << r.err;
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+  }
+}
+
 TEST_F(CliTest, NamesThePhoneCannotHoldAreRefusedBeforeAnythingIsSent) {
   for (const std::string name : {"say \"hi\".txt", "two\nlines.txt"}) {
     WriteAll(work_ / "pc" / name, "x");
