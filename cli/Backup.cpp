@@ -117,6 +117,12 @@ int CmdBackup(Context& c, const std::vector<std::string>& args) {
   std::uint64_t bytes = 0;
   std::set<std::string> onPhone;
   for (const auto& f : *phoneFiles) {
+    // The backup's own names: a copy under them would be overwritten or
+    // taken for what a killed run left.
+    if (f.path == std::string("/") + kManifestName || RemoteBaseName(f.path).rfind(kWorkPrefix, 0) == 0) {
+      outcome.Add(LeaveOut(PhoneFolderOf(f.path), RemoteBaseName(f.path)));
+      continue;
+    }
     onPhone.insert(f.path);
     auto known = m.files.find(f.path);
     const bool same = known != m.files.end() && known->second.size == f.size &&

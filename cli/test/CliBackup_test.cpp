@@ -121,6 +121,18 @@ TEST_F(BackupTest, BackupCopiesEveryFileAndTheSecondAsksOnlyForListings) {
   EXPECT_EQ(ReadAll(work_ / "pc/bk/Sounds/Song.mmf"), "MMMD SONG");
 }
 
+// Phone files under the backup's own names are left out, each with a line:
+// a copy of them would overwrite the manifest or pass for a killed run's work.
+TEST_F(BackupTest, TheBackupsOwnNamesAreLeftOut) {
+  FillPhone();
+  WriteAll(root_ / "a/zorvik-backup.manifest", "a phone file");
+  WriteAll(root_ / "a/Other/.zorvik-cli-7-x.txt", "another");
+  RunResult r = Run({"-q", "backup", "bk"});
+  EXPECT_EQ(r.code, 6);
+  EXPECT_EQ(Lines(r.err), 2u) << r.err;
+  EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
+}
+
 // A line dropped (or a phone error) part-way through a file: the files
 // before it are in the backup and its manifest, nothing of the cut file is,
 // and the next run fetches only what is still missing.
