@@ -11,6 +11,7 @@
 //   --quit                       then disconnect, print the log and end;
 //                                message boxes are answered on the terminal
 //   --auto-install NODE          --select NODE --connect --install --quit
+//   --version                    print the program's and the plug-in's versions
 #include <cstdio>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include "binding/PluginBinding.h"
 #include "ui/AboutUnit.h"
 #include "ui/CommUnit.h"
 #include "ui/MainUnit.h"
@@ -71,11 +73,20 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption quit(QStringLiteral("quit"), QString());
   const QCommandLineOption autoInstall(QStringLiteral("auto-install"), QString(),
                                        QStringLiteral("node"));
-  for (QCommandLineOption o : {select, connectPhone, install, update, grab, quit, autoInstall}) {
+  const QCommandLineOption version(QStringLiteral("version"), QString());
+  for (QCommandLineOption o :
+       {select, connectPhone, install, update, grab, quit, autoInstall, version}) {
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(o);
   }
   parser.process(app);
+  if (parser.isSet(version)) {
+    std::printf("Tellurin %s\n", PROJECT_VERSION_TEXT);
+    if (LoadPlugin()) std::printf("plug-in: %s\n", PluginVersion().c_str());
+    else std::printf("plug-in: not loaded (%s)\n", PluginError().c_str());
+    UnloadPlugin();
+    return 0;
+  }
   const bool automatic = parser.isSet(autoInstall);
   const QString node = automatic ? parser.value(autoInstall) : parser.value(select);
   const bool doConnect = automatic || parser.isSet(connectPhone);

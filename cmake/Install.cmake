@@ -21,7 +21,16 @@ if(TARGET tellurin)
   install(TARGETS tellurin RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})
   install(PROGRAMS ${TELLURIN_PACKAGING_DIR}/tellurin-launcher.sh
     DESTINATION bin RENAME tellurin)
-  install(FILES ${TELLURIN_PACKAGING_DIR}/tellurin.desktop DESTINATION share/applications)
+  install(FILES ${TELLURIN_PACKAGING_DIR}/org.tellurin.Tellurin.desktop DESTINATION share/applications)
+  install(FILES ${TELLURIN_PACKAGING_DIR}/org.tellurin.Tellurin.metainfo.xml DESTINATION share/metainfo)
+  # Debian's layout: the copyright as it is, the changelog compressed.
+  set(changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND gzip -9 -n -c ${TELLURIN_PACKAGING_DIR}/changelog > ${changelog}
+    DEPENDS ${TELLURIN_PACKAGING_DIR}/changelog VERBATIM)
+  add_custom_target(tellurin-changelog ALL DEPENDS ${changelog})
+  install(FILES ${TELLURIN_PACKAGING_DIR}/copyright ${changelog} DESTINATION share/doc/tellurin)
   install(FILES ${TELLURIN_PACKAGING_DIR}/tellurin.svg
     DESTINATION share/icons/hicolor/scalable/apps)
   # The sample catalogue that seeds an empty data folder (not its generators).

@@ -136,7 +136,7 @@ class TMainUpdateView : public TUpdateView {
 TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     : QMainWindow(parent), pluginPath_(options.PluginPath) {
   setObjectName(QStringLiteral("MainForm"));
-  setWindowTitle(QStringLiteral("Tellurin v1.06"));
+  setWindowTitle(QStringLiteral("Tellurin v" PROJECT_VERSION_TEXT));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);

@@ -183,7 +183,7 @@ FsBool Disconnect(const char* /*root*/) {
   return FS_TRUE;
 }
 
-void Version(char* buffer) { CopyOut("Zorvik v1.4 by Zemby", buffer, SIZE_MAX); }
+void Version(char* buffer) { CopyOut("Zorvik v" PROJECT_VERSION_TEXT " by Zemby", buffer, SIZE_MAX); }
 
 void GetDefRootName(char* buffer, int32_t size) {
   if (size > 0) CopyOut("SGH Phone", buffer, static_cast<size_t>(size));

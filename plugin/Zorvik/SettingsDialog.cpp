@@ -204,7 +204,7 @@ QDialog* BuildSettingsDialog(const TSettingsDialogContent& content, TSettingsDia
 
   auto* panel = layout.Place(Named(new QFrame(form), "Panel1"), {8, 204, 152, 40});
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  QLabel* about = layout.Place(MakeLabel(panel, "Label3", "Zorvik Plugin v1.4"), {8, 4, 136, 34});
+  QLabel* about = layout.Place(MakeLabel(panel, "Label3", "Zorvik Plugin v" PROJECT_VERSION_TEXT), {8, 4, 136, 34});
   about->setAlignment(Qt::AlignCenter);
   layout.Apply(form, {168, 252});
   QObject::connect(ok, &QPushButton::clicked, form, [=, onOk = std::move(onOk)] {

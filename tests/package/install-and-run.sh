@@ -67,9 +67,19 @@ done
 # Every name in Depends is a package apt can satisfy here.
 run apt-get install --simulate "$deb"
 
-echo "== desktop entry"
-desktop=$usr/share/applications/tellurin.desktop
+echo "== desktop entry and AppStream metadata, under one reverse-DNS id"
+app_id=org.tellurin.Tellurin
+desktop=$usr/share/applications/$app_id.desktop
+metainfo=$usr/share/metainfo/$app_id.metainfo.xml
 run desktop-file-validate "$desktop"
+run appstreamcli validate --no-net "$metainfo"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+  fail "the metainfo does not launch $app_id.desktop"
+# Every screenshot it names is one of the pictures in docs/.
+docs=$(dirname "$0")/../../docs
+shots=$(sed -n 's#.*<image>[^<]*/\([^/<]*\)</image>.*#\1#p' "$metainfo")
+[ -n "$shots" ] || fail "the metainfo names no screenshot"
+for shot in $shots; do [ -f "$docs/$shot" ] || fail "screenshot $shot is not in docs/"; done
 exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -x "$usr/bin/$exec_cmd" ] || fail "Exec=$exec_cmd is not a program in /usr/bin"
@@ -93,6 +103,24 @@ start_phone_sim "$phone_sim" "$link" "$work/phone-sim.out" \
   --root "$work/phone" --model SGH-X100 --layout "$libexec/Zorvik.xml" ||
   fail "phone-sim made no pseudo-terminal"
 pty=$(readlink "$link")
+
+echo "== copyright and changelog where Debian keeps them"
+doc=$usr/share/doc/tellurin
+[ -f "$doc/copyright" ] || fail "the package has no $doc/copyright"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+  fail "the copyright file is not in Debian's format"
+gzip -t "$doc/changelog.gz" || fail "changelog.gz is not a gzip file"
+
+echo "== one version: the package, its changelog, the metainfo, both programs and the plug-in"
+version=$(dpkg-deb -f "$deb" Version)
+changelog_version=$(gzip -dc "$doc/changelog.gz" | sed -n '1s/^tellurin (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] || fail "the changelog's last entry is $changelog_version, the package $version"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+run "$libexec/tellurin" --version
+grep -qx "Tellurin $version" "$work/last.out" || { cat "$work/last.out"; fail "tellurin --version is not $version"; }
+grep -qx "plug-in: Zorvik v$version by Zemby" "$work/last.out" || { cat "$work/last.out"; fail "the plug-in's version is not $version"; }
+run "$usr/bin/zorvik-cli" --version
+grep -qx "zorvik-cli $version" "$work/last.out" || { cat "$work/last.out"; fail "zorvik-cli --version is not $version"; }
 
 echo "== zorvik-cli from /usr/bin (a link) finds the plug-in beside the real program"
 run "$usr/bin/zorvik-cli" --help

@@ -228,12 +228,16 @@ TEST_F(MainWindowTest, AboutShowsTheCatalogueAndThePlugin) {
     Start(c.plugin ? fs::path() : pluginDir / "absent/zorvik.so");
     {
       TAboutForm about(form.get());
-      EXPECT_EQ(about.Label1->text(), QStringLiteral("Tellurin v1.06"));
+      EXPECT_EQ(about.Label1->text(), form->windowTitle());
+      EXPECT_TRUE(about.Label1->text().startsWith(QStringLiteral("Tellurin v")));
       EXPECT_EQ(about.Label2->text(), c.games);
       EXPECT_EQ(about.Label4->text(), c.version);
       EXPECT_EQ(about.Label3->text().isEmpty(), !c.plugin) << PluginError();
       if (c.plugin) {
         EXPECT_EQ(about.Label3->text(), QString::fromStdString(PluginVersion()));
+        // One release: the plug-in carries the program's version number.
+        const QString number = about.Label1->text().mid(QStringLiteral("Tellurin v").size());
+        EXPECT_EQ(about.Label3->text(), QStringLiteral("Zorvik v") + number + QStringLiteral(" by Zemby"));
       }
     }
     form.reset();
