@@ -25,6 +25,7 @@
 #include "ui/CommUnit.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
+#include "ui/WindowStyle.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ bool Grab(TMainForm& form, const QString& folder) {
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tellurin"));
+  LoadQtTranslations(app);
 
   QCommandLineParser parser;
   const QCommandLineOption select(QStringLiteral("select"), QString(), QStringLiteral("node"));

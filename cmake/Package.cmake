@@ -18,7 +18,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # zorvik-mount needs fusermount3 for mounting as a user and for unmounting.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fuse3)
+# Tellurin loads Qt's own Russian texts (standard buttons, context menus).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fuse3, qt6-translations-l10n")
 include(CPack)
 
 # The package test builds the package, unpacks it into a scratch root and runs

@@ -18,6 +18,7 @@ THistoryForm::THistoryForm(QWidget* parent) : QDialog(parent) {
   setFont(WindowFont());
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: palette(window); }"));
   auto* layout = new QVBoxLayout(this);

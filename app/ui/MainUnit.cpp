@@ -26,7 +26,9 @@
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QSet>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "binding/PluginBinding.h"
 #include "core/AppSettings.h"
@@ -56,6 +58,13 @@ QToolButton* PictureButton(QWidget* parent, const char* name, TGlyph glyph, cons
   button->setToolTip(hint);
   button->setAccessibleName(hint);
   return button;
+}
+
+// The texts from the top of the tree down to the item.
+QStringList TextPath(const QTreeWidgetItem* item) {
+  QStringList path;
+  for (; item; item = item->parent()) path.prepend(item->text(0));
+  return path;
 }
 
 QTreeWidgetItem* AddNode(const TOutlineNode& node) {
@@ -119,7 +128,8 @@ class TMainUpdateView : public TUpdateView {
   void SetTransferText(const QString& text) override { form_.Label6->setText(text); }
   void ClearStatusDetail() override { form_.SetPanelText(4, QString()); }
   QString ReloadCatalogue() override { return ErrorOf([this] { form_.LoadCatalogue(); }); }
-  void GameDownloaded() override { form_.SpeedButton2->hide(); }
+  // The shown game's files are there now: it can go to the phone at once.
+  void GameDownloaded() override { form_.TreeView1Change(); }
   QString ScreenshotDownloaded(const QString& path) override {
     return ErrorOf([&] {
       form_.ShowPicture(path);
@@ -420,9 +430,20 @@ void TMainForm::LoadCatalogue() {
 }
 
 void TMainForm::SetTreeItems(const std::vector<TOutlineNode>& roots) {
+  // The folders open and the node selected before stay so where the new
+  // tree still has them.  While a search runs, the search keeps the open
+  // folders of the tree it filters.
+  QSet<QStringList> expanded;
+  if (SearchEdit->text().trimmed().isEmpty())
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+      if ((*it)->isExpanded()) expanded.insert(TextPath(*it));
+  const QStringList current = TreeView1->currentItem() ? TextPath(TreeView1->currentItem()) : QStringList();
   const QSignalBlocker quiet(TreeView1);
   TreeView1->clear();
   for (const TOutlineNode& node : roots) TreeView1->addTopLevelItem(AddNode(node));
+  for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+    if (expanded.contains(TextPath(*it))) (*it)->setExpanded(true);
+  if (!current.isEmpty()) SelectNode(current);
   search_->TreeRebuilt();
 }
 

@@ -2,6 +2,8 @@
 // catalogue node, the guarded commands and the information windows.
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -212,6 +214,32 @@ TEST_F(MainWindowTest, RecompileWithoutAPhoneLogsTwoLines) {
   EXPECT_EQ(LogTexts(), QStringList({QStringLiteral(" Телефон должен быть подключен для перекомпиляции Java."),
                                      QStringLiteral(" Начинается компиляция java.")}));
   EXPECT_EQ(form->ComboBox->currentText(), form->ComboBox->itemText(0));
+}
+
+TEST_F(MainWindowTest, AReloadedCatalogueKeepsOpenFoldersAndTheSelection) {
+  Prepare();
+  Start();
+  Select(QStringLiteral("SGH-X100/Аркады/Гонки"));
+  QTreeWidgetItem* model = form->TreeView1->topLevelItem(0);
+  model->setExpanded(true);
+  model->child(0)->setExpanded(true);
+  ASSERT_EQ(model->child(1)->text(0), QStringLiteral("Пусто"));
+  form->LoadCatalogue();
+  model = form->TreeView1->topLevelItem(0);
+  ASSERT_NE(form->TreeView1->currentItem(), nullptr);
+  EXPECT_EQ(form->TreeView1->currentItem()->text(0), QStringLiteral("Гонки"));
+  EXPECT_TRUE(model->isExpanded());
+  EXPECT_TRUE(model->child(0)->isExpanded());
+  EXPECT_FALSE(model->child(1)->isExpanded());
+}
+
+TEST_F(MainWindowTest, QtsOwnTextsAreRussianAndTheHistoryIsReadOnly) {
+  Prepare();
+  Start();
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+  THistoryForm history(form.get());
+  EXPECT_TRUE(history.Memo1->isReadOnly());
 }
 
 TEST_F(MainWindowTest, AboutShowsTheCatalogueAndThePlugin) {

@@ -31,6 +31,7 @@
 #include "tools/phone-sim/PhoneSim.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
+#include "ui/WindowStyle.h"
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -50,6 +51,8 @@ class QtEnvironment : public ::testing::Environment {
     unsetenv("WAYLAND_DISPLAY");
     app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName(QStringLiteral("Tellurin"));
+    // As the program does: Qt's standard texts in Russian.
+    EXPECT_TRUE(LoadQtTranslations(*app_)) << "qt6-translations-l10n is not installed";
   }
   void TearDown() override { app_.reset(); }
 

@@ -51,6 +51,7 @@ TEST_F(UpdateWindowTest, UpdateThenDownloadTheNewGameAndItsScreenshot) {
   fs::copy_file(program / "Base/games/snake3d.jar", www / "Base/games/fresh.jar");
   fs::copy_file(program / "Base/screen/snake3d.gif", www / "Base/screen/fresh.gif");
 
+  StartPhone();
   Start();
   ASSERT_TRUE(boxes.shown.empty());
   const QString url = server.Url();
@@ -80,7 +81,10 @@ TEST_F(UpdateWindowTest, UpdateThenDownloadTheNewGameAndItsScreenshot) {
   EXPECT_FALSE(form->Working);
   EXPECT_TRUE(form->TreeView1->isEnabled());
 
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected());
   Select(QStringLiteral("SGH-E700/Новая игра"));
+  EXPECT_TRUE(form->SpeedButton1->isHidden());
   EXPECT_FALSE(form->SpeedButton2->isHidden());
   EXPECT_FALSE(form->SpeedButton3->isHidden());
   form->SpeedButton2Click();
@@ -88,6 +92,8 @@ TEST_F(UpdateWindowTest, UpdateThenDownloadTheNewGameAndItsScreenshot) {
   EXPECT_EQ(ReadBytes(program / "Base/games/fresh.jar"), ReadBytes(www / "Base/games/fresh.jar"));
   EXPECT_TRUE(fs::exists(program / "Base/games/fresh.jad"));
   EXPECT_TRUE(form->SpeedButton2->isHidden());
+  // Both files are here now: the game can go to the phone without another click in the tree.
+  EXPECT_FALSE(form->SpeedButton1->isHidden());
 
   form->SpeedButton3Click();
   EXPECT_EQ(boxes.shown.back().second, QStringLiteral("Файл успешно загружен!"));
