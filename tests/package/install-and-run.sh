@@ -47,14 +47,16 @@ run dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
 libexec=$usr/lib/tellurin
 for f in "$libexec/tellurin" "$libexec/zorvik.so" "$libexec/zorvik.wfx" "$libexec/Zorvik.xml" \
-         "$libexec/zorvik-cli" "$usr/bin/tellurin" "$usr/bin/zorvik-cli" "$usr/lib/udev/rules.d/60-zorvik.rules"; do
+         "$libexec/zorvik-cli" "$usr/bin/tellurin" "$usr/bin/zorvik-cli" "$usr/lib/udev/rules.d/60-zorvik.rules" \
+         "$libexec/zorvik-mount" "$usr/bin/zorvik-mount" "$usr/share/man/man1/zorvik-mount.1.gz"; do
   [ -e "$f" ] || fail "the package lacks ${f#"$work/root"}"
 done
 
 echo "== dependencies: the package of every library the programs link"
 # Depends as bare package names, one per line (versions and alternatives dropped).
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed 's/(.*)//; s/:any//; s/ //g' | sed '/^$/d')
-for elf in "$libexec/tellurin" "$libexec/zorvik-cli" "$libexec/zorvik.so"; do
+grep -qx fuse3 <<<"$depends" || fail "Depends lacks fuse3, which zorvik-mount needs for fusermount3"
+for elf in "$libexec/tellurin" "$libexec/zorvik-cli" "$libexec/zorvik.so" "$libexec/zorvik-mount"; do
   for lib in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
     owners=$(dpkg -S "*/$lib" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/:.*//; s/ //g' | sort -u)
     [ -n "$owners" ] || fail "${elf##*/} needs $lib, which no installed package holds"
@@ -128,6 +130,25 @@ grep -q '^Usage: zorvik-cli' "$work/last.out" || fail "zorvik-cli --help printed
 run "$usr/bin/zorvik-cli" --port "$pty" info
 cat "$work/last.out"
 grep -q 'SGH-X100' "$work/last.out" || fail "zorvik-cli info did not report the phone's model"
+
+echo "== zorvik-mount from /usr/bin finds the model description beside the real program"
+run "$usr/bin/zorvik-mount" --help
+grep -q '^Usage: zorvik-mount' "$work/last.out" || fail "zorvik-mount --help printed no usage"
+if [ -e /dev/fuse ]; then
+  mkdir -p "$work/mnt"
+  # In the foreground, so the port is free again for Tellurin once it has ended.
+  "$usr/bin/zorvik-mount" --port "$pty" -f "$work/mnt" >"$work/mount.out" 2>&1 &
+  mount_pid=$!
+  for _ in $(seq 600); do
+    mountpoint -q "$work/mnt" && break
+    kill -0 "$mount_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  ls "$work/mnt" >"$work/mnt.ls" 2>&1 || true
+  fusermount3 -u "$work/mnt" 2>/dev/null || kill "$mount_pid" 2>/dev/null || true
+  wait "$mount_pid" || { cat "$work/mount.out" >&2; fail "zorvik-mount ended with an error"; }
+  grep -qx java "$work/mnt.ls" || { cat "$work/mnt.ls" "$work/mount.out" >&2; fail "the mount showed no java folder"; }
+fi
 
 echo "== Tellurin through its launcher: seeds the data folder, installs $game_node"
 data=$HOME/.local/share/tellurin
