@@ -54,6 +54,7 @@ constexpr const char* kUsage =
     "  -s, --speed BPS     port speed in bit/s (default 115200)\n"
     "  -m, --mode MODE     port mode: blocking (default) or overlapped\n"
     "      --plugin FILE   the plug-in library (default: zorvik.so beside this program)\n"
+    "      --trace FILE    append a protocol trace of the run to FILE (for bug reports)\n"
     "  -f, --force         overwrite existing targets (get, put, mv; a phone file is\n"
     "                      replaced only once the new one is whole on the phone);\n"
     "                      install games that fail the checks; backup/restore: go on\n"
@@ -124,6 +125,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.overlapped = *v == "overlapped";
+    } else if (a == "--trace") {
+      auto v = value("--trace");
+      if (!v) return std::nullopt;
+      // The plug-in reads it when it loads: every command and reply line.
+      setenv("ZORVIK_TRACE", v->c_str(), 1);
     } else if (a == "--plugin") {
       auto v = value("--plugin");
       if (!v) return std::nullopt;

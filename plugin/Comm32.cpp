@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "PortTrace.h"
 #include "platform/SerialPort.h"
 
 namespace {
@@ -275,6 +276,8 @@ bool TCommPort::WorkerEnded() const {
 void TCommPort::Dispatch(const platform::Message& m) {
   if (m.msg == WM_COMM_DATA) {
     TCommReceive receive = OnReceive;  // the handler may free the port
+    if (!porttrace::DataPhase::On())
+      porttrace::Received(std::string_view(reinterpret_cast<const char*>(m.data.data()), m.wParam & 0xFFFF));
     if (receive) receive(m.data.data(), static_cast<uint16_t>(m.wParam & 0xFFFF));
   } else if (m.msg == WM_COMM_ERROR) {
     TCommError error = OnError;
@@ -329,6 +332,7 @@ void TCommPort::StopComm() {
 bool TCommPort::WriteData(const void* Buffer, uint16_t Len) {
   if (!workers_ || !workers_->writerRunning) return false;
   const uint8_t* b = static_cast<const uint8_t*>(Buffer);
+  if (!porttrace::BlockWrite::On()) porttrace::Sent(std::string_view(reinterpret_cast<const char*>(b), Len));
   {
     std::lock_guard<std::mutex> lock(workers_->mutex);
     workers_->queue.emplace_back(b, b + Len);

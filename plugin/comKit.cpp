@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "PortTrace.h"
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
 
@@ -155,7 +156,10 @@ bool ReadLine(int handle, std::string& line, int timeoutMs, bool keepEmptyLines)
       line += c;
       if (c == '\n' && previous == '\r') {
         line.resize(line.size() - 2);
-        if (!line.empty() || keepEmptyLines) return true;
+        if (!line.empty() || keepEmptyLines) {
+          if (!porttrace::DataPhase::On()) porttrace::Received(line);
+          return true;
+        }
       }
       previous = c;
     }
@@ -171,7 +175,10 @@ bool WriteText(int handle, const void* data, size_t len) {
   return WriteBytes(handle, static_cast<const char*>(data), len);
 }
 
-bool WriteText(int handle, const std::string& text) { return WriteBytes(handle, text.data(), text.size()); }
+bool WriteText(int handle, const std::string& text) {
+  porttrace::Sent(text);
+  return WriteBytes(handle, text.data(), text.size());
+}
 
 bool WriteLine(int handle, const std::string& text) { return WriteText(handle, text + "\r\n"); }
 

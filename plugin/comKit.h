@@ -24,7 +24,9 @@ void ClosePort(int& handle);
 bool ReadLine(int handle, std::string& line, int timeoutMs, bool keepEmptyLines = false);
 
 // Writes all bytes of text (waiting while the device is full). False when the
-// device failed, hung up, or took nothing for 5000 ms.
+// device failed, hung up, or took nothing for 5000 ms. The text form goes
+// into the protocol trace; the bytes form (transfer data) is traced by its
+// caller as a block.
 bool WriteText(int handle, const std::string& text);
 bool WriteText(int handle, const void* data, size_t len);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "PortTrace.h"
 #include "Transfer.h"
 #include "comKit.h"
 #include "platform/CodePage.h"
@@ -97,6 +98,7 @@ bool TakeRecord() {
     return false;
   }
 
+  porttrace::Block('<', Text.data(), static_cast<size_t>(Count));
   if (std::fwrite(Text.data(), 1, Count, S.TransferFile) != static_cast<size_t>(Count))
     Download.WriteFailed = true;
   S.TransferDone += Count;
@@ -149,6 +151,7 @@ void ReadBlocking() {
     }
   }
   S.Reply.clear();
+  const porttrace::DataPhase Data;  // the records go into the trace as blocks
   while (Download.HeaderTaken && S.ReplyState != kReplyIdle &&
          ReadLine(PortHandle, Line, kLineTimeoutMs, true)) {
     S.Reply += Line;
@@ -203,10 +206,13 @@ void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, b
     S.TransferDone = 0;
     S.TransferSize = 0;
     BeginTransfer(kTitle, kReplyRead, PhoneName);
-    if (S.NewFMMode)
+    if (S.NewFMMode) {
       ReadBlocking();
-    else
+    } else {
+      const porttrace::DataPhase Data;
       AwaitOverlappedTransfer(Download.Command);
+    }
+    porttrace::Received(S.Reply);  // how the phone ended the data
     EndTransfer(kTitle);
     FinishLocalFile(LocalName);
     Result = S.Reply;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "CRC.h"
+#include "PortTrace.h"
 #include "Transfer.h"
 #include "comKit.h"
 #include "platform/CodePage.h"
@@ -59,6 +60,8 @@ void SendBlock() {
     return;
   }
   S.TransferDone += static_cast<int32_t>(Got);
+  porttrace::Block('>', S.UploadBuffer.data(), Got);
+  const porttrace::BlockWrite Block;  // the block is in the trace as its size and CRC
   if (S.NewFMMode)
     WriteText(PortHandle, S.UploadBuffer.data(), Got);
   else

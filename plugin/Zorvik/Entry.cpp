@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 #include "FileMan/FileMan.h"
+#include "PortTrace.h"
 #include "Zorvik/ExportBodies.h"
 #include "Zorvik/ExportGuard.h"
 #include "Zorvik/Plugin.h"
@@ -104,6 +106,8 @@ void DisconnectPhone() {
 void LibraryLoad() {
   UseIniFile = true;
   AllowSetupDialog = true;
+  // Any host can ask for a protocol trace for a bug report.
+  if (const char* trace = std::getenv("ZORVIK_TRACE"); trace && *trace) porttrace::Open(trace);
 }
 
 void LibraryStart() {

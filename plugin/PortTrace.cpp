@@ -1,0 +1,71 @@
+#include "PortTrace.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "CRC.h"
+#include "platform/Clock.h"
+
+namespace porttrace {
+namespace {
+
+std::mutex g_mutex;
+std::FILE* g_file = nullptr;
+
+std::string Escaped(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\\') out += "\\\\";
+    else if (c < 32 || c == 127) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void Write(char direction, const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_file) return;
+  const int64_t ms = platform::MonotonicMs();
+  std::fprintf(g_file, "%lld.%03lld %c %s\n", static_cast<long long>(ms / 1000),
+               static_cast<long long>(ms % 1000), direction, text.c_str());
+  std::fflush(g_file);
+}
+
+}  // namespace
+
+bool Open(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_file) std::fclose(g_file);
+  g_file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+  if (g_file)
+    std::fprintf(g_file, "# zorvik protocol trace: monotonic seconds, > sent, < received\n");
+  return g_file != nullptr || path.empty();
+}
+
+bool Active() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_file != nullptr;
+}
+
+void Sent(std::string_view bytes) {
+  if (Active()) Write('>', Escaped(bytes));
+}
+
+void Received(std::string_view bytes) {
+  if (Active()) Write('<', Escaped(bytes));
+}
+
+void Block(char direction, const void* data, size_t size) {
+  if (!Active()) return;
+  const uint32_t crc = CRC32(static_cast<const uint8_t*>(data), size);
+  Write(direction, "[data " + std::to_string(size) + " bytes, CRC " + CRC32Hex(crc) + "]");
+}
+
+}  // namespace porttrace
