@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/test/CliProcess.h"
-#include "tools/phone-sim/PhoneSim.h"
+#include "cli/test/PhoneWork.h"
 
 namespace {
 
@@ -12,25 +12,13 @@ using clitest::RunCli;
 
 class CliFolders : public ::testing::Test {
  protected:
-  void SetUp() override {
-    work_ = fs::temp_directory_path() / ("cli-folders-" + std::to_string(getpid()));
-    fs::remove_all(work_);
-    for (const char* d : {"a/java", "a/Sounds", "a/Pictures", "a/Other", "a/System", "a/Memo"})
-      fs::create_directories(work_ / "phone" / d);
-    phonesim::Options o;
-    o.root = work_ / "phone";
-    sim_ = std::make_unique<phonesim::PhoneSim>(o);
-  }
-  void TearDown() override {
-    sim_.reset();
-    fs::remove_all(work_);
-  }
   clitest::Finished Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--port", sim_->slavePath()});
     return RunCli(work_, args);
   }
-  fs::path work_;
-  std::unique_ptr<phonesim::PhoneSim> sim_;
+  clitest::PhoneWork phone_{"cli-folders", {"java", "Sounds", "Pictures", "Other", "System", "Memo"}};
+  const fs::path& work_ = phone_.work;
+  std::unique_ptr<phonesim::PhoneSim>& sim_ = phone_.sim;
 };
 
 TEST_F(CliFolders, NoSuchFolderIsExitFourAndNothingLandsElsewhere) {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "cli/test/CliProcess.h"
-#include "tools/phone-sim/PhoneSim.h"
+#include "cli/test/PhoneWork.h"
 
 namespace {
 
@@ -31,20 +31,9 @@ std::string Block(char direction, const std::string& data) {
 
 class CliTrace : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
-    work_ = fs::temp_directory_path() / ("cli-trace-" + std::to_string(getpid()) + "-" + GetParam());
-    fs::remove_all(work_);
-    for (const char* d : {"a/java", "a/Other"}) fs::create_directories(work_ / "phone" / d);
-    phonesim::Options o;
-    o.root = work_ / "phone";
-    sim_ = std::make_unique<phonesim::PhoneSim>(o);
-  }
-  void TearDown() override {
-    sim_.reset();
-    fs::remove_all(work_);
-  }
-  fs::path work_;
-  std::unique_ptr<phonesim::PhoneSim> sim_;
+  clitest::PhoneWork phone_{std::string("cli-trace-") + GetParam(), {"java", "Other"}};
+  const fs::path& work_ = phone_.work;
+  std::unique_ptr<phonesim::PhoneSim>& sim_ = phone_.sim;
 };
 
 TEST_P(CliTrace, HoldsTheLinesAndOnlyBlockSummariesOfTheData) {
