@@ -216,6 +216,7 @@ void TMainForm::BuildWindow() {
   });
   addAction(find);
   TreeView1->setHeaderHidden(true);
+  TreeView1->setUniformRowHeights(true);
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Several games can be selected and installed in one go.
   TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "UiFixture.h"
+#include "ui/TreeSearch.h"
 
 namespace ui_test {
 namespace {
@@ -133,6 +134,46 @@ TEST_F(TreeSearchTest, ASearchRunningWhileTheCatalogueReloadsAppliesToTheNewTree
                                  QStringLiteral("SGH-X100/Гонки/Ночь")}));
   form->SearchEdit->clear();
   EXPECT_EQ(Seen(), (QStringList{QStringLiteral("SGH-X100"), kNewsNodeText}));
+}
+
+TEST_F(TreeSearchTest, FoldersBeyondTheOpeningBudgetShowClosedAndOnlyTheirMatchesWhenOpened) {
+  // Two folders of more games than the search opens by itself together.
+  const int perFolder = TTreeSearch::kOpenBudget * 3 / 4;
+  QStringList lines{QStringLiteral("<model name=\"SGH-X100\" disp=\"128\" desc=\"\" vers=\"1\" pic=\"x100\">")};
+  for (const char* folder : {"Первая", "Вторая"}) {
+    lines << QStringLiteral("<folder name=\"%1\" desc=\"\" pic=\"a\">").arg(QString::fromUtf8(folder));
+    for (int i = 0; i < perFolder; ++i)
+      lines << Game(QStringLiteral("%1 %2").arg(QString::fromUtf8(folder)).arg(i).toUtf8().constData(), "x",
+                    i % 3 == 0 ? "синяя" : "красная");
+    lines << QStringLiteral("</folder>");
+  }
+  lines << QStringLiteral("<end>");
+  WriteText1251(program / "Javadata.xml", lines);
+  form->LoadCatalogue();
+  Type(form->SearchEdit, QStringLiteral("синяя"));
+  QTreeWidgetItem* first = Item(QStringLiteral("SGH-X100/Первая"));
+  QTreeWidgetItem* second = Item(QStringLiteral("SGH-X100/Вторая"));
+  form->TreeView1->setCurrentItem(nullptr);
+  const int matches = (perFolder + 2) / 3;
+  EXPECT_TRUE(first->isExpanded());
+  EXPECT_FALSE(second->isExpanded());
+  EXPECT_FALSE(second->isHidden());
+  EXPECT_EQ(Seen().size(), 3 + matches);
+  second->setExpanded(true);
+  const QStringList seen = Seen();
+  EXPECT_EQ(seen.size(), 3 + 2 * matches);
+  EXPECT_EQ(seen.filter(QStringLiteral("Вторая/")).size(), matches);
+  EXPECT_TRUE(seen.contains(QStringLiteral("SGH-X100/Вторая/Вторая 3")));
+  EXPECT_FALSE(seen.contains(QStringLiteral("SGH-X100/Вторая/Вторая 4")));
+
+  // Emptied: what the search opened closes again, what the user opened
+  // stays, and opening the model shows every game of that folder again.
+  form->SearchEdit->clear();
+  EXPECT_EQ(Seen(), (QStringList{QStringLiteral("SGH-X100"), kNewsNodeText}));
+  EXPECT_FALSE(first->isExpanded());
+  EXPECT_TRUE(second->isExpanded());
+  first->parent()->setExpanded(true);
+  EXPECT_EQ(Seen().filter(QStringLiteral("Вторая/")).size(), perFolder);
 }
 
 }  // namespace
