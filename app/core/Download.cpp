@@ -42,6 +42,69 @@ qint64 AnnouncedLength(const QNetworkReply* reply) {
 
 }  // namespace
 
+bool THttpError::EndsEverything() const {
+  switch (Failure) {
+    case THttpFailure::Unreachable:
+    case THttpFailure::Refused:
+    case THttpFailure::ProxyUnreachable:
+    case THttpFailure::ProxyLogin:
+      return true;
+    default:
+      return false;
+  }
+}
+
+THttpError THttpGetFile::ErrorOf(const QNetworkReply& reply, bool answered) const {
+  THttpError e;
+  const QUrl url = reply.url();
+  e.Host = url.host() + QLatin1Char(':') + QString::number(url.port(80));
+  e.Detail = reply.errorString();
+  const bool viaProxy = UseProxy == TUseProxy::Proxy;
+  const QString proxy = ProxyHost + QLatin1Char(':') + QString::number(ProxyPort == 0 ? 80 : ProxyPort);
+  const int status = Status(&reply);
+  switch (reply.error()) {
+    case QNetworkReply::NoError:
+      break;
+    case QNetworkReply::ConnectionRefusedError:
+      e.Failure = THttpFailure::Refused;
+      break;
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:  // the transfer timeout
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+      e.Failure = answered ? THttpFailure::Incomplete : THttpFailure::Unreachable;
+      break;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+      e.Failure = THttpFailure::ProxyUnreachable;
+      break;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+      e.Failure = THttpFailure::ProxyLogin;
+      break;
+    default:
+      e.Failure = status >= 300 ? THttpFailure::Status : THttpFailure::Incomplete;
+      break;
+  }
+  if (e.Failure == THttpFailure::None && status != 0 && (status < 200 || status >= 300))
+    e.Failure = THttpFailure::Status;
+  // A proxy refusing the login answers 407, or (tinyproxy) 401: the server
+  // itself is never sent credentials, so a 401 through a proxy that was
+  // given a login is the proxy's.
+  if (e.Failure == THttpFailure::Status &&
+      (status == 407 || (status == 401 && viaProxy && !UserName.isEmpty())))
+    e.Failure = THttpFailure::ProxyLogin;
+  if (e.Failure == THttpFailure::Status) e.Status = status;
+  if (viaProxy && (e.Failure == THttpFailure::ProxyUnreachable || e.Failure == THttpFailure::ProxyLogin ||
+                   e.Failure == THttpFailure::Refused))
+    e.Host = proxy;
+  if (viaProxy && e.Failure == THttpFailure::Refused) e.Failure = THttpFailure::ProxyUnreachable;
+  return e;
+}
+
 THttpGetFile::THttpGetFile() = default;
 THttpGetFile::~THttpGetFile() = default;
 
@@ -104,13 +167,21 @@ QNetworkRequest THttpGetFile::MakeRequest(const QUrl& url) const {
 
 bool THttpGetFile::GetFile() {
   PrepareManagers(1);
-  auto fail = [this](const QString& reason) {
+  LastError = {};
+  auto fail = [this](THttpFailure failure, const QString& reason) {
+    if (LastError.Failure == THttpFailure::None) {
+      LastError.Failure = failure;
+      LastError.Host = URL.host() + QLatin1Char(':') + QString::number(URL.port(80));
+      LastError.Detail = reason;
+    }
     if (OnError) OnError(reason);
     return false;
   };
+  auto cannotWrite = [&](const QSaveFile& out) {
+    return fail(THttpFailure::LocalWrite, QStringLiteral("cannot write %1: %2").arg(FileName, out.errorString()));
+  };
   QSaveFile out(FileName);
-  if (!out.open(QIODevice::WriteOnly))
-    return fail(QStringLiteral("cannot write %1: %2").arg(FileName, out.errorString()));
+  if (!out.open(QIODevice::WriteOnly)) return cannotWrite(out);
 
   ++requests_;
   std::unique_ptr<QNetworkReply> reply(managers_[0]->get(MakeRequest(URL)));
@@ -125,7 +196,7 @@ bool THttpGetFile::GetFile() {
     const int status = Status(reply.get());
     statusOk = status >= 200 && status < 300;
     announced = AnnouncedLength(reply.get());
-    if (OnHeaders) OnHeaders(statusOk ? announced : -1);
+    if (OnHeaders && statusOk) OnHeaders(announced);
   };
   QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
     headers();
@@ -142,23 +213,28 @@ bool THttpGetFile::GetFile() {
   Wait(reply.get());
   headers();
 
-  if (writeFailed) return fail(QStringLiteral("cannot write %1: %2").arg(FileName, out.errorString()));
-  if (reply->error() != QNetworkReply::NoError) return fail(reply->errorString());
-  if (!statusOk) return fail(QStringLiteral("HTTP status %1").arg(Status(reply.get())));
-  if (announced < 0) return fail(QStringLiteral("no length announced"));
+  if (writeFailed) return cannotWrite(out);
+  const THttpError error = ErrorOf(*reply, headersSeen && Status(reply.get()) != 0);
+  if (error.Failure != THttpFailure::None) {
+    LastError = error;
+    return fail(error.Failure, error.Failure == THttpFailure::Status
+                                   ? QStringLiteral("HTTP status %1").arg(error.Status)
+                                   : error.Detail);
+  }
+  if (announced < 0) return fail(THttpFailure::Incomplete, QStringLiteral("no length announced"));
   if (received != announced)
-    return fail(QStringLiteral("received %1 of %2 bytes").arg(received).arg(announced));
-  if (!out.commit()) return fail(QStringLiteral("cannot write %1: %2").arg(FileName, out.errorString()));
+    return fail(THttpFailure::Incomplete, QStringLiteral("received %1 of %2 bytes").arg(received).arg(announced));
+  if (!out.commit()) return cannotWrite(out);
   if (OnDoneFile) OnDoneFile(FileName, received);
   return true;
 }
 
-qint64 THttpGetFile::QueryRemoteSize(const QUrl& url) {
+TRemoteSize THttpGetFile::QueryRemoteSize(const QUrl& url) {
   return QueryRemoteSizes({url}).front();
 }
 
-std::vector<qint64> THttpGetFile::QueryRemoteSizes(const std::vector<QUrl>& urls) {
-  std::vector<qint64> sizes(urls.size(), -1);
+std::vector<TRemoteSize> THttpGetFile::QueryRemoteSizes(const std::vector<QUrl>& urls) {
+  std::vector<TRemoteSize> sizes(urls.size());
   if (urls.empty()) return sizes;
   PrepareManagers(std::min<size_t>(urls.size(), kSizeQueryLanes));
   const size_t lanes = std::min(urls.size(), managers_.size());
@@ -175,9 +251,8 @@ std::vector<qint64> THttpGetFile::QueryRemoteSizes(const std::vector<QUrl>& urls
     QNetworkReply* reply = manager->head(MakeRequest(urls[i]));
     replies[i].reset(reply);
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, i, manager] {
-      const int status = Status(reply);
-      if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-        sizes[i] = AnnouncedLength(reply);
+      sizes[i].Error = ErrorOf(*reply, Status(reply) != 0);
+      if (sizes[i].Error.Failure == THttpFailure::None) sizes[i].Size = AnnouncedLength(reply);
       if (++done == urls.size()) loop.quit();
       else ask(manager);
     });

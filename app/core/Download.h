@@ -18,12 +18,42 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QNetworkRequest;
 
 // Where requests go.  Preconfig: the system's proxy (the http_proxy /
 // no_proxy environment); Direct: no proxy; Proxy: the given HTTP proxy,
 // which alone receives the user name and password.
 enum class TUseProxy { Preconfig, Direct, Proxy };
+
+// Why a request failed.
+enum class THttpFailure {
+  None,
+  Unreachable,       // no answer from the server: name unknown, no route, silence
+  Refused,           // nothing listens at the server's port
+  Status,            // the server answered with an error status
+  ProxyUnreachable,  // the proxy unknown, refusing or silent
+  ProxyLogin,        // the proxy refused the user name and password
+  Incomplete,        // the answer broke off, or had no length or another one
+  LocalWrite,        // the body could not be written here
+};
+
+struct THttpError {
+  THttpFailure Failure = THttpFailure::None;
+  int Status = 0;  // the HTTP status, for Status
+  QString Host;    // "host:port" of the server, or of the proxy for proxy failures
+  QString Detail;  // for diagnostics
+  // No other request to the same server (or through the same proxy) would
+  // fare better.
+  bool EndsEverything() const;
+};
+
+// A size query's answer: the announced length, or -1 with Error saying why
+// (Failure None: the server answered but announced no length).
+struct TRemoteSize {
+  qint64 Size = -1;
+  THttpError Error;
+};
 
 inline constexpr const char* kUpdateAgent =
     "SAMSUNG-SGH-X100/PEARL UP.Browser/6.1.0.6 (GUI) MMP/1.0";
@@ -48,22 +78,25 @@ class THttpGetFile {
   int TransferTimeoutMs = 30000;  // a transfer silent this long fails
 
   // Raised on the calling thread while GetFile waits.
-  std::function<void(qint64 announced)> OnHeaders;  // announced length, -1 when none
+  // An answer with a success status: its announced length, -1 when none.
+  std::function<void(qint64 announced)> OnHeaders;
   std::function<void(qint64 total, qint64 done)> OnProgress;
   std::function<void(const QString& fileName, qint64 size)> OnDoneFile;
   std::function<void(const QString& reason)> OnError;  // reason: for diagnostics only
 
   // GET URL into FileName; returns when the transfer has ended, after
-  // exactly one of OnDoneFile / OnError.  True when done.
+  // exactly one of OnDoneFile / OnError.  True when done; else LastError
+  // says why.
   bool GetFile();
+  THttpError LastError;
 
   // The length the server announces for url (HEAD), or -1 when it cannot
   // be had (no length, an error status, no answer).
-  qint64 QueryRemoteSize(const QUrl& url);
+  TRemoteSize QueryRemoteSize(const QUrl& url);
   // The same for many addresses at once, answered in the order given.  The
   // queries run side by side on up to kSizeQueryLanes connections, each
   // kept open and used for one query after the other.
-  std::vector<qint64> QueryRemoteSizes(const std::vector<QUrl>& urls);
+  std::vector<TRemoteSize> QueryRemoteSizes(const std::vector<QUrl>& urls);
   static constexpr int kSizeQueryLanes = 6;
 
   // Requests sent so far (GET and HEAD), for diagnostics.
@@ -73,6 +106,8 @@ class THttpGetFile {
   void PrepareManagers(size_t lanes);
   void ApplyProxy(QNetworkAccessManager& manager);
   QNetworkRequest MakeRequest(const QUrl& url) const;
+  // What went wrong with a finished reply; Failure None when nothing did.
+  THttpError ErrorOf(const QNetworkReply& reply, bool answered) const;
 
   // managers_[0] serves fetches and single queries; each manager has its
   // own connections (and its own network thread).

@@ -48,6 +48,18 @@ QString TUpdater::LocalPath(const QString& relative) const {
   return folder_ + QLatin1Char('/') + relative;
 }
 
+void TUpdater::StartCommand(const TUpdateSettings& settings, const QString& stopText) {
+  ApplySettings(settings);
+  stopText_ = stopText;
+  failures_ = 0;
+  view_.SetWorking(true);
+}
+
+void TUpdater::ReportEnd(const QString& success) {
+  if (failures_ == 0) view_.ShowInformation(success);
+  else view_.ShowError(UpdateText::kSomeFailed.arg(failures_));
+}
+
 void TUpdater::ApplySettings(const TUpdateSettings& settings) {
   settings_ = settings;
   HTTPGetFile.ProxyHost = settings.ProxyHost;
@@ -57,7 +69,39 @@ void TUpdater::ApplySettings(const TUpdateSettings& settings) {
   HTTPGetFile.UseProxy = settings.UseProxy ? TUseProxy::Proxy : TUseProxy::Direct;
 }
 
-TDownloadResult TUpdater::DownloadFile(const QString& path) {
+namespace {
+
+QString Cause(const THttpError& e, const QString& path) {
+  switch (e.Failure) {
+    case THttpFailure::Unreachable: return UpdateText::kUnreachable.arg(e.Host);
+    case THttpFailure::Refused: return UpdateText::kRefused.arg(e.Host);
+    case THttpFailure::Status: return UpdateText::kStatus.arg(e.Host, path, QString::number(e.Status));
+    case THttpFailure::ProxyUnreachable: return UpdateText::kProxyUnreachable.arg(e.Host);
+    case THttpFailure::ProxyLogin: return UpdateText::kProxyLogin.arg(e.Host);
+    default: return e.Detail;
+  }
+}
+
+}  // namespace
+
+void TUpdater::Failed(const QString& path, const THttpError& error, bool statusEnds) {
+  if (error.EndsEverything() || (statusEnds && error.Failure == THttpFailure::Status)) {
+    QString text = (stopText_.isEmpty() ? UpdateText::kDownloadStopped : stopText_).arg(Cause(error, path));
+    if (settings_.ServerAddress == kSampleServerAddress) text += UpdateText::kSampleAddress.arg(kSampleServerAddress);
+    throw TUpdateStop(text);
+  }
+  ++failures_;
+  const QString address = settings_.ServerAddress + path;
+  view_.LogLine(error.Failure == THttpFailure::Status ? UpdateText::kFailedStatus.arg(address).arg(error.Status)
+                                                      : UpdateText::kFailed.arg(address));
+  // The command goes on with its next step and clears Working itself at
+  // its end, so another command cannot start in between.
+  view_.SetProgress(100, 0);
+  view_.SetTransferText(QString());
+  view_.ClearStatusDetail();
+}
+
+TDownloadResult TUpdater::DownloadFile(const QString& path, bool statusEnds) {
   if (!IsSafeRelativePath(path)) return TDownloadResult::Refused;
 
   const QString address = settings_.ServerAddress + path;
@@ -72,12 +116,23 @@ TDownloadResult TUpdater::DownloadFile(const QString& path) {
   qint64 serverSize = -1;
   if (present) {
     const auto known = prefetched_.constFind(path);
+    TRemoteSize size;
     if (known != prefetched_.constEnd()) {
-      serverSize = *known;
+      size = *known;
       prefetched_.erase(known);
     } else {
-      serverSize = HTTPGetFile.QueryRemoteSize(url);
+      size = HTTPGetFile.QueryRemoteSize(url);
     }
+    if (size.Error.Failure != THttpFailure::None) {
+      Failed(path, size.Error, statusEnds);
+      return TDownloadResult::Failed;
+    }
+    // Without a size there is nothing to compare: the local copy stays.
+    if (size.Size < 0) {
+      view_.LogLine(UpdateText::kSizeUnknown.arg(path));
+      return TDownloadResult::SizeUnknown;
+    }
+    serverSize = size.Size;
     if (info.size() == serverSize) return TDownloadResult::Unchanged;
     if (!YesToAll) {
       if (NoToAll) return TDownloadResult::Declined;
@@ -114,20 +169,15 @@ TDownloadResult TUpdater::DownloadFile(const QString& path) {
   HTTPGetFile.OnDoneFile = [&](const QString&, qint64 size) {
     view_.LogLine(UpdateText::kDone.arg(address, QString::number(size)));
   };
-  HTTPGetFile.OnError = [&](const QString&) {
-    view_.LogLine(UpdateText::kFailed.arg(address));
-    // The command goes on with its next step and clears Working itself at
-    // its end, so another command cannot start in between.
-    view_.SetProgress(100, 0);
-    view_.SetTransferText(QString());
-    view_.ClearStatusDetail();
-  };
   const bool done = HTTPGetFile.GetFile();
   HTTPGetFile.OnHeaders = nullptr;
   HTTPGetFile.OnProgress = nullptr;
   HTTPGetFile.OnDoneFile = nullptr;
-  HTTPGetFile.OnError = nullptr;
-  return done ? TDownloadResult::Fetched : TDownloadResult::Failed;
+  if (!done) {
+    Failed(path, HTTPGetFile.LastError, statusEnds);
+    return TDownloadResult::Failed;
+  }
+  return TDownloadResult::Fetched;
 }
 
 void TUpdater::UnpackCatalogue() {
@@ -183,7 +233,7 @@ void TUpdater::PrefetchSizes(const QStringList& paths) {
     urls.push_back(UpdateUrl(settings_.ServerAddress, path));
   }
   if (urls.size() < 2) return;
-  const std::vector<qint64> sizes = HTTPGetFile.QueryRemoteSizes(urls);
+  const std::vector<TRemoteSize> sizes = HTTPGetFile.QueryRemoteSizes(urls);
   for (qsizetype i = 0; i < asked.size(); ++i) prefetched_.insert(asked[i], sizes[size_t(i)]);
 }
 
@@ -211,7 +261,8 @@ void TUpdater::RunCatalogueUpdate() {
   // A leftover of an interrupted run is never unpacked: the archive is
   // always fetched anew.
   QFile::remove(archive);
-  const bool fetched = DownloadFile(UpdatePath::kArchive) == TDownloadResult::Fetched;
+  // A server that cannot give the archive ends the update here.
+  const bool fetched = DownloadFile(UpdatePath::kArchive, true) == TDownloadResult::Fetched;
   {
     // Deleted after unpacking, also when unpacking failed.
     struct TRemove {
@@ -257,6 +308,10 @@ bool RunStep(TUpdateView& view, Body&& body) {
   try {
     body();
     return true;
+  } catch (const TUpdateStop& stop) {
+    const QString text = QString::fromUtf8(stop.what());
+    view.LogLine(QLatin1Char(' ') + text);
+    view.ShowError(text);
   } catch (const std::exception& e) {
     view.ShowError(QString::fromUtf8(e.what()));
   }
@@ -269,10 +324,8 @@ void TUpdater::UpdateCatalogue(const TUpdateSettings& settings) {
   YesToAll = false;
   NoToAll = false;
   if (!view_.Working()) {
-    ApplySettings(settings);
-    view_.SetWorking(true);
-    if (RunStep(view_, [this] { RunCatalogueUpdate(); }))
-      view_.ShowInformation(UpdateText::kUpdated);
+    StartCommand(settings, UpdateText::kUpdateStopped);
+    if (RunStep(view_, [this] { RunCatalogueUpdate(); })) ReportEnd(UpdateText::kUpdated);
     view_.SetWorking(false);
   }
   EndUpdate();
@@ -288,32 +341,30 @@ void TUpdater::EndUpdate() {
 
 void TUpdater::DownloadGame(const TUpdateSettings& settings, const QString& gameFile) {
   if (view_.Working()) return;
-  ApplySettings(settings);
-  view_.SetWorking(true);
+  StartCommand(settings, UpdateText::kDownloadStopped);
   RunStep(view_, [&] {
     const QString folder = LocalPath(UpdatePath::kGamesFolder);
     if (!QDir().mkpath(folder)) throw TUpdateError(UpdateText::kNoFolder + folder);
     if (!IsSafeCatalogueFileName(gameFile)) throw TUpdateError(UpdateText::kBadName.arg(gameFile));
-    DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jad"));
-    DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jar"));
-    view_.GameDownloaded();
-    view_.ShowInformation(UpdateText::kGameDone);
+    DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jad"), true);
+    DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jar"), true);
+    if (failures_ == 0) view_.GameDownloaded();
+    ReportEnd(UpdateText::kGameDone);
   });
   FinishCommand();
 }
 
 void TUpdater::DownloadScreenshot(const TUpdateSettings& settings, const QString& screen) {
   if (view_.Working()) return;
-  ApplySettings(settings);
-  view_.SetWorking(true);
+  StartCommand(settings, UpdateText::kDownloadStopped);
   RunStep(view_, [&] {
     if (!QDir().mkpath(LocalPath(UpdatePath::kScreenFolder)))
       throw TUpdateError(UpdateText::kNoScreenFolder);
     if (!IsSafeCatalogueFileName(screen)) throw TUpdateError(UpdateText::kBadName.arg(screen));
-    DownloadFile(UpdatePath::kScreenFolder + screen);
+    DownloadFile(UpdatePath::kScreenFolder + screen, true);
     const QString shown = view_.ScreenshotDownloaded(LocalPath(UpdatePath::kScreenFolder + screen));
     if (!shown.isEmpty()) throw TUpdateError(shown);
-    view_.ShowInformation(UpdateText::kScreenDone);
+    ReportEnd(UpdateText::kScreenDone);
   });
   FinishCommand();
 }

@@ -17,12 +17,21 @@
 //   are skipped.  DownloadFile itself refuses paths that leave the folder.
 // - A fetched file replaces the local one only when it arrived complete.
 // - The proxy password goes to the proxy only and is never logged.
+// - A server or proxy that cannot be reached, refuses the connection or the
+//   proxy login, or answers the command's first file with an error status,
+//   ends the command with one log line and one error box naming the host
+//   and the cause, instead of failing once per file.  Any other failed file
+//   is logged and counted; the command then ends with an error box instead
+//   of its success message.
+// - A local file whose server size cannot be had is kept as it is: no
+//   question, no fetch.
 #ifndef TELLURIN_UPDATE_H
 #define TELLURIN_UPDATE_H
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 
 #include "core/AppSettings.h"
 #include "core/Catalogue.h"
@@ -80,6 +89,7 @@ TUpdateSettings UpdateSettingsFrom(const TAppSettings& settings);
 enum class TDownloadResult {
   Fetched,    // fetched and in place
   Unchanged,  // the local file has the server's size
+  SizeUnknown,  // the server announces no size; the local file is kept
   Declined,   // the size differs and the answer was No / No to all
   Failed,     // the fetch failed; the local file (if any) is untouched
   Refused,    // the path would leave the program folder
@@ -90,6 +100,18 @@ inline const QString kCheckSize = QStringLiteral(" Проверяю размер
 inline const QString kFetching = QStringLiteral(" Получение файла %1 (рамер %2 байт).");
 inline const QString kDone = QStringLiteral(" Файл %1 успешно скачан! (%2байт.)");
 inline const QString kFailed = QStringLiteral(" Произошла ошибка при скачивании файла %1");
+inline const QString kFailedStatus = QStringLiteral(" Произошла ошибка при скачивании файла %1: сервер ответил HTTP %2.");
+inline const QString kSizeUnknown = QStringLiteral(" Сервер не сообщает размер файла %1, файл оставлен как есть.");
+inline const QString kUpdateStopped = QStringLiteral("Обновление прервано: %1.");
+inline const QString kDownloadStopped = QStringLiteral("Загрузка прервана: %1.");
+inline const QString kUnreachable = QStringLiteral("сервер %1 недоступен");
+inline const QString kRefused = QStringLiteral("сервер %1 не принимает соединения");
+inline const QString kStatus = QStringLiteral("сервер %1 ответил на запрос файла %2 ошибкой HTTP %3");
+inline const QString kProxyUnreachable = QStringLiteral("прокси-сервер %1 недоступен");
+inline const QString kProxyLogin = QStringLiteral("прокси-сервер %1 не принял имя пользователя и пароль");
+inline const QString kSampleAddress = QStringLiteral(
+    " В настройках всё ещё адрес сервера из примера (%1): укажите адрес своего сервера обновлений.");
+inline const QString kSomeFailed = QStringLiteral("Не удалось получить файлов: %1. Подробности в журнале.");
 inline const QString kSizeChanged = QStringLiteral("Размер файла %1 изменился. Обновить?");
 inline const QString kUpdated = QStringLiteral("База данных успешно обновлена!");
 inline const QString kGameDone = QStringLiteral("Игра успешно скачана!");
@@ -104,6 +126,10 @@ inline const QString kNoCatalogueInArchive =
 }  // namespace UpdateText
 
 // Server and local names of the files the update uses.
+// The update server address of the sample settings a fresh install starts
+// with.
+inline const QString kSampleServerAddress = QStringLiteral("http://127.0.0.1:8080/");
+
 namespace UpdatePath {
 inline const QString kArchive = QStringLiteral("Javadata.zip");
 inline const QString kCatalogue = QStringLiteral("Javadata.xml");
@@ -113,6 +139,13 @@ inline const QString kDirFolder = QStringLiteral("Base/dir/");
 inline const QString kScreenFolder = QStringLiteral("Base/screen/");
 inline const QString kGamesFolder = QStringLiteral("Base/games/");
 }  // namespace UpdatePath
+
+// Ends a command whose server cannot serve it; what() is the text of its
+// log line and error box, in UTF-8.
+class TUpdateStop : public std::runtime_error {
+ public:
+  explicit TUpdateStop(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
 
 class TUpdater {
  public:
@@ -130,7 +163,9 @@ class TUpdater {
 
   // Fetches one file by its relative path ("/" separated) with the settings
   // of the running command (or the last one).
-  TDownloadResult DownloadFile(const QString& path);
+  // A failure that leaves no hope for the command's other files raises
+  // TUpdateStop; so does an error status when statusEnds is set.
+  TDownloadResult DownloadFile(const QString& path, bool statusEnds = false);
 
   // Blanket answers to the size question; cleared at the start and end of
   // an update, kept by the single downloads.
@@ -147,11 +182,18 @@ class TUpdater {
 
  private:
   void ApplySettings(const TUpdateSettings& settings);
+  // Settings, the text a stopped command logs, no failures yet, Working.
+  void StartCommand(const TUpdateSettings& settings, const QString& stopText);
+  // The success message, or the count of failed files in the error box.
+  void ReportEnd(const QString& success);
   QString LocalPath(const QString& relative) const;
   void UnpackCatalogue();
   void FetchFolderPictures();
   void RunCatalogueUpdate();
   void FinishCommand();
+  // Ends the running command when the error leaves no hope for its other
+  // files; else logs the file's failure.
+  void Failed(const QString& path, const THttpError& error, bool statusEnds);
   void EndUpdate();
   // Asks the server sizes of those paths that have a local copy, all at
   // once; DownloadFile then takes them from here instead of asking again.
@@ -166,7 +208,9 @@ class TUpdater {
   const TCatalogue& catalogue_;
   QString folder_;
   TUpdateSettings settings_;
-  QHash<QString, qint64> prefetched_;  // path -> server size, for one command
+  QHash<QString, TRemoteSize> prefetched_;  // path -> server size, for one command
+  int failures_ = 0;                        // files of the command that failed
+  QString stopText_;                        // "%1" is the cause
 };
 
 #endif

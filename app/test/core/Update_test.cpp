@@ -13,6 +13,12 @@
 #include <deque>
 #include <ostream>
 #include <set>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "HttpFixture.h"
 #include "QuietUpdateView.h"
@@ -208,23 +214,27 @@ TEST_F(UpdateTest, BlanketAnswersCoverTheOtherChangedFiles) {
   }
 }
 
-TEST_F(UpdateTest, ServerWithoutLengthsCountsEveryLocalFileAsChanged) {
+TEST_F(UpdateTest, ServerWithoutLengthsReplacesNothingAndAsksNothing) {
   MakeServer(ThreeGames());
   OldCatalogue();
   const QByteArray oldCatalogue = ReadAll(Local(QStringLiteral("Javadata.xml")));
-  Write(Local(QStringLiteral("Base/news.new")), ReadAll(Server(QStringLiteral("Base/news.new"))));
+  Write(Local(QStringLiteral("Base/news.new")), "old news");
   settings_.ServerAddress = nginx_.Url(QStringLiteral("nolen/"));
   updater_.UpdateCatalogue(settings_);
-  // The same news file is asked about; the answer Yes fetches it, but a body
-  // without a length is never taken as complete.
-  EXPECT_EQ(view_.questions, QStringList{UpdateText::kSizeChanged.arg(QStringLiteral("Base/news.new"))});
+  // The news file's size cannot be had: it is kept, and nothing is asked.
+  // The archive, fetched without a length, is never taken as complete.
+  EXPECT_TRUE(view_.questions.isEmpty());
   EXPECT_TRUE(view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Javadata.zip"))));
-  EXPECT_TRUE(view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Base/news.new"))));
+  EXPECT_TRUE(view_.log.contains(UpdateText::kSizeUnknown.arg(QStringLiteral("Base/news.new"))));
+  EXPECT_EQ(Gets(), QStringList{QStringLiteral("/nolen/Javadata.zip")});
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), oldCatalogue);
-  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/news.new"))), ReadAll(Server(QStringLiteral("Base/news.new"))));
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/news.new"))), "old news");
   EXPECT_EQ(catalogue_.GameCount(), 1);
   EXPECT_EQ(QDir(Local(QStringLiteral("Base"))).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("news.new")});
+  // One file failed: no success message.
+  EXPECT_TRUE(view_.infos.isEmpty());
+  EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
 }
 
 TEST_F(UpdateTest, CatalogueOnlyWithoutPicturesFetchesArchiveAndNews) {
@@ -343,7 +353,7 @@ TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
     bool errorBox;
   };
   const std::vector<Case> cases = {
-      {"missing", QStringLiteral("rm -f Javadata.zip"), false},
+      {"missing", QStringLiteral("rm -f Javadata.zip"), true},
       {"not an archive", QStringLiteral("head -c 5000 /dev/zero > Javadata.zip"), true},
       {"no catalogue inside", QStringLiteral("rm -f Javadata.zip; zip -q Javadata.zip Base/news.new"), false},
       {"damaged catalogue", QStringLiteral("rm -f Javadata.zip; seq 1 3000 > stage/Javadata.xml; "
@@ -362,7 +372,11 @@ TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
     updater_.UpdateCatalogue(settings_);
     EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), before);
     EXPECT_EQ(view_.errors.size(), c.errorBox ? 1 : 0);
-    if (c.errorBox) {
+    if (c.errorBox && c.name == std::string("missing")) {
+      EXPECT_EQ(view_.errors[0],
+                UpdateText::kUpdateStopped.arg(UpdateText::kStatus.arg(
+                    QStringLiteral("127.0.0.1:%1").arg(nginx_.Port()), QStringLiteral("Javadata.zip"), QStringLiteral("404"))));
+    } else if (c.errorBox) {
       EXPECT_EQ(view_.errors[0], ZipText::kNotValid.arg(Local(QStringLiteral("Javadata.zip"))));
     }
     EXPECT_EQ(view_.infos.size(), c.errorBox ? 0 : 1);
@@ -371,6 +385,126 @@ TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
     EXPECT_EQ(QDir(prog_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("Base"), QStringLiteral("Javadata.xml")}));
   }
+}
+
+// A socket that takes connections into its backlog and never answers.
+class TSilentServer {
+ public:
+  TSilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 16) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~TSilentServer() { ::close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+};
+
+TEST_F(UpdateTest, AServerOrProxyThatCannotServeEndsTheCommandWithOneLineNamingHostAndCause) {
+  MakeServer(ThreeGames());
+  const QString password = QStringLiteral("right");
+  testhttp::TTinyproxy proxy(QStringLiteral("alice"), password);
+  ASSERT_TRUE(proxy.Running()) << proxy.Error().toStdString();
+  TSilentServer silent;
+  ASSERT_GT(silent.Port(), 0);
+  const int refusedPort = testhttp::FreePort();
+  const QString web = QStringLiteral("127.0.0.1:%1").arg(nginx_.Port());
+  const QString viaProxy = QStringLiteral("127.0.0.1:%1").arg(proxy.Port());
+  updater_.HTTPGetFile.TransferTimeoutMs = 500;  // the silent server's answer never comes
+
+  struct Case {
+    const char* name;
+    QString server;
+    QString proxyPassword;  // empty: no proxy
+    QString cause;
+  };
+  const std::vector<Case> cases = {
+      {"unreachable", QStringLiteral("http://127.0.0.1:%1/").arg(silent.Port()), {},
+       UpdateText::kUnreachable.arg(QStringLiteral("127.0.0.1:%1").arg(silent.Port()))},
+      {"refused", QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort), {},
+       UpdateText::kRefused.arg(QStringLiteral("127.0.0.1:%1").arg(refusedPort))},
+      {"error status", nginx_.Url(QStringLiteral("nothing-here/")), {},
+       UpdateText::kStatus.arg(web, QStringLiteral("Javadata.zip"), QStringLiteral("404"))},
+      {"proxy login", nginx_.Url(), QStringLiteral("wrong"), UpdateText::kProxyLogin.arg(viaProxy)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OldCatalogue();
+    Write(Local(QStringLiteral("Base/news.new")), "old news");
+    const QByteArray before = ReadAll(Local(QStringLiteral("Javadata.xml")));
+    view_.log.clear();
+    view_.errors.clear();
+    view_.infos.clear();
+    nginx_.ClearLog();
+    settings_.ServerAddress = c.server;
+    settings_.UseProxy = !c.proxyPassword.isEmpty();
+    settings_.ProxyHost = QStringLiteral("127.0.0.1");
+    settings_.ProxyPort = proxy.Port();
+    settings_.ProxyUser = QStringLiteral("alice");
+    settings_.ProxyPassword = c.proxyPassword;
+    updater_.UpdateCatalogue(settings_);
+    const QString text = UpdateText::kUpdateStopped.arg(c.cause);
+    EXPECT_EQ(view_.log, (QStringList{UpdateText::kCheckSize.arg(c.server + QStringLiteral("Javadata.zip")),
+                                      QLatin1Char(' ') + text}));
+    EXPECT_EQ(view_.errors, QStringList{text});
+    EXPECT_TRUE(view_.infos.isEmpty());
+    EXPECT_FALSE(view_.working);
+    EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), before);
+    EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/news.new"))), "old news");
+    EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Javadata.zip"))));
+
+    // The single downloads stop the same way, before their second file.
+    QFile::remove(Local(QStringLiteral("Base/games/snake.jad")));
+    view_.log.clear();
+    view_.errors.clear();
+    updater_.DownloadGame(settings_, QStringLiteral("snake"));
+    EXPECT_EQ(view_.errors.size(), 1);
+    EXPECT_EQ(view_.log.size(), 2);
+    if (c.cause.contains(QLatin1String("HTTP"))) continue;  // that one names the game's file
+    EXPECT_EQ(view_.errors, QStringList{UpdateText::kDownloadStopped.arg(c.cause)});
+  }
+  EXPECT_FALSE(proxy.LogText().contains(QStringLiteral("wrong")));
+}
+
+TEST_F(UpdateTest, AFileMissingOnTheServerIsLoggedAndTheUpdateEndsAsAFailure) {
+  std::vector<TGame> games = ThreeGames();
+  MakeServer(games);
+  QFile::remove(Server(QStringLiteral("Base/screen/snake.gif")));
+  Write(Local(QStringLiteral("Base/screen/tetra.gif")), "old");
+  QFile::remove(Server(QStringLiteral("Base/screen/tetra.gif")));
+  settings_.UpdateMode = 2;
+  updater_.UpdateCatalogue(settings_);
+  // Asked for its size (present here) or fetched (absent): both answered 404.
+  for (const char* missing : {"Base/screen/tetra.gif", "Base/screen/snake.gif"})
+    EXPECT_TRUE(view_.log.contains(UpdateText::kFailedStatus.arg(settings_.ServerAddress + QString::fromLatin1(missing))
+                                       .arg(404)))
+        << missing;
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/tetra.gif"))), "old");
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/racer.gif"))), ReadAll(Server(QStringLiteral("Base/screen/racer.gif"))));
+  EXPECT_EQ(catalogue_.GameCount(), 3);
+  EXPECT_TRUE(view_.infos.isEmpty());
+  EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(2)});
+}
+
+TEST_F(UpdateTest, TheSampleServerAddressIsNamedWhenItCannotServe) {
+  settings_.ServerAddress = kSampleServerAddress;
+  updater_.HTTPGetFile.TransferTimeoutMs = 2000;
+  OldCatalogue();
+  updater_.UpdateCatalogue(settings_);
+  ASSERT_EQ(view_.errors.size(), 1);
+  EXPECT_TRUE(view_.errors[0].startsWith(UpdateText::kUpdateStopped.left(12))) << view_.errors[0].toStdString();
+  EXPECT_TRUE(view_.errors[0].endsWith(UpdateText::kSampleAddress.arg(kSampleServerAddress)))
+      << view_.errors[0].toStdString();
+  EXPECT_EQ(view_.log.size(), 2);
+  EXPECT_TRUE(view_.infos.isEmpty());
 }
 
 TEST_F(UpdateTest, NamesWithPercentSignsAreFetchedAndLoggedAsTheyAre) {
