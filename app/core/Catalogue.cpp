@@ -3,13 +3,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <string>
 
 #include "platform/CodePage.h"
 
 namespace {
-
-QString Blanks(int count) { return count > 0 ? QString(count, u' ') : QString(); }
 
 // The container that receives a node at depth `level` along `path`.
 std::vector<TOutlineNode>& ContainerAt(std::vector<TOutlineNode>& roots,
@@ -19,11 +18,85 @@ std::vector<TOutlineNode>& ContainerAt(std::vector<TOutlineNode>& roots,
   return *container;
 }
 
+// Calls each(line) for every line of text (ended by CR LF, a lone CR or a
+// lone LF; no empty line after a final break) until it returns false.
+template <typename Each>
+void ForEachLine(QStringView text, Each&& each) {
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c != u'\r' && c != u'\n') continue;
+    if (!each(text.sliced(start, i - start))) return;
+    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) each(text.sliced(start));
+}
+
+// The tree of an outline, one line after the other.
+class TOutlineBuilder {
+ public:
+  // False when the line was rejected (the result holds the error).
+  bool Add(QStringView line);
+  TOutlineParseResult Result() { return std::move(result_); }
+
+ private:
+  TOutlineParseResult result_;
+  std::vector<std::size_t> path_;  // index of the previous node at each level
+  int lineNumber_ = 0;
+};
+
+bool TOutlineBuilder::Add(QStringView line) {
+  ++lineNumber_;
+  qsizetype depthChars = 0;
+  while (depthChars < line.size() && (line[depthChars] == u' ' || line[depthChars] == u'\t')) ++depthChars;
+  const std::size_t depth = static_cast<std::size_t>(depthChars);
+  TOutlineNode node{line.sliced(depthChars).toString(), {}};
+
+  if (path_.empty()) {  // the first line is a top-level node whatever its depth
+    result_.Roots.push_back(std::move(node));
+    path_.push_back(0);
+    return true;
+  }
+  const std::size_t level = path_.size() - 1;
+  if (depth > level + 1) {
+    result_.Error = QStringLiteral("Неверный уровень (%1) для элемента \"%2\" в строке %3")
+                        .arg(depth)
+                        .arg(node.Text)
+                        .arg(lineNumber_);
+    result_.ErrorLine = lineNumber_;
+    return false;
+  }
+  if (depth == level + 1) {
+    std::vector<TOutlineNode>& children = ContainerAt(result_.Roots, path_, level + 1);
+    children.push_back(std::move(node));
+    path_.push_back(children.size() - 1);
+  } else {  // a sibling of the previous node, or of its ancestor at `depth`
+    path_.resize(depth + 1);
+    std::vector<TOutlineNode>& siblings = ContainerAt(result_.Roots, path_, depth);
+    siblings.push_back(std::move(node));
+    path_[depth] = siblings.size() - 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 QString DecodeWindows1251(QByteArrayView bytes) {
-  return QString::fromStdString(
-      platform::Cp1251ToUtf8(std::string_view(bytes.data(), static_cast<size_t>(bytes.size()))));
+  // Every byte stands for one character of the Basic Multilingual Plane.
+  static const std::array<char16_t, 256> table = [] {
+    std::array<char16_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      t[size_t(b)] = QString::fromStdString(platform::Cp1251ToUtf8(std::string_view(&byte, 1))).at(0).unicode();
+    }
+    return t;
+  }();
+  QString text(bytes.size(), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  for (const char byte : bytes) *out++ = table[static_cast<unsigned char>(byte)];
+  return text;
 }
 
 std::optional<QByteArray> EncodeWindows1251(const QString& text) {
@@ -34,27 +107,21 @@ std::optional<QByteArray> EncodeWindows1251(const QString& text) {
 
 QStringList SplitLines(const QString& text) {
   QStringList lines;
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    lines.append(text.mid(start, i - start));
-    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < n) lines.append(text.mid(start));
+  ForEachLine(text, [&](QStringView line) {
+    lines.append(line.toString());
+    return true;
+  });
   return lines;
 }
 
-QString CatalogueAttribute(const QString& line, const QString& attr) {
+QString CatalogueAttribute(QStringView line, QStringView attr) {
   const qsizetype at = line.indexOf(attr, 0, Qt::CaseSensitive);
   if (at < 0 || attr.isEmpty()) return {};
   const qsizetype start = at + attr.size() + 2;  // behind the letters and `="`
   if (start > line.size()) return {};
   const qsizetype end = line.indexOf(u'"', start);
   if (end < 0) return {};
-  return line.mid(start, end - start);
+  return line.sliced(start, end - start).toString();
 }
 
 bool IsSafeCatalogueFileName(const QString& name) {
@@ -68,42 +135,10 @@ bool IsSafeCatalogueFileName(const QString& name) {
 }
 
 TOutlineParseResult ParseOutline(const QStringList& lines) {
-  TOutlineParseResult result;
-  std::vector<std::size_t> path;  // index of the previous node at each level
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const QString& line = lines[i];
-    qsizetype depthChars = 0;
-    while (depthChars < line.size() && (line[depthChars] == u' ' || line[depthChars] == u'\t'))
-      ++depthChars;
-    const std::size_t depth = static_cast<std::size_t>(depthChars);
-    TOutlineNode node{line.mid(depthChars), {}};
-
-    if (path.empty()) {  // the first line is a top-level node whatever its depth
-      result.Roots.push_back(std::move(node));
-      path.push_back(0);
-      continue;
-    }
-    const std::size_t level = path.size() - 1;
-    if (depth > level + 1) {
-      result.Error = QStringLiteral("Неверный уровень (%1) для элемента \"%2\" в строке %3")
-                         .arg(depth)
-                         .arg(node.Text)
-                         .arg(i + 1);
-      result.ErrorLine = static_cast<int>(i + 1);
-      return result;
-    }
-    if (depth == level + 1) {
-      std::vector<TOutlineNode>& children = ContainerAt(result.Roots, path, level + 1);
-      children.push_back(std::move(node));
-      path.push_back(children.size() - 1);
-    } else {  // a sibling of the previous node, or of its ancestor at `depth`
-      path.resize(depth + 1);
-      std::vector<TOutlineNode>& siblings = ContainerAt(result.Roots, path, depth);
-      siblings.push_back(std::move(node));
-      path[depth] = siblings.size() - 1;
-    }
-  }
-  return result;
+  TOutlineBuilder builder;
+  for (const QString& line : lines)
+    if (!builder.Add(line)) break;
+  return builder.Result();
 }
 
 TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
@@ -118,13 +153,19 @@ TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
                        .arg(QDir::toNativeSeparators(cataloguePath), catalogueFile.errorString());
     return result;
   }
-  const QByteArray bytes = catalogueFile.readAll();
-  if (catalogueFile.error() != QFileDevice::NoError) {
-    result.Error = QStringLiteral("Ошибка чтения файла %1: %2")
-                       .arg(QDir::toNativeSeparators(cataloguePath), catalogueFile.errorString());
-    return result;
+  // The file's bytes live only until they are decoded: one copy of the
+  // catalogue in memory.
+  QString text;
+  {
+    const QByteArray bytes = catalogueFile.readAll();
+    if (catalogueFile.error() != QFileDevice::NoError) {
+      result.Error = QStringLiteral("Ошибка чтения файла %1: %2")
+                         .arg(QDir::toNativeSeparators(cataloguePath), catalogueFile.errorString());
+      return result;
+    }
+    catalogueFile.close();
+    text = DecodeWindows1251(bytes);
   }
-  catalogueFile.close();
 
   QFile outlineFile(outlinePath);
   if (!outlineFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -135,61 +176,63 @@ TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
 
   std::vector<TFolderItem> folders;
   std::vector<TJavaBaseItem> games;
-  QStringList outline;
+  QByteArray outline;
+  auto outlineLine = [&outline](int blanks, const QString& name) {
+    if (blanks > 0) outline.append(blanks, ' ');
+    outline.append(name.toUtf8());
+    outline.append('\n');
+  };
   std::optional<QString> baseVersion;
   int depth = 0;
-  auto attr = [](const QString& line, const char* name) {
-    return CatalogueAttribute(line, QString::fromLatin1(name));
-  };
+  auto attr = [](QStringView line, const char16_t* name) { return CatalogueAttribute(line, QStringView(name)); };
 
-  const QStringList lines = SplitLines(DecodeWindows1251(bytes));
-  for (const QString& line : lines) {
+  ForEachLine(text, [&](QStringView line) {
+    if (!line.startsWith(u'<')) return true;
     if (line.startsWith(QLatin1String("<model"))) {
       TFolderItem item;
-      item.Name = attr(line, "name");
-      outline.append(item.Name);
-      const QString disp = attr(line, "disp");
+      item.Name = attr(line, u"name");
+      outlineLine(0, item.Name);
+      const QString disp = attr(line, u"disp");
       if (disp == QLatin1String("128")) result.Disp = 128;
       if (disp == QLatin1String("160")) result.Disp = 160;
-      item.Desc = attr(line, "desc");
-      baseVersion = attr(line, "vers");
-      item.Pic = attr(line, "pic");
+      item.Desc = attr(line, u"desc");
+      baseVersion = attr(line, u"vers");
+      item.Pic = attr(line, u"pic");
       folders.push_back(std::move(item));
       depth = 0;
     }
     if (line.startsWith(QLatin1String("<folder"))) {
       ++depth;
       TFolderItem item;
-      item.Name = attr(line, "name");
-      outline.append(Blanks(depth) + item.Name);
-      item.Desc = attr(line, "desc");
-      item.Pic = attr(line, "pic");
+      item.Name = attr(line, u"name");
+      outlineLine(depth, item.Name);
+      item.Desc = attr(line, u"desc");
+      item.Pic = attr(line, u"pic");
       folders.push_back(std::move(item));
     }
     if (line.startsWith(QLatin1String("</folder"))) --depth;
     if (line.startsWith(QLatin1String("<game"))) {
       TJavaBaseItem game;
-      game.Name = attr(line, "name");
-      outline.append(Blanks(depth + 1) + game.Name);
+      game.Name = attr(line, u"name");
+      outlineLine(depth + 1, game.Name);
       games.push_back(std::move(game));
     }
     // Detail lines belong to the game read last; before the first game
     // there is none and they are skipped.
     if (!games.empty()) {
       TJavaBaseItem& game = games.back();
-      if (line.startsWith(QLatin1String("<size"))) game.Size = attr(line, "size");
-      if (line.startsWith(QLatin1String("<file"))) game.File = attr(line, "file");
-      if (line.startsWith(QLatin1String("<screen"))) game.Screen = attr(line, "screen");
-      if (line.startsWith(QLatin1String("<owner"))) game.Owner = attr(line, "owner");
-      if (line.startsWith(QLatin1String("<desc"))) game.Desc = attr(line, "desc");
+      if (line.startsWith(QLatin1String("<size"))) game.Size = attr(line, u"size");
+      if (line.startsWith(QLatin1String("<file"))) game.File = attr(line, u"file");
+      if (line.startsWith(QLatin1String("<screen"))) game.Screen = attr(line, u"screen");
+      if (line.startsWith(QLatin1String("<owner"))) game.Owner = attr(line, u"owner");
+      if (line.startsWith(QLatin1String("<desc"))) game.Desc = attr(line, u"desc");
     }
-    if (line.startsWith(QLatin1String("<end>"))) break;
-  }
-  outline.append(kNewsNodeText);
+    return !line.startsWith(QLatin1String("<end>"));
+  });
+  text = QString();
+  outlineLine(0, kNewsNodeText);
 
-  QByteArray outlineBytes = outline.join(u'\n').toUtf8();
-  outlineBytes.append('\n');
-  const bool written = outlineFile.write(outlineBytes) == outlineBytes.size();
+  const bool written = outlineFile.write(outline) == outline.size();
   outlineFile.close();
   if (!written || outlineFile.error() != QFileDevice::NoError) {
     result.Error = QStringLiteral("Ошибка записи файла %1: %2")
@@ -208,8 +251,12 @@ TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
                        .arg(QDir::toNativeSeparators(outlinePath), reread.errorString());
     return result;
   }
-  TOutlineParseResult tree = ParseOutline(SplitLines(QString::fromUtf8(reread.readAll())));
+  outline = reread.readAll();
   reread.close();
+  TOutlineBuilder builder;
+  ForEachLine(QString::fromUtf8(outline), [&](QStringView line) { return builder.Add(line); });
+  outline = QByteArray();
+  TOutlineParseResult tree = builder.Result();
 
   result.TreeReplaced = true;
   result.Tree = std::move(tree.Roots);

@@ -95,7 +95,7 @@ TCatalogueLoadResult LoadCatalogue(TCatalogue& catalogue, const QString& program
 // Reads attribute `attr` from a catalogue line as the file format defines it
 // (first occurrence of the letters, value two characters after them, up to
 // the next double quote).  A missing attribute or an unclosed value gives "".
-QString CatalogueAttribute(const QString& line, const QString& attr);
+QString CatalogueAttribute(QStringView line, QStringView attr);
 
 // True when `name` (a File, Screen or Pic value) may be joined to a program
 // folder path: not empty, no "/" or "\", no "..", not ".", no control
