@@ -291,6 +291,8 @@ int main(int argc, char** argv) {
     }
   }
   struct fuse_args args = FUSE_ARGS_INIT(static_cast<int>(fuseArgs.size()), fuseArgs.data());
+  // fuse_opt_parse copies the arguments; they are freed on every way out.
+  const std::unique_ptr<fuse_args, decltype(&fuse_opt_free_args)> freeArgs(&args, fuse_opt_free_args);
   if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0) return Fail(2, "bad mount options");
   if (args.argc < 2) return Fail(2, "no mount point given (see --help)");
 
@@ -332,7 +334,6 @@ int main(int argc, char** argv) {
   }
   const struct fuse_operations ops = Operations();
   const int served = fuse_main(args.argc, args.argv, &ops, nullptr);
-  fuse_opt_free_args(&args);
   if (gMount.finished) removeWork();
   // libfuse has told why on stderr.
   if (served != 0 && !gEndedBySignal) return Fail(4, "the file system could not be mounted or served");
