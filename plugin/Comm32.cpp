@@ -71,6 +71,7 @@ struct TCommPort::Workers {
   std::deque<uint32_t> injected;
   std::atomic<bool> readerRunning{false};
   std::atomic<bool> writerRunning{false};
+  std::atomic<bool> failed{false};
   std::thread reader;
   std::thread writer;
 
@@ -87,7 +88,9 @@ struct TCommPort::Workers {
     copy.push_back(0);  // the copy ends in a zero byte, as the chunk owner may expect
     return window.Post(WM_COMM_DATA, static_cast<intptr_t>(len), 0, std::move(copy));
   }
+  // A worker is about to end: known to WorkerEnded before the message arrives.
   void PostError() {
+    failed = true;
     std::lock_guard<std::mutex> lock(deliveryMutex);
     window.Post(WM_COMM_ERROR, 0, 0);
   }
@@ -270,7 +273,7 @@ void TCommPort::FlushInput() {
 }
 
 bool TCommPort::WorkerEnded() const {
-  return workers_ && (!workers_->readerRunning || !workers_->writerRunning);
+  return workers_ && (workers_->failed || !workers_->readerRunning || !workers_->writerRunning);
 }
 
 void TCommPort::Dispatch(const platform::Message& m) {
