@@ -102,9 +102,9 @@ bool TakeRecord() {
   if (std::fwrite(Text.data(), 1, Count, S.TransferFile) != static_cast<size_t>(Count))
     Download.WriteFailed = true;
   S.TransferDone += Count;
-  S.Progress = TransferPercent();
-  ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, S.Progress);
-  S.Reply = std::string(Text.substr(Count));
+  const std::string Rest(Text.substr(Count));
+  if (ReportTransferProgress(kTitle)) return false;  // the record is not answered
+  S.Reply = Rest;
   return true;
 }
 
@@ -120,6 +120,7 @@ void ScanRecords() {
       SendLine("##>");
     }
   }
+  if (S.ReplyState == kReplyIdle) return;  // aborted
   if (!S.Reply.starts_with("+FSFR:") && S.Reply.ends_with("#OK#\r\n")) {
     S.Reply.clear();
     SendLine("##>");

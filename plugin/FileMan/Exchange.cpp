@@ -119,6 +119,7 @@ void SplitReply(std::string Reply, const std::string& Command, std::string& Stat
 
 void ExecCommand(const std::string& Command, std::string& Status, std::string& Body) {
   TFileManState& S = FMState;
+  EndAbandonedUpload();
   S.ReplyState = kReplyCommand;
   S.Reply.clear();
   if (S.NewFMMode)

@@ -217,13 +217,23 @@ void UpdateListingEntry(const std::string& Name, int32_t Size);
 
 // ---- file transfers ----------------------------------------------------
 // Result is "OK", "DISCONNECT", "TIMEOUT" or the phone's error line; local
-// file failures give "ERROR" followed by a short reason.
+// file failures give "ERROR" followed by a short reason; kTransferAborted when
+// the host answered a progress report before the end with 1 (abort): a
+// download then stops at that record and leaves no local file, an upload
+// stops at that block (see EndAbandonedUpload).
+inline constexpr char kTransferAborted[] = "ABORTED";
 void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, bool ChangeDir,
                    std::string& Result);
 // The upload lowers the extension of PhoneName unless KeepName is set.
 void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, bool ChangeDir,
                     std::string& Result, bool KeepName = false);
 void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& Result);
+// After an aborted upload the phone still takes what it receives as the file's
+// data until it gives the upload up itself. Every exchange first waits for
+// that end (the phone's closing line, or a time limit counted from the abort),
+// then erases the partial file when the name was free before the upload.
+// Nothing when no upload was abandoned or no phone is connected.
+void EndAbandonedUpload();
 // Chunks of the overlapped port while a download (state 5) or an upload
 // (state 6) is in progress; called by OnPortData.
 void OnReadChunk(std::string_view Chunk);

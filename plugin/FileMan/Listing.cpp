@@ -41,6 +41,7 @@ void AddReplyEntries(TListing& List, std::string_view Prefix, bool Folders) {
 // The directory list in the overlapped mode is collected by the listing
 // state; the status of the reply, as ExecCommand gives it.
 std::string CollectOverlappedListing(const std::string& Command) {
+  EndAbandonedUpload();
   FMState.Reply.clear();
   FMState.ReplyState = kReplyListing;
   MarkActivity();

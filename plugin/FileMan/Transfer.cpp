@@ -4,6 +4,7 @@
 void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Result,
                  const std::function<void()>& Steps) {
   TFileManState& S = FMState;
+  EndAbandonedUpload();
   const bool WasIdle = !S.Busy;
   if (WasIdle) SetBusy();
   const bool NameSafe = IsSafeCommandText(EntryName(PhoneName));
@@ -40,8 +41,23 @@ void AwaitOverlappedTransfer(const std::string& Command) {
 void EndTransfer(const char* Title) {
   TFileManState& S = FMState;
   S.ReplyState = kReplyIdle;
+  // A transfer the host stopped half-way is not reported as complete.
+  if (S.Reply == kTransferAborted) {
+    S.Aborted = true;
+    return;
+  }
   S.Progress = 100;
   S.Aborted = ReportProgress(Title, S.ProgressSource, S.ProgressTarget, 100) == 1;
+}
+
+bool ReportTransferProgress(const char* Title) {
+  TFileManState& S = FMState;
+  S.Progress = TransferPercent();
+  const bool Abort = ReportProgress(Title, S.ProgressSource, S.ProgressTarget, S.Progress) == 1;
+  if (!Abort || static_cast<uint32_t>(S.TransferDone) >= S.TransferSize) return false;
+  S.Reply = kTransferAborted;
+  S.ReplyState = kReplyIdle;
+  return true;
 }
 
 int TransferPercent() {

@@ -22,8 +22,14 @@ void BeginTransfer(const char* Title, uint8_t State, const std::string& PhoneNam
 // transfer; Reply := the failure when the wait ended otherwise.
 void AwaitOverlappedTransfer(const std::string& Command);
 // The close of a transfer's exchange: ReplyState idle, the progress report
-// 100, Aborted := the host asked to abort in its answer to it.
+// 100, Aborted := the host asked to abort in its answer to it; after an abort
+// half-way no final report is made and Aborted is set.
 void EndTransfer(const char* Title);
+
+// Reports TransferDone as progress. True when the host answered 1 (abort)
+// before the end: Reply := kTransferAborted and ReplyState idle. The answer to
+// the last block or record counts as the answer to the final report.
+bool ReportTransferProgress(const char* Title);
 
 // TransferDone as a percentage of TransferSize, rounded; 100 for an empty file.
 int TransferPercent();

@@ -9,6 +9,7 @@
 #include "PortTrace.h"
 #include "Transfer.h"
 #include "comKit.h"
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 
@@ -19,6 +20,43 @@ constexpr size_t kCrcPortion = 65536;
 const char kTitle[] = "Закачка файла";
 
 std::string UploadCommand;  // its echo is not a reply
+
+// The upload under way, and one that the host stopped half-way: the phone
+// still takes what it receives as that file's data until it drops the upload.
+struct TUploadName {
+  std::string Name;          // the entry name on the phone
+  bool NameWasFree = false;  // the folder's listing did not hold it before
+};
+TUploadName Current;
+struct TAbandonedUpload : TUploadName {
+  bool Pending = false;
+  int64_t GiveUpAt = 0;  // by then the phone has dropped it, whatever it said
+};
+TAbandonedUpload Abandoned;
+// How long a phone may go on waiting for the data of an upload that stopped.
+constexpr int64_t kPhoneDropsUploadMs = 10000;
+
+// Waits for the phone's line that ends the abandoned upload; false when
+// GiveUpAt came first or the line went.
+bool AwaitPhoneDropsUpload(int64_t GiveUpAt) {
+  TFileManState& S = FMState;
+  if (S.NewFMMode) {
+    std::string Line;
+    for (int64_t Left; (Left = GiveUpAt - platform::MonotonicMs()) > 0;) {
+      if (!ReadLine(PortHandle, Line, static_cast<int>(Left))) return false;
+      Line = TrimText(Line);
+      if (Line == "OK" || Line.find("ERROR") != std::string::npos) return true;
+    }
+    return false;
+  }
+  S.ReplyState = kReplyCommand;
+  S.Reply.clear();
+  S.LastActivity = GiveUpAt - int64_t{S.ReplyTimeout} * 1000;  // the wait ends at GiveUpAt
+  const bool Ended = WaitOverlappedReply() == TWaitEnd::Done;
+  S.ReplyState = kReplyIdle;
+  S.Reply.clear();
+  return Ended;
+}
 
 // The name with its extension (from the last ".") in lower case.
 std::string WithLowerExtension(const std::string& PhoneName) {
@@ -66,8 +104,11 @@ void SendBlock() {
     WriteText(PortHandle, S.UploadBuffer.data(), Got);
   else
     WriteOverlapped(std::string_view(S.UploadBuffer.data(), Got));
-  S.Progress = TransferPercent();
-  ReportProgress(kTitle, S.ProgressSource, S.ProgressTarget, S.Progress);
+  if (ReportTransferProgress(kTitle)) {
+    static_cast<TUploadName&>(Abandoned) = Current;
+    Abandoned.Pending = true;
+    Abandoned.GiveUpAt = platform::MonotonicMs() + kPhoneDropsUploadMs;
+  }
 }
 
 // One trimmed, non-empty reply line of the upload, in either mode.
@@ -134,6 +175,8 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
     }
     const uint32_t Size = S.TransferSize;
     const std::string Target = KeepName ? PhoneName : WithLowerExtension(PhoneName);
+    Current.Name = EntryName(Target);
+    Current.NameWasFree = S.Listing && S.Listing->IndexOf(Current.Name) == -1;
     BeginTransfer(kTitle, kReplyWrite, Target);
     UploadCommand = "AT+FSFW=-1,\"" + EntryName(Target) + "\",407,\" \"," + std::to_string(Size) +
                     "," + std::to_string(Crc);
@@ -148,4 +191,14 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
     S.Reply.clear();
     if (Result == "OK") UpdateListingEntry(Target, static_cast<int32_t>(Size));
   });
+}
+
+void EndAbandonedUpload() {
+  if (!Abandoned.Pending || !FMState.Connected) return;
+  Abandoned.Pending = false;
+  AwaitPhoneDropsUpload(Abandoned.GiveUpAt);
+  // A phone that writes in place would keep the part that arrived.
+  if (!Abandoned.NameWasFree) return;
+  std::string Status, Body;
+  ExecCommand("AT+FSFE=-1,\"" + Abandoned.Name + "\"", Status, Body);
 }

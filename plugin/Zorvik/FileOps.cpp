@@ -122,9 +122,11 @@ void DisconnectIfLost(const std::string& Status) {
   DisconnectPhone();
 }
 
-// FS_FILE_OK for the status "OK", else Failure.
+// FS_FILE_OK for the status "OK", FS_FILE_USERABORT for a transfer the host
+// stopped, else Failure.
 int32_t TransferResult(const std::string& Status, int32_t Failure) {
   DisconnectIfLost(Status);
+  if (Status == kTransferAborted) return FS_FILE_USERABORT;
   return Status == "OK" ? FS_FILE_OK : Failure;
 }
 

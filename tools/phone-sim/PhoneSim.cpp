@@ -176,6 +176,7 @@ struct PhoneSim::Impl final : LineSide {
     const ssize_t n = ::read(pty.master, buf, want);
     if (n <= 0) return;
     inPace.spend(static_cast<std::size_t>(n));
+    bytesIn += n;
     protocol.feed(std::string_view(buf, static_cast<std::size_t>(n)), now);
   }
 
@@ -184,6 +185,7 @@ struct PhoneSim::Impl final : LineSide {
     const ssize_t n = ::write(pty.master, out.data(), want);
     if (n <= 0) return;
     outPace.spend(static_cast<std::size_t>(n));
+    bytesOut += n;
     lastWrite = now;
     out.erase(0, static_cast<std::size_t>(n));
   }
@@ -222,6 +224,8 @@ struct PhoneSim::Impl final : LineSide {
   std::vector<fs::path> links;
   std::vector<std::string> log;
   int hangUpCount = 0;
+  std::atomic<long long> bytesIn{0};
+  std::atomic<long long> bytesOut{0};
 
   std::thread thread;  // last: starts once everything else is in place
 };
@@ -268,5 +272,9 @@ int PhoneSim::hangUps() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->hangUpCount;
 }
+
+long long PhoneSim::bytesReceived() const { return impl_->bytesIn; }
+
+long long PhoneSim::bytesSent() const { return impl_->bytesOut; }
 
 }  // namespace phonesim

@@ -61,6 +61,8 @@ class PhoneSim {
   std::string logText() const;         // the same joined with "\n"
   void clearLog();
   int hangUps() const;                 // lines dropped so far
+  long long bytesReceived() const;     // bytes read from the line so far
+  long long bytesSent() const;         // bytes written to the line so far
 
  private:
   struct Impl;

@@ -169,6 +169,56 @@ TEST_P(HostThreads, CallbackThatCallsBackIsRefused) {
   EXPECT_EQ(Command("AT+CGMM"), "SGH-X100\r\nOK\r\n");
 }
 
+// An abort answered at half-way stops a 1 MB download at that record and an
+// upload at that block: what crossed the line shows it. No file is left on
+// either side, and the next calls on the same connection work.
+TEST_P(HostThreads, AbortHalfWayStopsTheTransferAndTheNextCallWorks) {
+  constexpr long long kSize = 1 << 20;
+  const std::string data = Payload(kSize);
+  phonesim::Options options;
+  options.dataTimeoutMs = 300;  // how soon the phone drops an upload whose data stopped
+  StartPhone(options);
+  WriteFile(phone / "a/Other/down.bin", data);
+  WriteFile(pc / "up.bin", data);
+  ASSERT_TRUE(Connect(GetParam()));
+  Enumerate("/Other");
+  HostEvents::Get().onProgress = [] {
+    HostEvents& e = HostEvents::Get();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.progress.back().second >= 50 ? 1 : 0;
+  };
+
+  const long long sentBefore = sim->bytesSent();
+  HostString local((pc / "down.bin").string());
+  EXPECT_EQ(Get("/Other/down.bin", local), FS_FILE_USERABORT);
+  const long long sent = sim->bytesSent() - sentBefore;
+  EXPECT_GT(sent, kSize * 4 / 10);
+  EXPECT_LT(sent, kSize * 6 / 10);
+  std::vector<std::string> onPc;
+  for (const auto& e : fs::directory_iterator(pc)) onPc.push_back(e.path().filename().string());
+  EXPECT_EQ(onPc, std::vector<std::string>{"up.bin"});  // no partial download, no work file
+  EXPECT_EQ(Command("AT+CGMM"), "SGH-X100\r\nOK\r\n");
+
+  const long long receivedBefore = sim->bytesReceived();
+  HostString remote("/Other/up.bin");
+  EXPECT_EQ(Put(pc / "up.bin", remote), FS_FILE_USERABORT);
+  const long long received = sim->bytesReceived() - receivedBefore;
+  EXPECT_GT(received, kSize * 4 / 10);
+  EXPECT_LT(received, kSize * 6 / 10);
+  EXPECT_EQ(Command("AT+CGSN"), "354000000000001\r\nOK\r\n");
+  std::vector<std::string> onPhone;
+  for (const auto& e : fs::directory_iterator(phone / "a/Other")) onPhone.push_back(e.path().filename().string());
+  EXPECT_EQ(onPhone, std::vector<std::string>{"down.bin"});  // no partial upload
+  EXPECT_EQ(Names("/Other"), std::vector<std::string>{"down.bin"});
+
+  HostEvents::Get().onProgress = nullptr;
+  EXPECT_EQ(Put(pc / "up.bin", remote), FS_FILE_OK);
+  EXPECT_EQ(ReadFile(phone / "a/Other/up.bin"), data);
+  EXPECT_EQ(Get("/Other/down.bin", local), FS_FILE_OK);
+  EXPECT_EQ(ReadFile(pc / "down.bin"), data);
+  EXPECT_EQ(sim->hangUps(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPortModes, HostThreads, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Blocking" : "Overlapped"; });
 
