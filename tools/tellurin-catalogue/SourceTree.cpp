@@ -21,7 +21,8 @@ std::string Lower(const fs::path& p) { return platform::Utf8Lower(p.string()); }
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string bytes(kMaxTextBytes, '\0');
+  std::error_code ec;
+  std::string bytes(std::min<uintmax_t>(fs::file_size(path, ec) + 1, kMaxTextBytes), '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.erase(0, 3);
