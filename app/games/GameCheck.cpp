@@ -79,8 +79,7 @@ std::optional<TProblem> PhoneNameProblem(std::string_view fileBase) {
   return std::nullopt;
 }
 
-TGameCheck CheckGame(const std::string& jadPath, const std::string& jarPath, std::string_view model,
-                     std::string_view fileBase) {
+TGameCheck ReadGame(const std::string& jadPath, const std::string& jarPath) {
   TGameCheck c;
   TDescriptorResult jad = ReadJad(jadPath);
   TDescriptorResult manifest = ReadManifest(jarPath);
@@ -88,6 +87,12 @@ TGameCheck CheckGame(const std::string& jadPath, const std::string& jarPath, std
   c.Manifest = std::move(manifest.Descriptor);
   if (!c.Jad) c.Problems.push_back({TProblemKind::Unreadable, {}, {}, {}, jad.Error, TWhere::Jad});
   if (!c.Manifest) c.Problems.push_back({TProblemKind::Unreadable, {}, {}, {}, manifest.Error, TWhere::Manifest});
+  return c;
+}
+
+TGameCheck CheckGame(const std::string& jadPath, const std::string& jarPath, std::string_view model,
+                     std::string_view fileBase) {
+  TGameCheck c = ReadGame(jadPath, jarPath);
   if (c.Jad) {
     for (const char* key : {"MIDlet-Name", "MIDlet-Vendor", "MIDlet-Version", "MIDlet-Jar-URL", "MIDlet-Jar-Size"})
       if (!c.Jad->Find(key)) c.Problems.push_back({TProblemKind::MissingKey, key, {}, {}, {}, TWhere::Jad});

@@ -46,6 +46,10 @@ struct TGameCheck {
   TGameFacts Facts() const;
 };
 
+// Reads the suite's .jad and manifest; Problems holds only what could not
+// be read.
+TGameCheck ReadGame(const std::string& jadPath, const std::string& jarPath);
+
 // Checks the suite jadPath + jarPath for a phone of `model` (the AT+CGMM
 // text; an empty or unknown model skips the profile checks) that receives
 // it under fileBase + "_suite" + ".jad"/".jar".

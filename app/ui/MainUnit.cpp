@@ -36,6 +36,7 @@
 #include "platform/Paths.h"
 #include "ui/AboutUnit.h"
 #include "ui/CommUnit.h"
+#include "ui/GameChecks.h"
 #include "ui/History.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
@@ -237,6 +238,7 @@ void TMainForm::BuildWindow() {
   Label8 = Place(new QLabel(client), "Label8", vx, 102, 254, 20);
   Memo2 = Place(new QLineEdit(client), "Memo2", vx, 124, 254, 22);
   Memo2->setReadOnly(true);
+  GameFacts = new TGameFactsPanel(client, cx, vx, 150);
   Memo1 = Place(new QPlainTextEdit(client), "Memo1", cx, 252, 501, 196);
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -486,6 +488,7 @@ void TMainForm::ShowModelOrFolder(const QString& text) {
     Label2->setText(folder.Name);
     Label4->setText(QStringLiteral("0 байт"));
     Label8->clear();
+    GameFacts->Clear();
     Memo1->setPlainText(folder.Desc);
     Memo2->clear();
     const QString pic = QStringLiteral("Base/dir/") + folder.Pic + QStringLiteral(".gif");
@@ -521,6 +524,10 @@ void TMainForm::ShowGame(const QString& text) {
   const bool jar = safe && FileExists(base + QStringLiteral(".jar"));
   const bool jad = safe && FileExists(base + QStringLiteral(".jad"));
   if (!jar && !jad) SpeedButton2->show();
+  if (jar && jad)
+    GameFacts->Show(ProgramPath(base + QStringLiteral(".jad")), ProgramPath(base + QStringLiteral(".jar")));
+  else
+    GameFacts->Clear();
   SpeedButton1->hide();
   if (jar && jad) {
     SpeedButton2->hide();
@@ -540,6 +547,7 @@ void TMainForm::ShowNews() {
   Label2->setText(kNewsNodeText);
   Label4->clear();
   Label8->clear();
+  GameFacts->Clear();
   Memo2->clear();
   for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) b->hide();
   ShowPicture(ProgramPath(QStringLiteral("Base/dir/news.gif")));

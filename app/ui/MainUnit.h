@@ -29,6 +29,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TCommPortForm;
+class TGameFactsPanel;
 class TTreeSearch;
 class TUpdater;
 class TUpdateView;
@@ -95,6 +96,7 @@ class TMainForm : public QMainWindow {
   QLabel* Label8 = nullptr;  // sender
   QPlainTextEdit* Memo1 = nullptr;  // description
   QLineEdit* Memo2 = nullptr;       // WAP link
+  TGameFactsPanel* GameFacts = nullptr;  // vendor, version, profile of the shown game
   QProgressBar* ProgressBar1 = nullptr;
   QPushButton* CancelButton = nullptr;  // shown while a phone transfer runs
   QWidget* Panel3 = nullptr;   // frame of the picture box

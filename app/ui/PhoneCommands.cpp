@@ -17,6 +17,7 @@
 #include "binding/SuiteRebuild.h"
 #include "core/Catalogue.h"
 #include "ui/CommUnit.h"
+#include "ui/GameChecks.h"
 #include "ui/Icons.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
@@ -267,6 +268,8 @@ void TMainForm::SpeedButton1Click() {
       Log(QStringLiteral(" Телефон должен быть подключен для закачки игры."));
       return;
     }
+    if (!ConfirmGameChecks(games, PanelText(2), ProgramPath(QString()), this, [this](const QString& l) { Log(l); }))
+      return;
     RunPhoneWork([&] {
       QString failure;
       for (const QString& file : games)
