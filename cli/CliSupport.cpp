@@ -112,14 +112,16 @@ PortLink::~PortLink() {
 
 std::optional<int> PortLink::Create(const std::string& device, const std::string& pluginFolder,
                                     std::string& error) {
-  if (!fs::exists(device)) {
-    error = "no such device: " + device;
+  // The error_code forms: a path the user may not look into is told, not thrown.
+  std::error_code ec;
+  if (!fs::exists(device, ec)) {
+    error = ec ? "cannot open " + device + ": " + ec.message() : "no such device: " + device;
     return std::nullopt;
   }
   int number = 255;
   while (number > 0 && fs::symlink_status(fs::path(pluginFolder) / "ports" /
-                                          ("com" + std::to_string(number))).type() !=
-                            fs::file_type::not_found)
+                                              ("com" + std::to_string(number)),
+                                          ec).type() != fs::file_type::not_found)
     --number;
   if (number == 0) {
     error = "every COM number is taken by a ports/ link beside the plug-in";
@@ -133,7 +135,6 @@ std::optional<int> PortLink::Create(const std::string& device, const std::string
   root_ = pattern;
   std::snprintf(gPortRoot, sizeof gPortRoot, "%s", root_.c_str());
   fs::path ports = fs::path(root_) / "zorvik" / "ports";
-  std::error_code ec;
   fs::create_directories(ports, ec);
   if (!ec) fs::create_symlink(fs::absolute(device), ports / ("com" + std::to_string(number)), ec);
   if (ec) {

@@ -132,6 +132,14 @@ TEST(PortPermission, DeniedDeviceNamesItsGroupAndTheWaysOut) {
                          "пользователю, переподключите кабель; или вступите в группу устройства: sudo "
                          "usermod -aG " + name + " $USER, затем войдите в систему заново.\n");
     EXPECT_TRUE(sim.commandLog().empty());
+
+    // A device path in a folder the account may not look into is one line too.
+    const fs::path closed = work / "closed";
+    fs::create_directories(closed);
+    fs::permissions(closed, fs::perms::owner_all);
+    clitest::Finished hidden = RunCli(work, {"--port", (closed / "tty").string(), "info"}, as);
+    EXPECT_EQ(hidden.code, 2);
+    EXPECT_EQ(hidden.err, "zorvik-cli: cannot open " + (closed / "tty").string() + ": Permission denied\n");
   }
   fs::remove_all(work);
 }
