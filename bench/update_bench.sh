@@ -2,7 +2,9 @@
 # The whole-base update (mode 3) of a 1000-game catalogue when nothing
 # changed on the server, next to `wget -N` fetching the same files from the
 # same nginx in one run.  Counts requests and connections from nginx's
-# access log ($connection) and times both.
+# access log ($connection) and times both; ends with the medians and their
+# ratio.  Run it under taskset to fix the cores, e.g.
+#   BENCH_WRAP="taskset -c 0-2" taskset -c 0-2 bench/update_bench.sh build 5000
 #   bench/update_bench.sh [build-dir] [games] [runs]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -104,6 +106,7 @@ count() {
 now_ms() { date +%s%3N; }
 
 printf '%-8s %4s %9s %12s %s\n' tool run requests connections "ms (methods)"
+ours_ms=() wget_ms=()
 for ((run = 1; run <= runs; run++)); do
   m=$(mark)
   t0=$(now_ms)
@@ -111,6 +114,7 @@ for ((run = 1; run <= runs; run++)); do
   t1=$(now_ms)
   read -r requests conns methods < <(count "$m")
   printf '%-8s %4d %9d %12d %s (%s) [%s]\n' tellurin "$run" "$requests" "$conns" "$((t1 - t0))" "$methods" "$out"
+  ours_ms+=("$((t1 - t0))")
 
   m=$(mark)
   t0=$(now_ms)
@@ -118,4 +122,9 @@ for ((run = 1; run <= runs; run++)); do
   t1=$(now_ms)
   read -r requests conns methods < <(count "$m")
   printf '%-8s %4d %9d %12d %s (%s)\n' wget "$run" "$requests" "$conns" "$((t1 - t0))" "$methods"
+  wget_ms+=("$((t1 - t0))")
 done
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+om=$(median "${ours_ms[@]}")
+wm=$(median "${wget_ms[@]}")
+printf 'median of %d: tellurin %d ms, wget -N %d ms, ratio %.2f\n' "$runs" "$om" "$wm" "$(echo "$om / $wm" | bc -l)"
