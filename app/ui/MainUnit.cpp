@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -37,6 +38,7 @@
 #include "ui/AboutUnit.h"
 #include "ui/CommUnit.h"
 #include "ui/GameChecks.h"
+#include "ui/DesignArea.h"
 #include "ui/History.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
@@ -150,7 +152,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   setWindowTitle(QStringLiteral("Tellurin v" PROJECT_VERSION_TEXT));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(WindowFont());
   BuildWindow();
   BuildMenus();
@@ -166,9 +168,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
       default: return TZipAnswer::Cancel;
     }
   };
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(791 / 2, 594 / 2));
+  FitToScreen();
 
   Button2Click();
   CommPortForm = new TCommPortForm(this);
@@ -184,14 +184,20 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::BuildWindow() {
-  auto* client = new QWidget(this);
+  // The design's client area (the status bar below it is the window's own);
+  // on a screen too small for it, it scrolls.
+  auto* client = clientArea_ = new TDesignArea(QSize(791, 574));
   client->setObjectName(QStringLiteral("ClientArea"));
-  client->setFixedSize(791, 594);
-  setCentralWidget(client);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("ClientScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(client);
+  setCentralWidget(scroll);
 
   // Toolbar strip.
-  auto* toolbar = Place(new QFrame(client), "Panel1", 0, 0, 791, 50);
-  toolbar->setFrameShape(QFrame::StyledPanel);
+  auto* toolbar = Place(new TDesignArea(QSize(791, 50), client), "Panel1", 0, 0, 791, 50);
+  toolbar->setAutoFillBackground(true);
   SpeedButton6 = PictureButton(toolbar, "SpeedButton6", TGlyph::Connect, kConnectHint, 5, 5);
   SpeedButton4 = PictureButton(toolbar, "SpeedButton4", TGlyph::Settings,
                                QStringLiteral("Настройки соединения"), 47, 5);
@@ -275,8 +281,9 @@ void TMainForm::BuildWindow() {
   ComboBox = Place(new QComboBox(client), "ComboBox", 4, 548, 780, 22);
   ComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
-  StatusBar1 = Place(new QStatusBar(client), "StatusBar1", 0, 574, 791, 20);
-  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  setStatusBar(StatusBar1);
   QFont small = WindowFont();
   small.setPixelSize(10);
   StatusBar1->setFont(small);
@@ -286,11 +293,24 @@ void TMainForm::BuildWindow() {
     panel->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
-    if (i < 4) panel->setFixedWidth(widths[i]); else panel->setMinimumWidth(widths[i]);
+    panel->setMinimumWidth(widths[i]);
     StatusBar1->addWidget(panel, i < 4 ? 0 : 1);
     panels_.append(panel);
   }
-  panels_[0]->setText(kNotConnected);
+  SetPanelText(0, kNotConnected);
+
+  using A = TDesignArea;
+  toolbar->Anchor(SpeedButton7, A::MoveRight);
+  const std::pair<QWidget*, int> anchors[] = {
+      {toolbar, A::GrowWide}, {TreeView1, A::GrowTall}, {SearchEdit, 0},
+      {Label2, A::GrowWide}, {Label4, A::GrowWide}, {Label8, A::GrowWide}, {Memo2, A::GrowWide},
+      {Memo1, A::GrowWide | A::GrowTall}, {Label6, A::MoveDown | A::GrowWide},
+      {ProgressBar1, A::MoveDown | A::GrowWide}, {SpeedButton1, A::MoveDown},
+      {SpeedButton2, A::MoveDown}, {SpeedButton3, A::MoveDown},
+      {CancelButton, A::MoveDown | A::MoveRight}, {Panel3, A::MoveRight},
+      {ComboBox, A::MoveDown | A::GrowWide}, {GameFacts->Vendor, A::GrowWide},
+      {GameFacts->Version, A::GrowWide}, {GameFacts->Profile, A::GrowWide}};
+  for (const auto& [widget, how] : anchors) client->Anchor(widget, how);
 
   connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Change(); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
@@ -356,7 +376,42 @@ QString TMainForm::ProgramPath(const QString& relative) {
 
 QString TMainForm::PanelText(int panel) const { return panels_.value(panel)->text(); }
 
-void TMainForm::SetPanelText(int panel, const QString& text) { panels_.value(panel)->setText(text); }
+void TMainForm::SetPanelText(int panel, const QString& text) {
+  QLabel* label = panels_.value(panel);
+  label->setText(text);
+  label->setToolTip(text);
+  // The text is shown whole: the panel grows past its design width for it.
+  static const int kDesignWidths[] = {150, 80, 80, 130, 50};
+  const int needed = label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 8;
+  label->setMinimumWidth(std::max(kDesignWidths[panel], needed));
+}
+
+void TMainForm::FitToScreen() {
+  // The design's size, or as much of it as the screen's free area holds,
+  // with the frame inside that area too.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  const QSize frame(16, 40);  // room for the window manager's frame and title
+  const QSize wanted = sizeHint().expandedTo(QSize(791, 574 + menuBar()->sizeHint().height() +
+                                                          StatusBar1->sizeHint().height()));
+  const QSize fits = wanted.boundedTo(free.size() - frame);
+  resize(fits);
+  const QPoint corner = free.topLeft() + QPoint(std::max(0, (free.width() - fits.width() - frame.width()) / 2),
+                                                std::max(0, (free.height() - fits.height() - frame.height()) / 2));
+  move(corner);
+}
+
+void TMainForm::SetNameText(const QString& name) {
+  fullName_ = name;
+  Label2->setToolTip(name);
+  Label2->setText(Label2->fontMetrics().elidedText(name, Qt::ElideRight, Label2->width()));
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (Label2) SetNameText(fullName_);
+}
 
 void TMainForm::Log(const QString& text) {
   ComboBox->insertItem(0, TimeText() + text);
@@ -390,6 +445,7 @@ void TMainForm::ApplyDisp(int disp) {
   if (disp != 128 && disp != 160) return;
   Panel3->resize(Panel3->width(), disp + 9);
   GIFImage1->resize(GIFImage1->width(), disp);
+  clientArea_->SetDesignHeight(Panel3, disp + 9);
 }
 
 // ---------------------------------------------------------------- start-up
@@ -485,7 +541,7 @@ void TMainForm::ShowModelOrFolder(const QString& text) {
   for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) b->hide();
   for (const TFolderItem& folder : Catalogue.Folders) {
     if (folder.Name != text) continue;
-    Label2->setText(folder.Name);
+    SetNameText(folder.Name);
     Label4->setText(QStringLiteral("0 байт"));
     Label8->clear();
     GameFacts->Clear();
@@ -499,7 +555,7 @@ void TMainForm::ShowModelOrFolder(const QString& text) {
 }
 
 void TMainForm::ShowGame(const QString& text) {
-  Label2->setText(text);
+  SetNameText(text);
   const TJavaBaseItem* game = Catalogue.FindGame(text);
   if (!game) return;
   Label4->setText(game->Size + kBytes);
@@ -544,7 +600,7 @@ void TMainForm::ShowNews() {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   Memo1->setPlainText(lines.join(QLatin1Char('\n')));
-  Label2->setText(kNewsNodeText);
+  SetNameText(kNewsNodeText);
   Label4->clear();
   Label8->clear();
   GameFacts->Clear();

@@ -30,6 +30,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TCommPortForm;
 class TGameFactsPanel;
+class TDesignArea;
 class TTreeSearch;
 class TUpdater;
 class TUpdateView;
@@ -122,6 +123,10 @@ class TMainForm : public QMainWindow {
   // The settings the update and the downloads run with now.
   TUpdateSettings CurrentUpdateSettings() const;
 
+  // Label2 := name, elided to fit, with the whole name as its tooltip.
+  void SetNameText(const QString& name);
+  QString NameText() const { return fullName_; }
+
   // Status bar panels 0..4.
   QString PanelText(int panel) const;
   void SetPanelText(int panel, const QString& text);
@@ -201,6 +206,9 @@ class TMainForm : public QMainWindow {
   void Guarded(const std::function<void()>& command);
 
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Sizes and places the window inside the screen's free area.
+  void FitToScreen();
 
   std::unique_ptr<TUpdateView> updateView_;
   std::unique_ptr<TUpdater> updater_;
@@ -210,6 +218,8 @@ class TMainForm : public QMainWindow {
   QList<QLabel*> panels_;
   bool phoneWork_ = false;       // an install or a rebuild is running
   bool closeAfterWork_ = false;  // the window closes once the running work ends
+  TDesignArea* clientArea_ = nullptr;
+  QString fullName_;             // the name Label2 shows, elided when too long
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -84,7 +85,6 @@ TEST_F(MainWindowTest, StartUpCreatesTheBaseFoldersAndShowsTheCatalogue) {
   // disp="160": the picture box grows to 160 pixels, its frame to 169.
   EXPECT_EQ(form->GIFImage1->height(), 160);
   EXPECT_EQ(form->Panel3->height(), 169);
-  EXPECT_EQ(form->centralWidget()->size(), QSize(791, 594));
   EXPECT_EQ(form->ServerAddress, QStringLiteral("http://server.test/cat/"));
   EXPECT_EQ(form->PhonePortName, QStringLiteral("COM3"));
   EXPECT_EQ(form->PortSpeed, 115200);
@@ -231,6 +231,51 @@ TEST_F(MainWindowTest, AReloadedCatalogueKeepsOpenFoldersAndTheSelection) {
   EXPECT_TRUE(model->isExpanded());
   EXPECT_TRUE(model->child(0)->isExpanded());
   EXPECT_FALSE(model->child(1)->isExpanded());
+}
+
+TEST_F(MainWindowTest, TheWindowFitsTheScreenAndGrowsWithIt) {
+  Prepare();
+  QStringList catalogue = kCatalogue;
+  const QString longName = QStringLiteral("Очень длинное название игры, которое не помещается в поле имени");
+  catalogue.replace(catalogue.indexOf(QStringLiteral("<game name=\"Гонки\">")),
+                    QStringLiteral("<game name=\"") + longName + QStringLiteral("\">"));
+  WriteText1251(program / "Javadata.xml", catalogue);
+  Start();
+  form->show();
+  QCoreApplication::processEvents();
+  // Opened inside the screen's free area, smaller than the design where it must be.
+  const QRect free = form->screen()->availableGeometry();
+  EXPECT_TRUE(free.contains(form->frameGeometry())) << free.width() << "x" << free.height();
+  auto* client = form->findChild<QWidget*>(QStringLiteral("ClientArea"));
+  ASSERT_NE(client, nullptr);
+  EXPECT_GE(client->width(), 791);  // the design's layout, scrolled on a small screen
+  // Larger: the tree and the description grow by what the client area
+  // gained over the design, the picture keeps to the right edge.
+  form->resize(form->width() + 400, form->height() + 300);
+  QCoreApplication::processEvents();
+  const int wider = client->width() - 791, taller = client->height() - 574;
+  ASSERT_GT(wider, 300);
+  ASSERT_GT(taller, 200);
+  EXPECT_EQ(form->Memo1->size(), QSize(501 + wider, 196 + taller));
+  EXPECT_EQ(form->TreeView1->height(), 465 + taller);
+  EXPECT_EQ(form->Panel3->geometry().right(), 649 + 137 + wider);
+  EXPECT_EQ(form->ComboBox->geometry().bottom(), 548 + 21 + taller);
+  EXPECT_EQ(form->Panel3->height(), 169);  // disp="160" still holds
+
+  // Status texts whole; a long name elided, whole in its tooltip.
+  for (int panel = 0; panel < 5; ++panel) {
+    auto* label = form->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusBar1Panel%1").arg(panel));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+        << label->text().toStdString();
+  }
+  form->resize(form->width() - 400, form->height());
+  QCoreApplication::processEvents();
+  Select(QStringLiteral("SGH-X100/Аркады/") + longName);
+  EXPECT_EQ(form->NameText(), longName);
+  EXPECT_EQ(form->Label2->toolTip(), longName);
+  EXPECT_NE(form->Label2->text(), longName);
+  EXPECT_LE(form->Label2->fontMetrics().horizontalAdvance(form->Label2->text()), form->Label2->width());
 }
 
 TEST_F(MainWindowTest, QtsOwnTextsAreRussianAndTheHistoryIsReadOnly) {
