@@ -1,6 +1,7 @@
 #include "Pacer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace phonesim {
 
@@ -8,27 +9,30 @@ namespace {
 constexpr std::size_t kUnlimited = 1 << 16;
 }
 
-// A short burst (a fiftieth of a second) is allowed so the line need not be
-// woken for every byte.
-Pacer::Pacer(double bytesPerSecond)
-    : rate_(bytesPerSecond), cap_(std::max(1.0, bytesPerSecond / 50)), last_(Clock::now()) {}
+Pacer::Pacer(double bytesPerSecond) : rate_(bytesPerSecond), epoch_(Clock::now()) {}
+
+Pacer::Clock::time_point Pacer::dueAt(std::size_t nth) const {
+  if (rate_ <= 0) return epoch_;
+  return epoch_ + std::chrono::ceil<Clock::duration>(
+                      std::chrono::duration<double>(freeAt_ + static_cast<double>(nth) / rate_));
+}
 
 std::size_t Pacer::allowance(Clock::time_point now) {
   if (rate_ <= 0) return kUnlimited;
-  const std::chrono::duration<double> elapsed = now - last_;
-  credit_ = std::min(cap_, credit_ + elapsed.count() * rate_);
-  last_ = now;
-  return static_cast<std::size_t>(credit_ + 1e-9);  // no byte lost to rounding
+  const double t = std::chrono::duration<double>(now - epoch_).count();
+  if (idle_) {
+    freeAt_ = std::max(freeAt_, t);
+    idle_ = false;
+  }
+  allowed_ = t + 1e-9 < freeAt_ ? 0 : 1 + static_cast<std::size_t>((t - freeAt_) * rate_ + 1e-9);
+  return allowed_;
 }
 
-void Pacer::spend(std::size_t bytes) {
-  if (rate_ > 0) credit_ -= static_cast<double>(bytes);
-}
-
-Pacer::Clock::time_point Pacer::nextByteAt() const {
-  if (rate_ <= 0 || credit_ >= 1) return last_;
-  return last_ + std::chrono::ceil<Clock::duration>(
-                     std::chrono::duration<double>((1 - credit_) / rate_));
+void Pacer::spend(std::size_t bytes, bool drained) {
+  if (rate_ <= 0) return;
+  freeAt_ += static_cast<double>(bytes) / rate_;
+  if (drained || bytes < allowed_) idle_ = true;
+  allowed_ = 0;
 }
 
 }  // namespace phonesim

@@ -16,8 +16,10 @@
 #include <system_error>
 #include <thread>
 
-#include "Pacer.h"
-#include "Protocol.h"
+#include "tools/phone-sim/LineDirection.h"
+#include "tools/phone-sim/Protocol.h"
+#include "tools/phone-sim/Pty.h"
+#include "tools/phone-sim/WakeTimer.h"
 
 namespace phonesim {
 namespace fs = std::filesystem;
@@ -25,47 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
-
-// A pty pair. The simulator keeps its own descriptor of the slave so that the
-// master never sees a hang-up when a client closes the line.
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  std::string path;
-
-  static Pty open() {
-    Pty pty;
-    pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (pty.master < 0) fail("posix_openpt");
-    char name[PATH_MAX];
-    if (::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0 ||
-        ::ptsname_r(pty.master, name, sizeof name) != 0) {
-      pty.close();
-      fail("ptsname");
-    }
-    pty.path = name;
-    pty.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw{};
-    if (pty.slave < 0 || ::tcgetattr(pty.slave, &raw) != 0) {
-      pty.close();
-      fail("open pty slave");
-    }
-    ::cfmakeraw(&raw);
-    ::tcsetattr(pty.slave, TCSANOW, &raw);
-    ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
-    return pty;
-  }
-  void close() {
-    if (slave >= 0) ::close(slave);
-    if (master >= 0) ::close(master);
-    slave = master = -1;
-  }
-  // Bytes sent to the client that it has not read yet.
-  int unread() const {
-    int n = 0;
-    return ::ioctl(slave, TIOCINQ, &n) == 0 ? n : 0;
-  }
-};
 
 void pointLink(const fs::path& link, const std::string& target) {
   static std::atomic<unsigned> serial{0};
@@ -76,12 +37,7 @@ void pointLink(const fs::path& link, const std::string& target) {
   fs::rename(temp, link);
 }
 
-int millisUntil(Pacer::Clock::time_point when, Pacer::Clock::time_point now) {
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
-  return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
-}
 
-constexpr std::size_t kReadChunk = 4096;
 // A client that reads nothing more is hung up on after this long.
 constexpr auto kDrainLimit = std::chrono::seconds(1);
 constexpr auto kSettle = std::chrono::milliseconds(5);
@@ -92,8 +48,8 @@ struct PhoneSim::Impl final : LineSide {
   explicit Impl(Options o)
       : opts(std::move(o)),
         protocol(opts, faults, *this),
-        inPace(static_cast<double>(opts.lineBaud) / 10),
-        outPace(static_cast<double>(opts.lineBaud) / 10),
+        toPhone(opts.lineBaud, std::chrono::milliseconds(opts.latencyMs)),
+        toClient(opts.lineBaud, std::chrono::milliseconds(opts.latencyMs)),
         pty(Pty::open()) {
     path = pty.path;
     wake = ::eventfd(0, EFD_CLOEXEC);
@@ -115,7 +71,7 @@ struct PhoneSim::Impl final : LineSide {
   void send(std::string_view bytes) override { out.append(bytes); }
   void hangUp() override {
     hangUpPending = true;
-    hangUpAsked = Pacer::Clock::now();
+    hangUpAsked = LineDirection::Clock::now();
   }
   void received(std::string_view line) override {
     {
@@ -136,22 +92,27 @@ struct PhoneSim::Impl final : LineSide {
 
   // One pass of the serving loop; false when asked to stop.
   bool step() {
-    auto now = Pacer::Clock::now();
+    auto now = LineDirection::Clock::now();
     protocol.tick(now);
-    int timeout = -1;
-    const auto wakeAt = [&](Pacer::Clock::time_point when) {
-      const int ms = millisUntil(when, now);
-      timeout = timeout < 0 ? ms : std::min(timeout, ms);
-    };
+    if (const std::string in = toPhone.arrived(now); !in.empty()) protocol.feed(in, now);
+    delivered += toClient.arrived(now);
+    WakeTimer timer(now);
+    const auto wakeAt = [&](LineDirection::Clock::time_point when) { timer.at(when); };
     pollfd fds[2] = {{wake, POLLIN, 0}, {pty.master, 0, 0}};
     if (!hangUpPending) {
-      if (inPace.allowance(now) > 0) fds[1].events |= POLLIN;
-      else wakeAt(inPace.nextByteAt());
+      // With nothing waiting the first byte to come is read at once.
+      const std::size_t waiting = pty.waiting();
+      if (waiting == 0 || now >= toPhone.nextMoveAt(waiting)) fds[1].events |= POLLIN;
+      else wakeAt(toPhone.nextMoveAt(waiting));
     }
     if (!out.empty()) {
-      if (outPace.allowance(now) > 0) fds[1].events |= POLLOUT;
-      else wakeAt(outPace.nextByteAt());
-    } else if (hangUpPending) {
+      if (now >= toClient.nextMoveAt(out.size())) putOnLine(now);
+      if (!out.empty()) wakeAt(toClient.nextMoveAt(out.size()));
+    }
+    if (const auto at = toPhone.nextArrival()) wakeAt(*at);
+    if (const auto at = toClient.nextArrival()) wakeAt(*at);
+    if (!delivered.empty()) fds[1].events |= POLLOUT;
+    else if (out.empty() && toClient.empty() && hangUpPending) {
       // Written bytes reach the client's queue a moment after the write.
       const bool drained = now - lastWrite >= kSettle && pty.unread() == 0;
       if (drained || now - hangUpAsked > kDrainLimit) {
@@ -162,32 +123,28 @@ struct PhoneSim::Impl final : LineSide {
     }
     if (const auto deadline = protocol.deadline()) wakeAt(*deadline);
 
-    if (::poll(fds, 2, timeout) < 0 && errno != EINTR) fail("poll");
+    if (::ppoll(fds, 2, timer.timeout(), nullptr) < 0 && errno != EINTR) fail("poll");
     if (fds[0].revents != 0) return false;
-    now = Pacer::Clock::now();
-    if (fds[1].revents & POLLIN) readLine(now);
+    now = LineDirection::Clock::now();
+    if (fds[1].revents & POLLIN) bytesIn += static_cast<long long>(toPhone.readFrom(pty.master, now));
     if (fds[1].revents & POLLOUT) writeLine(now);
     return true;
   }
 
-  void readLine(Pacer::Clock::time_point now) {
-    char buf[kReadChunk];
-    const std::size_t want = std::min(sizeof buf, inPace.allowance(now));
-    const ssize_t n = ::read(pty.master, buf, want);
-    if (n <= 0) return;
-    inPace.spend(static_cast<std::size_t>(n));
-    bytesIn += n;
-    protocol.feed(std::string_view(buf, static_cast<std::size_t>(n)), now);
+  // The reply's bytes whose time has come go on the line.
+  void putOnLine(LineDirection::Clock::time_point now) {
+    const std::size_t n = std::min(out.size(), toClient.room(now));
+    toClient.send(std::string_view(out).substr(0, n), now, n == out.size());
+    out.erase(0, n);
+    delivered += toClient.arrived(now);
   }
 
-  void writeLine(Pacer::Clock::time_point now) {
-    const std::size_t want = std::min(out.size(), outPace.allowance(now));
-    const ssize_t n = ::write(pty.master, out.data(), want);
+  void writeLine(LineDirection::Clock::time_point now) {
+    const ssize_t n = ::write(pty.master, delivered.data(), delivered.size());
     if (n <= 0) return;
-    outPace.spend(static_cast<std::size_t>(n));
     bytesOut += n;
     lastWrite = now;
-    out.erase(0, static_cast<std::size_t>(n));
+    delivered.erase(0, static_cast<std::size_t>(n));
   }
 
   // The new line is up and every link points at it before the old one drops,
@@ -203,6 +160,9 @@ struct PhoneSim::Impl final : LineSide {
     pty.close();
     pty = fresh;
     out.clear();
+    toPhone.clear();
+    toClient.clear();
+    delivered.clear();
     hangUpPending = false;
     protocol.reset();
   }
@@ -210,14 +170,15 @@ struct PhoneSim::Impl final : LineSide {
   Options opts;
   FaultBook faults;
   Protocol protocol;
-  Pacer inPace;
-  Pacer outPace;
+  LineDirection toPhone;
+  LineDirection toClient;
   Pty pty;
   int wake = -1;
-  std::string out;  // waiting for the line
+  std::string out;        // waiting for the line
+  std::string delivered;  // off the line, waiting for the client's terminal
   bool hangUpPending = false;
-  Pacer::Clock::time_point hangUpAsked;
-  Pacer::Clock::time_point lastWrite;
+  LineDirection::Clock::time_point hangUpAsked;
+  LineDirection::Clock::time_point lastWrite;
 
   mutable std::mutex mutex;  // guards the members below
   std::string path;

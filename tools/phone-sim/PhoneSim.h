@@ -20,7 +20,8 @@ struct Options {
   int pageLines = 16;                  // listing lines per "#OK#" page
   int recordSize = 512;                // AT+FSFR data record size
   bool echo = true;                    // echo each command line
-  long lineBaud = 0;                   // 0 = unthrottled; else bytes/s of that 8N1 line, both directions
+  long lineBaud = 0;                   // 0 = unthrottled; else the baud rate of an 8N1 line, both directions
+  int latencyMs = 0;                   // one-way delay of the line, both directions
   int dataTimeoutMs = 5000;            // an upload that stalls this long is dropped with "ERROR"
   // Called on the serving thread with every line received (the program's log).
   std::function<void(std::string_view)> onLine;

@@ -21,8 +21,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: phone-sim --root DIR [--model TEXT] [--link PATH] [--page-lines N]\n"
-    "                 [--record-size N] [--baud N] [--no-echo] [--log FILE]\n"
-    "                 [--layout MODEL-DESCRIPTION-FILE]\n";
+    "                 [--record-size N] [--baud N] [--latency MS] [--no-echo]\n"
+    "                 [--log FILE] [--layout MODEL-DESCRIPTION-FILE]\n";
 
 struct Args {
   phonesim::Options opts;
@@ -63,6 +63,7 @@ Args parse(int argc, char** argv) {
     else if (option == "--page-lines") args.opts.pageLines = static_cast<int>(number(argv[i - 1], value));
     else if (option == "--record-size") args.opts.recordSize = static_cast<int>(number(argv[i - 1], value));
     else if (option == "--baud") args.opts.lineBaud = number(argv[i - 1], value, LONG_MAX);
+    else if (option == "--latency") args.opts.latencyMs = static_cast<int>(number(argv[i - 1], value, 60000));
     else usage(("unknown option " + option).c_str());
   }
   if (args.opts.root.empty()) usage("--root is required");
