@@ -1,10 +1,19 @@
-// Upload and download of a 300 KB .jar through the real zorvik.so over the
-// simulated phone: on an emulated 115200 bit/s line, against the line's
-// capacity and the bound that the phone's record framing leaves for
-// downloads, and on an unthrottled pseudo-terminal, in MB/s and CPU seconds
-// per MB. Run: build/bench/transfer_bench [NewFMMode 1|0, default 1]
+// Upload and download of a 300 KB .jar through the real zorvik.so, in both
+// port modes, over the simulated phone (the phone-sim program) on a strict
+// 115200 bit/s 8N1 line, beside a ZMODEM transfer of the same file by lrzsz's
+// sz and rz over the same kind of line (a paced relay with the simulator's own
+// line code), in the same run. Prints each figure as a share of the line's
+// capacity (downloads also against the bound the phone's record framing
+// leaves), CPU seconds per MB of the host process and of sz/rz, and the ratio
+// of ours to ZMODEM's.
+// Run: build/bench/transfer_bench [--latency MS]   (one-way delay of the line)
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,18 +21,20 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "plugin/test/exports/ZorvikHost.h"
-#include "tools/phone-sim/PhoneSim.h"
+#include "tools/phone-sim/PacedRelay.h"
 
 namespace {
 
 using namespace zorvik_test;
 
 constexpr size_t kJarBytes = 300 * 1024;
-constexpr int kRecord = 512;       // data bytes per download record and per upload block
+constexpr int kRecord = 512;  // data bytes per download record and per upload block
 constexpr long kLineBaud = 115200;
 constexpr double kLineBytesPerSecond = kLineBaud / 10.0;  // 8N1: ten bits a byte
+constexpr double kMB = double(kJarBytes) / 1e6;
 
 const char kModel[] =
     "<filemanager model=\"SGH-X100\">\r\n"
@@ -31,22 +42,25 @@ const char kModel[] =
     "<dir name=\"/java\" alias=\"/a/java\">\r\n"
     "</filemanager>\r\n";
 
-double Seconds(clockid_t clock) {
+double Now() {
   timespec t{};
-  clock_gettime(clock, &t);
+  clock_gettime(CLOCK_MONOTONIC, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double CpuSeconds(const rusage& u) {
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 double ProcessCpu() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return CpuSeconds(u);
 }
 
 // Bytes the phone sends for a download of Size bytes: the header line, one
 // record per kRecord bytes ("+FSFR: n,k," data "#OK#" CR LF) and the final
-// "OK". The PC's go-on after each record travels the other way; the simulated
-// line's short burst allowance (a fiftieth of a second) hides its turn-around.
+// "OK". The PC's go-on after each record travels the other way.
 double DownloadLineBytes(size_t size) {
   double bytes = std::strlen("\r\n+FSFR: -1,\"Game_suite.jar\",407,\" \",512,307200#OK#\r\n");
   size_t index = 1;
@@ -59,94 +73,173 @@ double DownloadLineBytes(size_t size) {
 }
 
 struct Measure {
-  double wall = 0, threadCpu = 0, processCpu = 0;
-  int32_t result = -1;
+  double wall = 0, cpu = 0;
+  bool ok = false;
+  double Share() const { return double(kJarBytes) / wall / kLineBytesPerSecond; }
 };
 
 template <class Call>
 Measure Timed(Call call) {
   Measure m;
-  const double wall = Seconds(CLOCK_MONOTONIC), thread = Seconds(CLOCK_THREAD_CPUTIME_ID), cpu = ProcessCpu();
-  m.result = call();
-  m.wall = Seconds(CLOCK_MONOTONIC) - wall;
-  m.threadCpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - thread;
-  m.processCpu = ProcessCpu() - cpu;
+  const double wall = Now(), cpu = ProcessCpu();
+  m.ok = call();
+  m.wall = Now() - wall;
+  m.cpu = ProcessCpu() - cpu;
   return m;
 }
 
-struct Run {
+// A child process in folder; stdio is the terminal at tty when given.
+pid_t Spawn(const fs::path& folder, std::vector<std::string> args, const std::string& tty, int outPipe = -1) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(folder.c_str()) != 0) _exit(127);
+  const int null = open("/dev/null", O_RDWR);
+  const int line = tty.empty() ? null : open(tty.c_str(), O_RDWR | O_NOCTTY);
+  if (null < 0 || line < 0) _exit(127);
+  dup2(line, 0);
+  dup2(outPipe >= 0 ? outPipe : line, 1);
+  dup2(null, 2);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+std::string Jar() {
+  std::string jar(kJarBytes, '\0');
+  uint32_t x = 7;
+  for (char& c : jar) c = char((x = x * 1103515245u + 12345u) >> 16);
+  return jar;
+}
+
+struct OurRun {
   Measure up, down;
-  bool intact = false;
 };
 
-Run Transfer(long lineBaud, bool newFMMode) {
+// The simulated phone as its own process, so that this process's CPU time is
+// the host's and the plug-in's alone.
+OurRun Ours(bool blocking, int latencyMs) {
   TempDir tmp;
   IsolateEnvironment(tmp.path());
   const fs::path phone = tmp / "phone", pluginDir = tmp / "plugin", pc = tmp / "pc";
   fs::create_directories(phone / "a/java");
   fs::create_directories(pc);
+  fs::create_directories(pluginDir / "ports");
   WriteFile(pluginDir / "Zorvik.xml", kModel);
-  std::string jar(kJarBytes, '\0');
-  uint32_t x = 7;
-  for (char& c : jar) c = char((x = x * 1103515245u + 12345u) >> 16);
+  const std::string jar = Jar();
   WriteFile(pc / "Game.jar", jar);
 
-  phonesim::Options options;
-  options.root = phone;
-  options.lineBaud = lineBaud;
-  options.recordSize = kRecord;
-  phonesim::PhoneSim sim(options);
-  fs::create_directories(pluginDir / "ports");
-  sim.linkAs(pluginDir / "ports/com3");
-  ZorvikHost host(pluginDir);
-  host.Init();
-  host.FsSetup(0, 0, 3, 115200, newFMMode ? "NewFMMode=1" : "NewFMMode=0");
-  Run run;
-  if (host.FsConnect() != 1) return run;
-  FsFindData fd;
-  host.FsFindClose(host.FsFindFirst("/java", &fd));  // the folder listed, as a file manager has it
-
-  char remote[FS_MAX_PATH] = "/java/Game_suite.jar";
-  run.up = Timed([&] { return host.FsPutFile((pc / "Game.jar").c_str(), remote, 0); });
-  char local[FS_MAX_PATH] = {};
-  std::snprintf(local, sizeof local, "%s", (pc / "back.jar").c_str());
-  run.down = Timed([&] { return host.FsGetFile("/java/Game_suite.jar", local, 0, nullptr); });
-  run.intact = ReadFile(phone / "a/java/Game_suite.jar") == jar && ReadFile(pc / "back.jar") == jar;
-  host.FsDisconnect("/");
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) std::abort();
+  const pid_t sim = Spawn(tmp.path(),
+                          {PHONE_SIM, "--root", phone.string(), "--baud", std::to_string(kLineBaud), "--latency",
+                           std::to_string(latencyMs), "--record-size", std::to_string(kRecord), "--link",
+                           (pluginDir / "ports/com3").string(), "--log", (tmp / "sim.log").string()},
+                          "", pipeFds[1]);
+  close(pipeFds[1]);
+  char ready[256];
+  const bool up = read(pipeFds[0], ready, sizeof ready) > 0;  // the terminal's path: the phone is up
+  close(pipeFds[0]);
+  OurRun run;
+  if (up) {
+    ZorvikHost host(pluginDir);
+    host.Init();
+    host.FsSetup(0, 0, 3, 115200, blocking ? "NewFMMode=1" : "NewFMMode=0");
+    if (host.FsConnect() == 1) {
+      FsFindData fd;
+      host.FsFindClose(host.FsFindFirst("/java", &fd));  // the folder listed, as a file manager has it
+      char remote[FS_MAX_PATH] = "/java/Game_suite.jar";
+      run.up = Timed([&] { return host.FsPutFile((pc / "Game.jar").c_str(), remote, 0) == 0; });
+      run.up.ok &= ReadFile(phone / "a/java/Game_suite.jar") == jar;
+      char local[FS_MAX_PATH] = {};
+      std::snprintf(local, sizeof local, "%s", (pc / "back.jar").c_str());
+      run.down = Timed([&] { return host.FsGetFile("/java/Game_suite.jar", local, 0, nullptr) == 0; });
+      run.down.ok &= ReadFile(pc / "back.jar") == jar;
+      host.FsDisconnect("/");
+    }
+  }
+  kill(sim, SIGTERM);
+  waitpid(sim, nullptr, 0);
   return run;
 }
 
-bool Report(const char* what, const Measure& m, double bound) {
-  const double rate = double(kJarBytes) / m.wall;
-  std::printf("  %-8s result %d  %8.1f s  %9.0f bytes/s", what, m.result, m.wall, rate);
-  if (bound > 0) std::printf("  %5.1f%% of %.0f bytes/s", 100 * rate / bound, bound);
-  std::printf("\n");
-  return m.result == 0;
+// Raw, at the line's speed: sz picks its block size from the terminal's.
+void SetLine(const std::string& tty) {
+  const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY);
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  cfsetspeed(&t, B115200);
+  tcsetattr(fd, TCSANOW, &t);
+  close(fd);
+}
+
+struct ZmodemRun {
+  Measure transfer;
+  double szCpu = 0, rzCpu = 0;
+};
+
+ZmodemRun Zmodem(int latencyMs) {
+  TempDir tmp;
+  const fs::path from = tmp / "sender", to = tmp / "receiver";
+  fs::create_directories(from);
+  fs::create_directories(to);
+  const std::string jar = Jar();
+  WriteFile(from / "Game.jar", jar);
+  phonesim::PacedRelay relay(kLineBaud, std::chrono::milliseconds(latencyMs));
+  SetLine(relay.endA());
+  SetLine(relay.endB());
+  ZmodemRun run;
+  const double start = Now();
+  const pid_t rz = Spawn(to, {"rz", "-b", "-q", "-y"}, relay.endB());
+  const pid_t sz = Spawn(from, {"sz", "-b", "-q", "Game.jar"}, relay.endA());
+  bool ok = true;
+  for (int left = 2; left > 0; --left) {
+    int status = 0;
+    rusage u{};
+    const pid_t done = wait4(-1, &status, 0, &u);
+    ok &= WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done == sz) run.szCpu = CpuSeconds(u);
+    else if (done == rz) run.rzCpu = CpuSeconds(u);
+  }
+  run.transfer.wall = Now() - start;
+  run.transfer.ok = ok && ReadFile(to / "Game.jar") == jar;
+  return run;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool newFMMode = argc < 2 || std::strcmp(argv[1], "0") != 0;
-  std::printf("zorvik transfer benchmark: %zu-byte .jar, %s port\n", kJarBytes, newFMMode ? "blocking" : "overlapped");
+  const int latencyMs = argc > 2 && std::strcmp(argv[1], "--latency") == 0 ? std::atoi(argv[2]) : 0;
+  const double bound = DownloadLineBytes(kJarBytes);
+  const double framing = double(kJarBytes) / bound;  // the share of the line the records leave for data
+  std::printf("zorvik transfer benchmark: %zu-byte .jar, strict %ld bit/s 8N1 line (%.0f bytes/s), one-way delay "
+              "%d ms\ndownload framing bound %.1f%% of the line (%.0f bytes/s)\n",
+              kJarBytes, kLineBaud, kLineBytesPerSecond, latencyMs, 100 * framing, framing * kLineBytesPerSecond);
 
-  const double downloadBound = kLineBytesPerSecond * double(kJarBytes) / DownloadLineBytes(kJarBytes);
-  std::printf("emulated %ld bit/s line: capacity %.0f bytes/s, download framing bound %.0f bytes/s\n", kLineBaud,
-              kLineBytesPerSecond, downloadBound);
-  const Run line = Transfer(kLineBaud, newFMMode);
-  bool ok = line.intact;
-  ok &= Report("upload", line.up, kLineBytesPerSecond);
-  ok &= Report("download", line.down, downloadBound);
+  const ZmodemRun z = Zmodem(latencyMs);
+  const double zShare = z.transfer.Share();
+  std::printf("ZMODEM (lrzsz sz -> rz, same line): %6.1f s  %5.1f%% of the line  sz %.3f CPU s/MB, rz %.3f CPU s/MB%s\n",
+              z.transfer.wall, 100 * zShare, z.szCpu / kMB, z.rzCpu / kMB, z.transfer.ok ? "" : "  FAILED");
 
-  std::printf("unthrottled pseudo-terminal:\n");
-  const Run fast = Transfer(0, newFMMode);
-  ok &= fast.intact;
-  for (const auto& [what, m] : {std::pair{"upload", fast.up}, std::pair{"download", fast.down}}) {
-    const double mb = double(kJarBytes) / 1e6;
-    ok &= Report(what, m, 0);
-    std::printf("           %.2f MB/s, CPU %.3f s/MB on the calling thread, %.3f s/MB in the process\n",
-                mb / m.wall, m.threadCpu / mb, m.processCpu / mb);
+  bool ok = z.transfer.ok;
+  std::printf("%-11s %-9s %7s %8s %10s %9s %12s %10s\n", "port mode", "direction", "seconds", "of line",
+              "of bound", "/ZMODEM", "CPU s/MB", "/ sz|rz");
+  for (const bool blocking : {true, false}) {
+    const OurRun r = Ours(blocking, latencyMs);
+    for (const auto& [what, m, peerCpu] :
+         {std::tuple{"upload", r.up, z.szCpu}, std::tuple{"download", r.down, z.rzCpu}}) {
+      const bool down = std::strcmp(what, "download") == 0;
+      std::printf("%-11s %-9s %7.1f %7.1f%% %9s %8.3f %12.3f %10.2f%s\n", blocking ? "blocking" : "overlapped", what,
+                  m.wall, 100 * m.Share(),
+                  down ? (std::to_string(100 * m.Share() / framing).substr(0, 5) + "%").c_str() : "-",
+                  m.Share() / zShare, m.cpu / kMB, m.cpu / peerCpu, m.ok ? "" : "  FAILED");
+      ok &= m.ok;
+    }
   }
+  std::printf("cores: %ld online; the bench, the simulated phone and sz/rz each run on one thread at a time\n",
+              sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(ok ? "files intact\n" : "TRANSFER FAILED\n");
   return ok ? 0 : 1;
 }
