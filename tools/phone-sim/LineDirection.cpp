@@ -14,10 +14,10 @@ namespace {
 constexpr auto kBatch = std::chrono::milliseconds(1);
 }
 
-LineDirection::Clock::time_point LineDirection::nextMoveAt(std::size_t waiting) const {
-  const Clock::time_point first = pace_.nextByteAt();
-  if (waiting <= 1) return first;
-  return std::min(pace_.dueAt(waiting - 1), first + kBatch);
+LineDirection::Clock::time_point LineDirection::nextMoveAt(std::size_t waiting, Clock::time_point now) const {
+  const Clock::time_point first = pace_.nextByteAt(now);
+  if (waiting <= 1 || first <= now) return first;
+  return std::min(pace_.dueAt(waiting - 1, now), first + kBatch);
 }
 
 void LineDirection::send(std::string_view bytes, Clock::time_point now, bool drained) {

@@ -22,7 +22,7 @@ class LineDirection {
   // When to put bytes on the line next, waiting of them queued: the first at
   // its time, then in batches of about a millisecond (no byte before its time,
   // and no wake-up per byte), the last of them at its own time.
-  Clock::time_point nextMoveAt(std::size_t waiting) const;
+  Clock::time_point nextMoveAt(std::size_t waiting, Clock::time_point now) const;
   // Bytes that may go on the line now.
   std::size_t room(Clock::time_point now) { return pace_.allowance(now); }
   // Bytes of the room that went on at now; drained: nothing else waits.

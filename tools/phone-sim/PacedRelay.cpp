@@ -50,8 +50,8 @@ struct PacedRelay::Impl {
         if (const auto at = lines[d].nextArrival()) wakeAt(*at);
         if (delivered[d].size() >= kBacklog) continue;
         const std::size_t waiting = ends[d].waiting();
-        if (waiting == 0 || now >= lines[d].nextMoveAt(waiting)) fds[1 + d].events |= POLLIN;
-        else wakeAt(lines[d].nextMoveAt(waiting));
+        if (waiting == 0 || now >= lines[d].nextMoveAt(waiting, now)) fds[1 + d].events |= POLLIN;
+        else wakeAt(lines[d].nextMoveAt(waiting, now));
       }
       if (::ppoll(fds, 3, timer.timeout(), nullptr) < 0 && errno != EINTR) {
         std::perror("paced relay: poll");

@@ -11,10 +11,14 @@ constexpr std::size_t kUnlimited = 1 << 16;
 
 Pacer::Pacer(double bytesPerSecond) : rate_(bytesPerSecond), epoch_(Clock::now()) {}
 
-Pacer::Clock::time_point Pacer::dueAt(std::size_t nth) const {
-  if (rate_ <= 0) return epoch_;
-  return epoch_ + std::chrono::ceil<Clock::duration>(
-                      std::chrono::duration<double>(freeAt_ + static_cast<double>(nth) / rate_));
+Pacer::Clock::time_point Pacer::dueAt(std::size_t nth, Clock::time_point now) const {
+  if (rate_ <= 0) return now;
+  const double t = std::chrono::duration<double>(now - epoch_).count();
+  const double first = idle_ ? std::max(freeAt_, t) : freeAt_;
+  // Counted from now, so that a byte due now is due exactly now.
+  const auto ahead = std::chrono::ceil<Clock::duration>(
+      std::chrono::duration<double>(first - t + static_cast<double>(nth) / rate_));
+  return now + std::max(ahead, Clock::duration::zero());
 }
 
 std::size_t Pacer::allowance(Clock::time_point now) {

@@ -13,10 +13,10 @@ class Pacer {
   using Clock = std::chrono::steady_clock;
   explicit Pacer(double bytesPerSecond);  // 0 = no limit
 
-  // When the next byte may leave; a time already past while the line idles.
-  Clock::time_point nextByteAt() const { return dueAt(0); }
-  // When the byte with nth bytes ahead of it may leave, all of them waiting.
-  Clock::time_point dueAt(std::size_t nth) const;
+  // When the byte with nth bytes ahead of it may leave, all of them waiting
+  // from now on; on an idle line the first may leave now.
+  Clock::time_point dueAt(std::size_t nth, Clock::time_point now) const;
+  Clock::time_point nextByteAt(Clock::time_point now) const { return dueAt(0, now); }
   // Bytes that may leave now. A byte that comes to an idle line leaves at
   // once; the ones behind it follow at the line's speed.
   std::size_t allowance(Clock::time_point now);

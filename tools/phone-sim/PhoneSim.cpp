@@ -102,12 +102,12 @@ struct PhoneSim::Impl final : LineSide {
     if (!hangUpPending) {
       // With nothing waiting the first byte to come is read at once.
       const std::size_t waiting = pty.waiting();
-      if (waiting == 0 || now >= toPhone.nextMoveAt(waiting)) fds[1].events |= POLLIN;
-      else wakeAt(toPhone.nextMoveAt(waiting));
+      if (waiting == 0 || now >= toPhone.nextMoveAt(waiting, now)) fds[1].events |= POLLIN;
+      else wakeAt(toPhone.nextMoveAt(waiting, now));
     }
     if (!out.empty()) {
-      if (now >= toClient.nextMoveAt(out.size())) putOnLine(now);
-      if (!out.empty()) wakeAt(toClient.nextMoveAt(out.size()));
+      if (now >= toClient.nextMoveAt(out.size(), now)) putOnLine(now);
+      if (!out.empty()) wakeAt(toClient.nextMoveAt(out.size(), now));
     }
     if (const auto at = toPhone.nextArrival()) wakeAt(*at);
     if (const auto at = toClient.nextArrival()) wakeAt(*at);

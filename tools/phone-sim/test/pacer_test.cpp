@@ -14,12 +14,12 @@ using std::chrono::milliseconds;
 TEST(Pacer, NoByteLeavesBeforeItsTimeAndAPauseSavesNothing) {
   Pacer pacer(1000);
   const auto t0 = Pacer::Clock::now();
-  EXPECT_LE(pacer.nextByteAt(), t0) << "an idle line takes a byte at once";
+  EXPECT_EQ(pacer.nextByteAt(t0 + milliseconds(10)), t0 + milliseconds(10)) << "an idle line takes a byte at once";
   EXPECT_EQ(pacer.allowance(t0 + milliseconds(10)), 1u) << "no credit for the idle time before";
   pacer.spend(1, false);
   EXPECT_EQ(pacer.allowance(t0 + milliseconds(10)), 0u);
   using Ms = std::chrono::duration<double, std::milli>;
-  EXPECT_NEAR(Ms(pacer.nextByteAt() - t0).count(), 11, 0.01);
+  EXPECT_NEAR(Ms(pacer.nextByteAt(t0 + milliseconds(10)) - t0).count(), 11, 0.01);
   // Bytes that waited behind it leave in step with the line, also in one batch.
   EXPECT_EQ(pacer.allowance(t0 + milliseconds(15)), 5u);
   pacer.spend(3, false);  // fewer than allowed: the sender ran dry
@@ -35,7 +35,7 @@ TEST(Pacer, ZeroRateMeansNoLimit) {
   const auto now = Pacer::Clock::now();
   pacer.spend(1 << 20, false);
   EXPECT_GE(pacer.allowance(now), 4096u);
-  EXPECT_EQ(pacer.nextByteAt(), pacer.nextByteAt());
+  EXPECT_EQ(pacer.nextByteAt(now), now);
 }
 
 using LineTest = test::SimTest;
