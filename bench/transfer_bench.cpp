@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
               z.transfer.wall, 100 * zShare, z.szCpu / kMB, z.rzCpu / kMB, z.transfer.ok ? "" : "  FAILED");
 
   bool ok = z.transfer.ok;
+  std::string missed;
   std::printf("%-11s %-9s %7s %8s %10s %9s %12s %10s\n", "port mode", "direction", "seconds", "of line",
               "of bound", "/ZMODEM", "CPU s/MB", "/ sz|rz");
   for (const bool blocking : {true, false}) {
@@ -236,8 +237,16 @@ int main(int argc, char** argv) {
                   down ? (std::to_string(100 * m.Share() / framing).substr(0, 5) + "%").c_str() : "-",
                   m.Share() / zShare, m.cpu / kMB, m.cpu / peerCpu, m.ok ? "" : "  FAILED");
       ok &= m.ok;
+      const std::string which = std::string(blocking ? "blocking " : "overlapped ") + what;
+      if (down && m.Share() < 0.99 * framing) missed += "  " + which + ": more than 1% below the framing bound\n";
+      if (!down && m.Share() < 0.98) missed += "  " + which + ": below 98% of the line\n";
+      if (m.Share() < zShare) missed += "  " + which + ": below ZMODEM's share\n";
     }
   }
+  std::printf(missed.empty() ? "targets met (uploads >= 98%% of the line, downloads within 1%% of the framing "
+                               "bound, both at or above ZMODEM)\n"
+                             : "targets missed:\n%s",
+              missed.c_str());
   std::printf("cores: %ld online; the bench, the simulated phone and sz/rz each run on one thread at a time\n",
               sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(ok ? "files intact\n" : "TRANSFER FAILED\n");
