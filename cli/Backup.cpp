@@ -277,7 +277,7 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
   }
   if (javaChanged) {
     c.progress.StartFile("Java registry", 0);
-    if (!CompileJavaSuites(true)) outcome.Add(Fail(kExitWrite, "the plug-in cannot rebuild the registry"));
+    outcome.Add(RebuildRegistry());
     c.progress.Finish();
   }
   return outcome.Code();

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "app/binding/PluginBinding.h"
+#include "app/binding/SuiteRebuild.h"
 #include "cli/Transfer.h"
 
 namespace fs = std::filesystem;
@@ -90,6 +91,23 @@ int ExitForFileResult(int fileResult, const std::string& name) {
 int FailFolder(const std::string& folder) {
   if (!PhoneStillAnswers()) return Fail(kExitUnreachable, "phone not reachable");
   return Fail(kExitNotFound, "no such folder: " + folder);
+}
+
+int RebuildRegistry() {
+  const TRebuildResult r = RebuildJavaRegistry(true);
+  switch (r.Outcome) {
+    case TRebuildOutcome::Done:
+      return kExitOk;
+    case TRebuildOutcome::NoExport:
+      return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
+    case TRebuildOutcome::Lost:
+      return Fail(kExitUnreachable, "the phone was lost during the registry rebuild");
+    case TRebuildOutcome::NothingWritten:
+      return Fail(kExitWrite, "the registry rebuild wrote nothing (the phone's registry could not be read)");
+    case TRebuildOutcome::NotAccepted:
+      return Fail(kExitWrite, "the phone did not take the registry file " + r.File);
+  }
+  return kExitWrite;
 }
 
 std::optional<int> ParseNumber(const std::string& text) {

@@ -32,6 +32,10 @@ int ExitForFileResult(int fileResult, const std::string& name);
 // "no such folder" (4) while the phone still answers, else unreachable (3).
 int FailFolder(const std::string& folder);
 
+// Rebuilds the phone's Java registry and checks that the phone holds what the
+// rebuild wrote; kExitOk, or the failure's code and error line.
+int RebuildRegistry();
+
 // A whole decimal number, nothing else.
 std::optional<int> ParseNumber(const std::string& text);
 

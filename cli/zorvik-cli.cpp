@@ -290,8 +290,7 @@ int CmdAt(Context& c, const std::vector<std::string>& args) {
 int CmdCompile(Context& c, const std::vector<std::string>&) {
   if (int code = c.connect(); code != kExitOk) return code;
   c.progress.StartFile("Java registry", 0);
-  if (!CompileJavaSuites(true)) return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
-  return kExitOk;
+  return RebuildRegistry();
 }
 
 int CmdInstall(Context& c, const std::vector<std::string>& args) {
@@ -319,8 +318,7 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
     }
   }
   c.progress.StartFile("Java registry", 0);
-  if (!CompileJavaSuites(true)) return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
-  return kExitOk;
+  return RebuildRegistry();
 }
 
 struct Command {

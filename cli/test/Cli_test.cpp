@@ -134,6 +134,30 @@ TEST_F(CliTest, InstallUploadsEveryPairAndRebuildsOnce) {
   EXPECT_EQ(missing.code, 4);
 }
 
+// A rebuild is reported done only when the phone holds the registry it wrote.
+TEST_F(CliTest, CompileFailsWhenThePhoneDoesNotTakeTheRegistry) {
+  CopySampleGame(work_ / "pc", "snake3d", "Snake");
+  ASSERT_EQ(Run({"install", "Snake.jad"}).code, 0);
+  struct Case {
+    phonesim::FaultKind fault;
+    int code;
+    const char* line;
+  };
+  const Case cases[] = {
+      {phonesim::FaultKind::Error, 7, "zorvik-cli: the phone did not take the registry file suitesList.utf\n"},
+      {phonesim::FaultKind::HangUp, 3, "zorvik-cli: the phone was lost during the registry rebuild\n"},
+  };
+  for (const Case& c : cases) {
+    sim_->clearFaults();
+    sim_->addFault({c.fault, "AT+FSFW", 0});
+    RunResult r = Run({"-q", "compile"});
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.err, c.line);
+  }
+  sim_->clearFaults();
+  EXPECT_EQ(Run({"compile"}).code, 0);
+}
+
 // A game that would fail on the phone is refused before anything is sent,
 // in one line that says why, unless --force.
 TEST_F(CliTest, InstallRefusesGamesThatFailTheirChecks) {
