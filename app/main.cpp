@@ -9,7 +9,8 @@
 //   --grab DIR                   save pictures of the main, settings and
 //                                About windows into DIR
 //   --quit                       then disconnect, print the log and end;
-//                                message boxes are answered on the terminal
+//                                message boxes are answered on the terminal,
+//                                and an error box makes the exit code 1
 //   --auto-install NODE          --select NODE --connect --install --quit
 //   --version                    print the program's and the plug-in's versions
 #include <cstdio>
@@ -35,9 +36,13 @@ void PrintLog(const TMainForm& form) {
   std::fflush(stdout);
 }
 
-// Unattended runs answer every box on the terminal instead of waiting.
+int gErrorBoxes = 0;
+
+// Unattended runs answer every box on the terminal instead of waiting; an
+// error box makes the run end with a failure.
 void AnswerBoxesOnTerminal() {
   SetMessageHandler([](TMsgKind kind, const QString& text) {
+    if (kind == TMsgKind::Error) ++gErrorBoxes;
     std::fprintf(stderr, "%s: %s\n", kind == TMsgKind::Error ? "error" : "message",
                  text.toUtf8().constData());
     const bool asks = kind == TMsgKind::Confirmation || kind == TMsgKind::Question;
@@ -114,6 +119,7 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(grab) && !Grab(form, parser.value(grab))) result = 3;
     if (!doQuit) return;
     if (form.PhoneConnected()) form.N10Click();
+    if (result == 0 && gErrorBoxes > 0) result = 1;
     PrintLog(form);
     QApplication::quit();
   });

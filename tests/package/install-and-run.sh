@@ -163,6 +163,14 @@ for ext in jad jar; do
   [ $on_phone = 1 ] || fail "$game_file.$ext did not reach the phone's java folder"
 done
 
+echo "== an install that fails ends the unattended run with a failure"
+rm "$data/Base/games/$game_file.jar"
+if "$usr/bin/tellurin" --auto-install "$game_node" >"$work/last.out" 2>&1; then
+  cat "$work/last.out" >&2
+  fail "tellurin --auto-install exited 0 although the game's .jar was missing"
+fi
+grep -q '^error: ' "$work/last.out" || { cat "$work/last.out" >&2; fail "the failed install showed no error"; }
+
 echo "== a data folder that holds anything is used as it is"
 export XDG_DATA_HOME=$work/own-data
 mkdir -p "$XDG_DATA_HOME/tellurin"
