@@ -54,22 +54,23 @@ endif()
 # udev reads <prefix>/lib/udev/rules.d for /usr and /usr/local alike.
 install(FILES ${TELLURIN_PACKAGING_DIR}/60-zorvik.rules DESTINATION lib/udev/rules.d)
 
-if(TARGET zorvik-cli)
-  install(TARGETS zorvik-cli RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})
+# A host of the plug-in lives beside it (it finds zorvik.so and Zorvik.xml
+# there) and is reached through a link in bin/.
+function(install_plugin_host name manual)
+  install(TARGETS ${name} RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
-  file(CREATE_LINK ../${TELLURIN_LIBEXEC_DIR}/zorvik-cli
-    ${CMAKE_BINARY_DIR}/packaging/zorvik-cli SYMBOLIC)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/zorvik-cli DESTINATION bin)
-  install_manual_page(zorvik-cli ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1)
+  file(CREATE_LINK ../${TELLURIN_LIBEXEC_DIR}/${name}
+    ${CMAKE_BINARY_DIR}/packaging/${name} SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/${name} DESTINATION bin)
+  install_manual_page(${name} ${manual})
+endfunction()
+
+if(TARGET zorvik-cli)
+  install_plugin_host(zorvik-cli ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1)
 endif()
 
 if(TARGET zorvik-mount)
-  install(TARGETS zorvik-mount RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
-  file(CREATE_LINK ../${TELLURIN_LIBEXEC_DIR}/zorvik-mount
-    ${CMAKE_BINARY_DIR}/packaging/zorvik-mount SYMBOLIC)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/zorvik-mount DESTINATION bin)
-  install_manual_page(zorvik-mount ${CMAKE_SOURCE_DIR}/mount/zorvik-mount.1)
+  install_plugin_host(zorvik-mount ${CMAKE_SOURCE_DIR}/mount/zorvik-mount.1)
 endif()
 
 if(TARGET tellurin-catalogue)

@@ -1,8 +1,6 @@
 #include "platform/PrivateProfile.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,17 +124,11 @@ TEST(PrivateProfile, AFailedWriteLeavesTheOldFile) {
   Put(file, kIni);
   // A value larger than the file size limit: the temporary file cannot be
   // written in full (this holds for every user, root included).
-  struct rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
-  bool written = WritePrivateProfileString("FileManager", "Big", std::string(8192, 'x'), file);
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &previous, nullptr);
+  bool written;
+  {
+    testfiles::FileSizeLimit limit(4096);
+    written = WritePrivateProfileString("FileManager", "Big", std::string(8192, 'x'), file);
+  }
   EXPECT_FALSE(written);
   EXPECT_EQ(Get(file), kIni);
   EXPECT_EQ(EntryCount(dir.path()), 1u);

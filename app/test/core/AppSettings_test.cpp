@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -11,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "app/core/Catalogue.h"
+#include "platform/test/TestFiles.h"
 
 namespace {
 
@@ -147,22 +146,15 @@ TEST_F(AppSettingsTest, AFailedWriteLeavesTheOldFileWhole) {
   TAppSettings big = Sample();
   big.ServerAddress = QStringLiteral("http://host/") + QString(8192, u'x');
 
-  struct rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct sigaction ignore{}, previous{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
   bool refused = false;
-  try {
-    WriteSettings(ini, big);
-  } catch (const TSettingsError&) {
-    refused = true;
+  {
+    testfiles::FileSizeLimit limit(4096);
+    try {
+      WriteSettings(ini, big);
+    } catch (const TSettingsError&) {
+      refused = true;
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &previous, nullptr);
 
   EXPECT_TRUE(refused);
   EXPECT_EQ(Bytes(), before);

@@ -1,11 +1,10 @@
 // The bitmap's BMP reader and writer against files made and read by ImageMagick.
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <climits>
 #include <cstring>
 
 #include "Zorvik/Bitmap.h"
+#include "platform/test/TestFiles.h"
 #include "plugin/test/media/TestPictures.h"
 
 using namespace testpics;
@@ -194,14 +193,11 @@ TEST_F(BmpWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
   const std::string Bmp = Path("kept.bmp");
   WriteBytes(Bmp, "old contents");
   // Files of this process may not grow beyond 1000 bytes: the write fails half-way.
-  struct rlimit Old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Old), 0);
-  struct rlimit Small = Old;
-  Small.rlim_cur = 1000;
-  signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
-  TMediaResult R = TBitmap(100, 100).SaveToFile(Bmp);
-  setrlimit(RLIMIT_FSIZE, &Old);
+  TMediaResult R;
+  {
+    testfiles::FileSizeLimit Limit(1000);
+    R = TBitmap(100, 100).SaveToFile(Bmp);
+  }
   EXPECT_FALSE(R.Ok);
   EXPECT_FALSE(R.Error.empty());
   EXPECT_EQ(ReadBytes(Bmp), "old contents");
