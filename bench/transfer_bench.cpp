@@ -191,9 +191,12 @@ ZmodemRun Zmodem(int latencyMs) {
   SetLine(relay.endA());
   SetLine(relay.endB());
   ZmodemRun run;
+  // rz starts once sz has spoken: each flushes its terminal on start, and
+  // an opening lost that way costs a ten-second retry.
+  const pid_t sz = Spawn(from, {"sz", "-b", "-q", "Game.jar"}, relay.endA());
+  while (relay.sentByA() == 0) usleep(1000);
   const double start = Now();
   const pid_t rz = Spawn(to, {"rz", "-b", "-q", "-y"}, relay.endB());
-  const pid_t sz = Spawn(from, {"sz", "-b", "-q", "Game.jar"}, relay.endA());
   bool ok = true;
   for (int left = 2; left > 0; --left) {
     int status = 0;

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -60,7 +61,7 @@ struct PacedRelay::Impl {
       if (fds[0].revents != 0) return;
       now = Clock::now();
       for (int d = 0; d < 2; ++d) {
-        if (fds[1 + d].revents & POLLIN) lines[d].readFrom(ends[d].master, now);
+        if (fds[1 + d].revents & POLLIN) sent[d] += static_cast<long long>(lines[d].readFrom(ends[d].master, now));
         if (fds[2 - d].revents & POLLOUT) {
           const ssize_t n = ::write(ends[1 - d].master, delivered[d].data(), delivered[d].size());
           if (n > 0) delivered[d].erase(0, static_cast<std::size_t>(n));
@@ -72,6 +73,7 @@ struct PacedRelay::Impl {
   Pty ends[2];
   LineDirection lines[2];
   std::string delivered[2];  // off lines[d], waiting for the other end's terminal
+  std::atomic<long long> sent[2] = {0, 0};
   int wake = -1;
   std::thread thread;  // last: starts once everything else is in place
 };
@@ -82,5 +84,6 @@ PacedRelay::~PacedRelay() = default;
 
 std::string PacedRelay::endA() const { return impl_->ends[0].path; }
 std::string PacedRelay::endB() const { return impl_->ends[1].path; }
+long long PacedRelay::sentByA() const { return impl_->sent[0]; }
 
 }  // namespace phonesim

@@ -18,6 +18,8 @@ class PacedRelay {
   // The terminals at the two ends, to be opened by the two programs.
   std::string endA() const;
   std::string endB() const;
+  // Bytes end A has put on the line so far.
+  long long sentByA() const;
 
  private:
   struct Impl;
