@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace testfiles {
 
@@ -164,6 +166,31 @@ inline int ThreadCount() {
     ++n;
   }
   return n;
+}
+
+// The thread count once it has come down to expected, or after 5 s. A joined
+// thread is still listed in /proc for a moment while the kernel reaps it, so a
+// count taken right after a join may be one too high; a thread that really
+// stays is still there after the wait.
+inline int ThreadCountOnceSettled(int expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int n = ThreadCount();
+  while (n > expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    n = ThreadCount();
+  }
+  return n;
+}
+
+// Runs one short-lived thread and waits until the kernel has reaped it: a
+// sanitizer starts its own helper thread with the first thread a test makes.
+inline void StartAndReapOneThread() {
+  pid_t tid = 0;
+  std::thread([&tid] { tid = gettid(); }).join();
+  const std::string entry = "/proc/self/task/" + std::to_string(tid);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::filesystem::exists(entry) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace testfiles

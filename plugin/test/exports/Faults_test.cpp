@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZorvikHost.h"
+#include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace zorvik_test {
@@ -363,7 +364,8 @@ TEST_P(PhoneFaults, FailsCleanlyAndTheNextRunSucceeds) {
 
   host->FsDisconnect("\\");
   EXPECT_EQ(CountEntries("/proc/self/fd"), fds) << "descriptors left open";
-  EXPECT_EQ(CountEntries("/proc/self/task"), threads) << "threads left running";
+  const int threadsBefore = static_cast<int>(threads);
+  EXPECT_EQ(testfiles::ThreadCountOnceSettled(threadsBefore), threadsBefore) << "threads left running";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTenth, PhoneFaults, ::testing::ValuesIn(AllCases()), CaseName);

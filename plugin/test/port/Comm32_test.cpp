@@ -142,7 +142,7 @@ TEST_F(OverlappedPort, LineErrorsArriveAsTextInTheStream) {
 }
 
 TEST_F(OverlappedPort, StartStopRestartLeaveNoThreads) {
-  std::thread([] {}).join();  // a sanitizer's own helper thread starts with the first thread
+  testfiles::StartAndReapOneThread();
   int base = testfiles::ThreadCount();
   ASSERT_TRUE(Start());
   EXPECT_TRUE(port_->IsOpen());
@@ -152,7 +152,7 @@ TEST_F(OverlappedPort, StartStopRestartLeaveNoThreads) {
   EXPECT_EQ(testfiles::ThreadCount(), base + 2);
   port_->StopComm();
   EXPECT_FALSE(port_->IsOpen());
-  EXPECT_EQ(testfiles::ThreadCount(), base);
+  EXPECT_EQ(testfiles::ThreadCountOnceSettled(base), base);
   EXPECT_FALSE(port_->WriteData("x", 1));
 
   // Again, on another line, with the name changed in between.
@@ -165,7 +165,7 @@ TEST_F(OverlappedPort, StartStopRestartLeaveNoThreads) {
   ASSERT_TRUE(second.Send("OK"));
   ASSERT_TRUE(PumpUntil([&] { return received_ == "OK"; }));
   port_.reset();  // destroyed while running
-  EXPECT_EQ(testfiles::ThreadCount(), base);
+  EXPECT_EQ(testfiles::ThreadCountOnceSettled(base), base);
 }
 
 TEST_F(OverlappedPort, DataQueuedForADestroyedPortIsDropped) {
