@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileMan/PhoneNames.h"
 #include "app/binding/PluginBinding.h"
 #include "cli/CliSupport.h"
 
@@ -14,9 +15,6 @@ namespace zorvikcli {
 namespace {
 
 constexpr const char* kCompileEntry = " [Компилировать Java]";
-constexpr std::size_t kNameBytes = 43;         // the phone's limit on a file name
-constexpr std::size_t kShortNameBytes = 28;    // melodies and Java suites
-constexpr std::string_view kSuiteEnding = "_suite";
 
 std::string Lowered(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -111,15 +109,8 @@ std::optional<std::string> PhoneNameProblem(const std::string& name, bool asStor
   if (name.empty()) return "an empty name";
   if (name.find_first_of("\"\r\n") != std::string::npos) return "a double quote or a line break";
   if (!asStored) return std::nullopt;
-  const std::size_t dot = name.rfind('.');
-  const std::string ext = dot == std::string::npos ? std::string() : Lowered(name.substr(dot));
-  std::string base = name.substr(0, name.size() - ext.size());
-  const bool suite = base.size() > kSuiteEnding.size() &&
-                     base.compare(base.size() - kSuiteEnding.size(), kSuiteEnding.size(), kSuiteEnding) == 0;
-  if (suite) base.resize(base.size() - kSuiteEnding.size());
-  const bool shortName = suite || ext == ".mmf" || ext == ".mel" || ext == ".mid";
-  const std::size_t limit = shortName ? kShortNameBytes : kNameBytes;
-  if (base.size() + ext.size() > limit) return "longer than " + std::to_string(limit) + " bytes";
+  const TPhoneNameLength length = PhoneNameLength(name);
+  if (length.Bytes > length.Limit) return "longer than " + std::to_string(length.Limit) + " bytes";
   return std::nullopt;
 }
 

@@ -7,6 +7,11 @@ namespace {
 constexpr size_t kShortLimit = 28;  // melodies and suite names
 constexpr size_t kLongLimit = 43;
 
+size_t LengthLimit(bool Suite, std::string_view LoweredExt) {
+  return Suite || LoweredExt == ".mmf" || LoweredExt == ".mel" || LoweredExt == ".mid" ? kShortLimit
+                                                                                        : kLongLimit;
+}
+
 void ReplaceEach(std::string& Text, std::string_view Characters, char By) {
   for (char& C : Text)
     if (Characters.find(C) != std::string_view::npos) C = By;
@@ -25,8 +30,7 @@ std::string FitName(const std::string& Name, bool SuiteRules) {
   ReplaceEach(Base, "\\/:.", '_');
   ReplaceEach(Ext, "\\/:?*", '_');
 
-  const size_t Limit =
-      Suite || Ext == ".mmf" || Ext == ".mel" || Ext == ".mid" ? kShortLimit : kLongLimit;
+  const size_t Limit = LengthLimit(Suite, Ext);
   if (Ext.size() > Limit) {
     // The extension alone is too long: nothing is left of the base.
     Base.clear();
@@ -39,6 +43,14 @@ std::string FitName(const std::string& Name, bool SuiteRules) {
 }
 
 }  // namespace
+
+TPhoneNameLength PhoneNameLength(std::string_view Name) {
+  const size_t Dot = Name.rfind('.');
+  const std::string_view Ext = Dot == std::string_view::npos ? std::string_view() : Name.substr(Dot);
+  const bool Suite = Name.substr(0, Name.size() - Ext.size()).ends_with(kSuiteEnding);
+  return {Name.size() - (Suite ? kSuiteEnding.size() : 0),
+          LengthLimit(Suite, platform::Utf8Lower(std::string(Ext)))};
+}
 
 std::string FitPhoneName(const std::string& Name) { return FitName(Name, false); }
 

@@ -26,6 +26,16 @@ inline constexpr std::string_view kSuiteEnding = "_suite";
 // limit (plus the "_suite" ending of a suite name).
 std::string FitPhoneName(const std::string& Name);
 
+// What the phone's length limit makes of a name kept as it is (no folder
+// part): Limit is 28 bytes for the extensions .mmf, .mel, .mid and for suite
+// names, 43 for all others; Bytes is the name's length in UTF-8 bytes, a
+// suite name's "_suite" ending not counted. The name fits when Bytes <= Limit.
+struct TPhoneNameLength {
+  size_t Bytes;
+  size_t Limit;
+};
+TPhoneNameLength PhoneNameLength(std::string_view Name);
+
 // FitPhoneName, with every blank of the base first made "_".
 std::string FitSuiteName(const std::string& Name);
 
