@@ -2,10 +2,10 @@
 
 #include <fnmatch.h>
 
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
+#include "FileMan/FileMan.h"
 #include "FileMan/PhoneNames.h"
 #include "app/binding/PluginBinding.h"
 #include "cli/CliSupport.h"
@@ -15,23 +15,6 @@ namespace zorvikcli {
 namespace {
 
 constexpr const char* kCompileEntry = " [Компилировать Java]";
-
-std::string Lowered(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The value of name= on a model description line: quoted, or up to a blank or ">".
-std::string Attribute(const std::string& line, const std::string& name) {
-  const std::size_t at = Lowered(line).find(name + "=");
-  if (at == std::string::npos) return {};
-  std::size_t from = at + name.size() + 1;
-  if (from < line.size() && line[from] == '"') {
-    const std::size_t close = line.find('"', ++from);
-    return close == std::string::npos ? std::string() : line.substr(from, close - from);
-  }
-  return line.substr(from, line.find_first_of(" >", from) - from);
-}
 
 std::string Shown(const std::string& name) {
   std::string out;
@@ -94,13 +77,13 @@ std::map<std::string, FolderKind> ModelFolderKinds(const std::string& modelFile,
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') continue;
     if (!inSection && !model.empty() && line.find("<filemanager") != std::string::npos)
-      inSection = Attribute(line, "model").find(model) != std::string::npos;
+      inSection = GetAttrValue(line, "model").find(model) != std::string::npos;
     if (!inSection) continue;
     if (line.find("</filemanager") != std::string::npos) break;
     if (line.find("<dir ") == std::string::npos) continue;
-    const std::string ext = Attribute(line, "ext");
-    kinds[Attribute(line, "name")] = {ext == "ani", ext == "mel", !Attribute(line, "compile").empty(),
-                                      !Attribute(line, "readonly").empty()};
+    const std::string ext = GetAttrValue(line, "ext");
+    kinds[GetAttrValue(line, "name")] = {ext == "ani", ext == "mel", !GetAttrValue(line, "compile").empty(),
+                                         !GetAttrValue(line, "readonly").empty()};
   }
   return kinds;
 }
