@@ -61,13 +61,17 @@ double ProcessCpu() {
 // Bytes the phone sends for a download of Size bytes: the header line, one
 // record per kRecord bytes ("+FSFR: n,k," data "#OK#" CR LF) and the final
 // "OK". The PC's go-on after each record travels the other way.
-double DownloadLineBytes(size_t size) {
+// The line time a download needs, in bytes at the line's rate: the records
+// with their framing, and with the go-on the phone waits for after each
+// record when the time of that stop is counted as well.
+double DownloadLineBytes(size_t size, bool countGoOn) {
+  const double goOn = countGoOn ? double(std::strlen("##>\r\n")) : 0;
   double bytes = std::strlen("\r\n+FSFR: -1,\"Game_suite.jar\",407,\" \",512,307200#OK#\r\n");
   size_t index = 1;
   for (size_t at = 0; at < size; at += kRecord, ++index) {
     const size_t n = std::min<size_t>(kRecord, size - at);
     const std::string head = "+FSFR: " + std::to_string(n) + "," + std::to_string(index) + ",";
-    bytes += double(head.size() + n + std::strlen("#OK#\r\n"));
+    bytes += double(head.size() + n + std::strlen("#OK#\r\n")) + goOn;
   }
   return bytes + std::strlen("\r\nOK\r\n");
 }
@@ -215,11 +219,15 @@ ZmodemRun Zmodem(int latencyMs) {
 
 int main(int argc, char** argv) {
   const int latencyMs = argc > 2 && std::strcmp(argv[1], "--latency") == 0 ? std::atoi(argv[2]) : 0;
-  const double bound = DownloadLineBytes(kJarBytes);
-  const double framing = double(kJarBytes) / bound;  // the share of the line the records leave for data
+  // The shares of the line the records leave for data: their framing alone,
+  // and with the stop for the go-on no receiver can avoid.
+  const double framing = double(kJarBytes) / DownloadLineBytes(kJarBytes, false);
+  const double stopAndWait = double(kJarBytes) / DownloadLineBytes(kJarBytes, true);
   std::printf("zorvik transfer benchmark: %zu-byte .jar, strict %ld bit/s 8N1 line (%.0f bytes/s), one-way delay "
-              "%d ms\ndownload framing bound %.1f%% of the line (%.0f bytes/s)\n",
-              kJarBytes, kLineBaud, kLineBytesPerSecond, latencyMs, 100 * framing, framing * kLineBytesPerSecond);
+              "%d ms\ndownload framing bound %.1f%% of the line (%.0f bytes/s); with the go-on's line time after "
+              "each record %.1f%%\n",
+              kJarBytes, kLineBaud, kLineBytesPerSecond, latencyMs, 100 * framing, framing * kLineBytesPerSecond,
+              100 * stopAndWait);
 
   const ZmodemRun z = Zmodem(latencyMs);
   const double zShare = z.transfer.Share();
@@ -228,16 +236,18 @@ int main(int argc, char** argv) {
 
   bool ok = z.transfer.ok;
   std::string missed;
-  std::printf("%-11s %-9s %7s %8s %10s %9s %12s %10s\n", "port mode", "direction", "seconds", "of line",
-              "of bound", "/ZMODEM", "CPU s/MB", "/ sz|rz");
+  std::printf("%-11s %-9s %7s %8s %10s %10s %9s %12s %10s\n", "port mode", "direction", "seconds", "of line",
+              "of bound", "of s&w", "/ZMODEM", "CPU s/MB", "/ sz|rz");
   for (const bool blocking : {true, false}) {
     const OurRun r = Ours(blocking, latencyMs);
     for (const auto& [what, m, peerCpu] :
          {std::tuple{"upload", r.up, z.szCpu}, std::tuple{"download", r.down, z.rzCpu}}) {
       const bool down = std::strcmp(what, "download") == 0;
-      std::printf("%-11s %-9s %7.1f %7.1f%% %9s %8.3f %12.3f %10.2f%s\n", blocking ? "blocking" : "overlapped", what,
-                  m.wall, 100 * m.Share(),
-                  down ? (std::to_string(100 * m.Share() / framing).substr(0, 5) + "%").c_str() : "-",
+      const auto ofBound = [&](double bound) {
+        return down ? std::to_string(100 * m.Share() / bound).substr(0, 5) + "%" : std::string("-");
+      };
+      std::printf("%-11s %-9s %7.1f %7.1f%% %10s %10s %9.3f %12.3f %10.2f%s\n", blocking ? "blocking" : "overlapped",
+                  what, m.wall, 100 * m.Share(), ofBound(framing).c_str(), ofBound(stopAndWait).c_str(),
                   m.Share() / zShare, m.cpu / kMB, m.cpu / peerCpu, m.ok ? "" : "  FAILED");
       ok &= m.ok;
       const std::string which = std::string(blocking ? "blocking " : "overlapped ") + what;
