@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "PortTrace.h"
 #include "platform/Clock.h"
@@ -24,14 +25,18 @@ struct PortState {
   bool hungUp = false;
 };
 
-std::mutex g_mutex;
-std::map<int, std::shared_ptr<PortState>> g_ports;
-std::string g_last_name;
+// Every port that OpenPort opened and ClosePort has not closed yet.
+struct PortTable {
+  std::mutex mutex;
+  std::map<int, std::shared_ptr<PortState>> ports;
+  std::string lastName;
+};
+PortTable g_table;
 
 std::shared_ptr<PortState> StateOf(int handle) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto it = g_ports.find(handle);
-  return it == g_ports.end() ? nullptr : it->second;
+  std::lock_guard<std::mutex> lock(g_table.mutex);
+  auto it = g_table.ports.find(handle);
+  return it == g_table.ports.end() ? nullptr : it->second;
 }
 
 bool IsHangUp(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EPIPE || err == EBADF; }
@@ -112,8 +117,8 @@ bool WriteBytes(int handle, const char* data, size_t len) {
 
 int OpenPort(const std::string& name, int baud, uint8_t parity) {
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_last_name = name;
+    std::lock_guard<std::mutex> lock(g_table.mutex);
+    g_table.lastName = name;
   }
   std::string path = platform::ResolvePortName(name);
   if (path.empty()) {
@@ -122,8 +127,8 @@ int OpenPort(const std::string& name, int baud, uint8_t parity) {
   }
   int fd = platform::OpenSerialDevice(path, baud, parity);
   if (fd < 0) return -1;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_ports[fd] = std::make_shared<PortState>();
+  std::lock_guard<std::mutex> lock(g_table.mutex);
+  g_table.ports[fd] = std::make_shared<PortState>();
   return fd;
 }
 
@@ -131,8 +136,8 @@ void ClosePort(int& handle) {
   if (handle < 0) return;
   platform::SetModemLines(handle, true, true);
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_ports.erase(handle);
+    std::lock_guard<std::mutex> lock(g_table.mutex);
+    g_table.ports.erase(handle);
   }
   platform::CloseSerialDevice(handle);
   handle = -1;
@@ -198,7 +203,17 @@ bool PortHungUp(int handle) {
   return state->hungUp;
 }
 
+void CloseAllPorts() {
+  std::vector<int> handles;
+  {
+    std::lock_guard<std::mutex> lock(g_table.mutex);
+    for (const auto& entry : g_table.ports) handles.push_back(entry.first);
+    g_table.lastName.clear();
+  }
+  for (int handle : handles) ClosePort(handle);
+}
+
 std::string LastPortName() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_last_name;
+  std::lock_guard<std::mutex> lock(g_table.mutex);
+  return g_table.lastName;
 }

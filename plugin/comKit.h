@@ -42,5 +42,8 @@ void DiscardInput(int handle);
 // again. False for silence, and for a handle that is not open.
 bool PortHungUp(int handle);
 
+// Closes every port that OpenPort opened and ClosePort did not close.
+void CloseAllPorts();
+
 // The name given to the last OpenPort.
 std::string LastPortName();

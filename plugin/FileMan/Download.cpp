@@ -19,13 +19,7 @@ namespace {
 const char kTitle[] = "Скачивание файла";
 const char kBrokenRecord[] = "ERROR: broken data record";
 
-struct TDownload {
-  std::string Command;  // its echo is not a reply
-  std::string TempName;
-  bool HeaderTaken = false;
-  bool WriteFailed = false;
-};
-TDownload Download;
+TDownloadRecord& Download = SessionRecords.Download;
 
 // Beside LocalName, its base cut so that the marks fit the folder's limit on
 // name length as well as any name the target itself may have.
@@ -203,7 +197,7 @@ void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, b
       Result = kLocalFileError;
       return;
     }
-    Download = TDownload{"AT+FSFR=-1,\"" + EntryName(PhoneName) + "\"", Download.TempName};
+    Download = TDownloadRecord{"AT+FSFR=-1,\"" + EntryName(PhoneName) + "\"", Download.TempName};
     S.TransferDone = 0;
     S.TransferSize = 0;
     BeginTransfer(kTitle, kReplyRead, PhoneName);

@@ -92,6 +92,47 @@ struct TFileManState {
 extern TFileManState FMState;
 extern int PortHandle;  // blocking port, -1 while closed
 
+// What the transfers, the suite registry and the entry points' enumeration
+// keep between calls, beside the fields of FMState.
+struct TDownloadRecord {
+  std::string Command;  // its echo is not a reply
+  std::string TempName;
+  bool HeaderTaken = false;
+  bool WriteFailed = false;
+};
+struct TUploadName {
+  std::string Name;          // the entry name on the phone
+  bool NameWasFree = false;  // the folder's listing did not hold it before
+};
+// An upload that the host stopped half-way: the phone still takes what it
+// receives as that file's data until it drops the upload.
+struct TAbandonedUpload : TUploadName {
+  bool Pending = false;
+  int64_t GiveUpAt = 0;  // by then the phone has dropped it, whatever it said
+};
+struct TUploadRecord {
+  std::string Command;  // its echo is not a reply
+  TUploadName Current;
+  TAbandonedUpload Abandoned;
+};
+struct TSessionRecords {
+  TDownloadRecord Download;
+  TUploadRecord Upload;
+  // The entries of a registry that was erased from a folder (the key) while
+  // its replacement never reached the phone; the next rebuild of that folder,
+  // finding no registry there, starts from them instead of losing them.
+  std::map<std::string, std::vector<std::string>> UnwrittenEntries;
+  // The folder and description line of the running enumeration.
+  std::string FindPath = "/";
+  std::string FindDirLine;
+};
+extern TSessionRecords SessionRecords;
+
+// Back to the state at load: the session and every port closed, FMState and
+// SessionRecords as constructed, no hooks. The unload and the tests start
+// from here.
+void ResetPluginState();
+
 // ---- hooks to the host -------------------------------------------------
 using TLogTextHook = void (*)(const std::string& Text);
 using TProgressHook = int (*)(const std::string& Title, const std::string& Source,

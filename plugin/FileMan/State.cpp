@@ -1,11 +1,15 @@
-// The state record, the hooks to the host and the busy flag.
+// The state records, their reset, the hooks to the host and the busy flag.
 #include "FileMan.h"
 
+#include <memory>
+
 #include "Comm32.h"
+#include "comKit.h"
 #include "platform/MessageBox.h"
 
 TFileManState FMState;
 int PortHandle = -1;
+TSessionRecords SessionRecords;
 
 namespace {
 TLogTextHook LogTextHook = nullptr;
@@ -15,6 +19,18 @@ TConnectEventHook ConnectEventHook = nullptr;
 
 TFileManState::TFileManState() = default;
 TFileManState::~TFileManState() = default;
+
+void ResetPluginState() {
+  ReleaseSession();
+  if (FMState.TransferFile) std::fclose(FMState.TransferFile);
+  CloseAllPorts();
+  PortHandle = -1;
+  // A fresh record: every field gets its value at load, none is forgotten.
+  std::destroy_at(&FMState);
+  std::construct_at(&FMState);
+  SessionRecords = TSessionRecords();
+  SetFileManHooks(nullptr, nullptr, nullptr);
+}
 
 int TListing::IndexOf(std::string_view Name) const {
   for (size_t i = 0; i < Items.size(); ++i)

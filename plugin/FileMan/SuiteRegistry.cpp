@@ -47,11 +47,6 @@ bool WriteWhole(const std::string& FileName, std::string_view Bytes) {
   return !Out.fail();
 }
 
-// The entries of a registry that was erased from a folder (the key) while
-// its replacement never reached the phone; the next rebuild of that folder,
-// finding no registry there, starts from them instead of losing them.
-std::map<std::string, std::vector<std::string>> UnwrittenEntries;
-
 }  // namespace
 
 std::vector<std::string> ParseSuiteRegistry(std::string_view Bytes) {
@@ -132,8 +127,8 @@ void RebuildSuiteRegistry(bool KeepExisting) {
   std::string Status;
 
   ListFolder();
-  const auto Unwritten = UnwrittenEntries.find(S.CurrentPath);
-  if (!EntryExists(RegName) && Unwritten != UnwrittenEntries.end()) Present = Unwritten->second;
+  const auto Unwritten = SessionRecords.UnwrittenEntries.find(S.CurrentPath);
+  if (!EntryExists(RegName) && Unwritten != SessionRecords.UnwrittenEntries.end()) Present = Unwritten->second;
   if (EntryExists(RegName) && EntrySize(RegName) > 0) {
     ReadPhoneFile(RegName, Work, false, Status);
     // A registry that could not be read stays: rebuilt from what arrived,
@@ -156,9 +151,9 @@ void RebuildSuiteRegistry(bool KeepExisting) {
   Status.clear();
   if (WriteWhole(Work, BuildSuiteRegistry(Entries))) WritePhoneFile(Work, RegName, false, Status);
   if (Status == "OK")
-    UnwrittenEntries.erase(S.CurrentPath);
+    SessionRecords.UnwrittenEntries.erase(S.CurrentPath);
   else
-    UnwrittenEntries[S.CurrentPath] = Present;
+    SessionRecords.UnwrittenEntries[S.CurrentPath] = Present;
   if (WriteWhole(Work, kSuiteMarker))
     WritePhoneFile(Work, std::string(kSuiteMarkerName), false, Status);
   std::remove(Work.c_str());

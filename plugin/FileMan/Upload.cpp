@@ -19,20 +19,7 @@ constexpr size_t kBlockSize = 512;
 constexpr size_t kCrcPortion = 65536;
 const char kTitle[] = "Закачка файла";
 
-std::string UploadCommand;  // its echo is not a reply
-
-// The upload under way, and one that the host stopped half-way: the phone
-// still takes what it receives as that file's data until it drops the upload.
-struct TUploadName {
-  std::string Name;          // the entry name on the phone
-  bool NameWasFree = false;  // the folder's listing did not hold it before
-};
-TUploadName Current;
-struct TAbandonedUpload : TUploadName {
-  bool Pending = false;
-  int64_t GiveUpAt = 0;  // by then the phone has dropped it, whatever it said
-};
-TAbandonedUpload Abandoned;
+TUploadRecord& Upload = SessionRecords.Upload;
 // How long a phone may go on waiting for the data of an upload that stopped.
 constexpr int64_t kPhoneDropsUploadMs = 10000;
 
@@ -105,9 +92,9 @@ void SendBlock() {
   else
     WriteOverlapped(std::string_view(S.UploadBuffer.data(), Got));
   if (ReportTransferProgress(kTitle)) {
-    static_cast<TUploadName&>(Abandoned) = Current;
-    Abandoned.Pending = true;
-    Abandoned.GiveUpAt = platform::MonotonicMs() + kPhoneDropsUploadMs;
+    static_cast<TUploadName&>(Upload.Abandoned) = Upload.Current;
+    Upload.Abandoned.Pending = true;
+    Upload.Abandoned.GiveUpAt = platform::MonotonicMs() + kPhoneDropsUploadMs;
   }
 }
 
@@ -120,7 +107,7 @@ void HandleUploadLine(const std::string& Line) {
   } else if (Line == "OK") {
     S.Reply = "OK";
     S.ReplyState = kReplyIdle;
-  } else if (Line == UploadCommand) {
+  } else if (Line == Upload.Command) {
     // the echo of the command
   } else if (Line.find("ERROR") != std::string::npos) {
     S.Reply = Line;
@@ -132,7 +119,7 @@ void HandleUploadLine(const std::string& Line) {
 
 void WriteBlocking() {
   TFileManState& S = FMState;
-  SendCommand(UploadCommand);
+  SendCommand(Upload.Command);
   std::string Line;
   while (S.ReplyState != kReplyIdle && ReadLine(PortHandle, Line, kLineTimeoutMs)) {
     Line = TrimText(Line);
@@ -175,16 +162,16 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
     }
     const uint32_t Size = S.TransferSize;
     const std::string Target = KeepName ? PhoneName : WithLowerExtension(PhoneName);
-    Current.Name = EntryName(Target);
-    Current.NameWasFree = S.Listing && S.Listing->IndexOf(Current.Name) == -1;
+    Upload.Current.Name = EntryName(Target);
+    Upload.Current.NameWasFree = S.Listing && S.Listing->IndexOf(Upload.Current.Name) == -1;
     BeginTransfer(kTitle, kReplyWrite, Target);
-    UploadCommand = "AT+FSFW=-1,\"" + EntryName(Target) + "\",407,\" \"," + std::to_string(Size) +
+    Upload.Command = "AT+FSFW=-1,\"" + EntryName(Target) + "\",407,\" \"," + std::to_string(Size) +
                     "," + std::to_string(Crc);
 
     if (S.NewFMMode)
       WriteBlocking();
     else
-      AwaitOverlappedTransfer(UploadCommand);
+      AwaitOverlappedTransfer(Upload.Command);
     EndTransfer(kTitle);
     CloseTransferFile();
     Result = S.Reply;
@@ -194,11 +181,11 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
 }
 
 void EndAbandonedUpload() {
-  if (!Abandoned.Pending || !FMState.Connected) return;
-  Abandoned.Pending = false;
-  AwaitPhoneDropsUpload(Abandoned.GiveUpAt);
+  if (!Upload.Abandoned.Pending || !FMState.Connected) return;
+  Upload.Abandoned.Pending = false;
+  AwaitPhoneDropsUpload(Upload.Abandoned.GiveUpAt);
   // A phone that writes in place would keep the part that arrived.
-  if (!Abandoned.NameWasFree) return;
+  if (!Upload.Abandoned.NameWasFree) return;
   std::string Status, Body;
-  ExecCommand("AT+FSFE=-1,\"" + Abandoned.Name + "\"", Status, Body);
+  ExecCommand("AT+FSFE=-1,\"" + Upload.Abandoned.Name + "\"", Status, Body);
 }

@@ -120,12 +120,8 @@ void LibraryUnload() {
   // host that exits with a worker still inside), the state is left alone.
   zorvik::ExportScope scope(10000);
   if (!scope.entered()) return;
-  ReleaseSession();           // closes the port, stops the overlapped port's threads
-  FMState.ModelFile.clear();
-  FMState.ListingCache.clear();
-  FMState.Listing = nullptr;
+  ResetPluginState();  // closes the ports, stops the overlapped port's threads
   FindList = nullptr;
-  SetFileManHooks(nullptr, nullptr, nullptr);
   zorvik_ui::ShutdownUi();
   PluginDir.clear();
 }

@@ -13,15 +13,11 @@ namespace {
 
 constexpr const char* kCompileEntry = " [Компилировать Java]";
 
-// The folder and description line of the running enumeration. FindList is
-// used only while the listing cache still holds it under FindPath, so a
-// listing freed by a disconnect or reconnect is never read.
-std::string FindPath = "/";
-std::string FindDirLine;
-
+// FindList is used only while the listing cache still holds it under
+// FindPath, so a listing freed by a disconnect or reconnect is never read.
 bool FindListAlive() {
   if (!FindList) return false;
-  const auto it = FMState.ListingCache.find(FindPath);
+  const auto it = FMState.ListingCache.find(SessionRecords.FindPath);
   return it != FMState.ListingCache.end() && it->second.get() == FindList;
 }
 
@@ -64,12 +60,12 @@ FsHandle FindFirst(const char* path, FsFindData* findData) {
     return FS_INVALID_HANDLE;  // no entries: the phone has no such folder
   }
   FMState.CurrentPath = folder;
-  FindPath = folder;
+  SessionRecords.FindPath = folder;
   FindList = ListFolder();
   // A phone lost during the listing ends the session as a lost transfer
   // does, so that the next call connects afresh.
   if (!FMState.Connected) DisconnectPhone();
-  FindDirLine = FMState.DirLine;
+  SessionRecords.FindDirLine = FMState.DirLine;
   FMState.PhoneDir.clear();
   FMState.Reply.clear();
   FindHandle = 1;
@@ -81,7 +77,7 @@ FsBool FindNext(FsHandle /*handle*/, FsFindData* findData) {
   if (!findData) return FS_FALSE;
   std::memset(findData, 0, sizeof *findData);
   if (!FMState.Connected || !FindListAlive()) return FS_FALSE;
-  const std::string prefix = FindPath == "/" ? std::string() : FindPath;
+  const std::string prefix = SessionRecords.FindPath == "/" ? std::string() : SessionRecords.FindPath;
   const size_t count = FindList->Count();
   if (FindIndex >= 0 && static_cast<size_t>(FindIndex) < count) {
     const TListEntry& e = FindList->Items[static_cast<size_t>(FindIndex)];
@@ -97,7 +93,7 @@ FsBool FindNext(FsHandle /*handle*/, FsFindData* findData) {
     ++FindIndex;
     return FS_TRUE;
   }
-  if (static_cast<size_t>(FindIndex) == count && !GetAttrValue(FindDirLine, "compile").empty()) {
+  if (static_cast<size_t>(FindIndex) == count && !GetAttrValue(SessionRecords.FindDirLine, "compile").empty()) {
     FillEntry(findData, kCompileEntry, 0, 0);
     ++FindIndex;
     return FS_TRUE;

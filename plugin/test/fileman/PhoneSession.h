@@ -82,21 +82,9 @@ inline std::string PatternBytes(size_t Count) {
   return Bytes;
 }
 
-// FMState reset to the values at load, with the test's hooks and settings.
+// The plug-in's state at load, with the test's hooks and settings.
 inline void ResetFileMan(bool NewFMMode) {
-  ReleaseSession();
-  FMState.ModelFile.clear();
-  FMState.ModelName.clear();
-  FMState.ModelDirs = TListing();
-  FMState.CurrentPath.clear();
-  FMState.DirLine.clear();
-  FMState.PhoneDir.clear();
-  FMState.Reply.clear();
-  FMState.ReplyState = kReplyIdle;
-  FMState.Busy = false;
-  FMState.PIMS = false;
-  FMState.ProgressSource.clear();
-  FMState.ProgressTarget.clear();
+  ResetPluginState();
   FMState.COMPort = 3;
   FMState.BaudRate = 115200;
   FMState.NewFMMode = NewFMMode;
@@ -122,8 +110,7 @@ class PhoneTest : public ::testing::Test {
     Sim->linkAs(Dir.Path / "ports" / "com3");
   }
   void TearDown() override {
-    ReleaseSession();
-    SetFileManHooks(nullptr, nullptr, nullptr);
+    ResetPluginState();
     Sim.reset();
     platform::SetPluginDir("");
   }
@@ -230,7 +217,7 @@ class ScriptedPhoneTest : public ::testing::TestWithParam<bool> {
     LoadModelFile(TEST_SOURCE_DIR "/plugin/Zorvik.xml");
   }
   void TearDown() override {
-    ReleaseSession();
+    ResetPluginState();
     platform::SetPluginDir("");
   }
   fs::path Link() const { return Dir.Path / "ports/com3"; }

@@ -78,18 +78,13 @@ class PluginTest : public ::testing::Test {
     fs::create_directories(pluginDir / "ports");
     sim->linkAs(pluginDir / "ports/com3");
     // The values at load.
-    FMState.COMPort = 0;
-    FMState.BaudRate = 0;
-    FMState.PIMS = FMState.AutoBmpAni = FMState.AutoAniBmp = FMState.AutoMmfMel = FMState.AutoMelMmf = false;
-    FMState.AddHiddenMidlets = false;
-    FMState.NewFMMode = true;
+    ResetPluginState();
     UseIniFile = true;
     AllowSetupDialog = true;
     zorvik::Init(5, nullptr, nullptr, nullptr);
   }
   void TearDown() override {
-    ReleaseSession();
-    FMState.ModelFile.clear();
+    ResetPluginState();
     sim.reset();
     platform::SetSerialDeviceDir("");
     SetPluginDirectory("");
