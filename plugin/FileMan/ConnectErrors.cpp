@@ -1,9 +1,12 @@
 // The second line of a failed connect's message: why the port did not open
 // or why what answered is no phone, in words a user can act on.
+#include "FileMan/ConnectErrors.h"
+
 #include <cstring>
 #include <filesystem>
 
-#include "FileMan.h"
+#include "FileMan/Exchange.h"
+#include "FileMan/State.h"
 #include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
 

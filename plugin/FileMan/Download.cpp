@@ -1,6 +1,8 @@
 // Downloading a phone file (AT+FSFR): a header with the size, then data
 // records of n raw bytes each, every one answered with "##>", then "OK".
 // The data go to a temporary file beside the target, renamed at the end.
+#include "FileMan/Download.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,8 +10,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "FileMan/Exchange.h"
+#include "FileMan/ModelFile.h"
+#include "FileMan/OverlappedReply.h"
+#include "FileMan/Paths.h"
+#include "FileMan/State.h"
+#include "FileMan/Transfer.h"
 #include "PortTrace.h"
-#include "Transfer.h"
 #include "comKit.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"

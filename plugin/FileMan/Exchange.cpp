@@ -1,9 +1,13 @@
 // The AT command exchange: one command out, its reply split into a status
 // line and a body. The blocking mode reads lines itself; the overlapped mode
 // leaves the collecting to OnPortData.
-#include "FileMan.h"
+#include "FileMan/Exchange.h"
 
 #include "Comm32.h"
+#include "FileMan/OverlappedReply.h"
+#include "FileMan/Session.h"
+#include "FileMan/State.h"
+#include "FileMan/Upload.h"
 #include "comKit.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"

@@ -1,6 +1,14 @@
 // Folder listings from the phone, their per-connection cache, phone paths
 // and the change of folder on the phone.
-#include "FileMan.h"
+#include "FileMan/Listing.h"
+
+#include "FileMan/Exchange.h"
+#include "FileMan/ModelFile.h"
+#include "FileMan/OverlappedReply.h"
+#include "FileMan/Paths.h"
+#include "FileMan/Session.h"
+#include "FileMan/State.h"
+#include "FileMan/Upload.h"
 
 namespace {
 

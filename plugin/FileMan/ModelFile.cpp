@@ -1,12 +1,14 @@
 // The model description file: its lines, attribute lookup, the section of
 // the connected phone and its folder table.
-#include "FileMan.h"
+#include "FileMan/ModelFile.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
+
+#include "FileMan/State.h"
 
 namespace {
 

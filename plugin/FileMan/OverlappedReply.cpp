@@ -1,10 +1,15 @@
 // Reply collecting on the overlapped port: chunks reach OnPortData inside
 // the waiting thread's message pump.
-#include "FileMan.h"
+#include "FileMan/OverlappedReply.h"
 
 #include <algorithm>
 
 #include "Comm32.h"
+#include "FileMan/Download.h"
+#include "FileMan/Exchange.h"
+#include "FileMan/Session.h"
+#include "FileMan/State.h"
+#include "FileMan/Upload.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 

@@ -1,5 +1,7 @@
 // Virtual paths, reply fields and the checks on names that cross the line.
-#include "FileMan.h"
+#include "FileMan/Paths.h"
+
+#include "FileMan/Exchange.h"
 
 std::string NormalizePath(std::string Path) {
   for (char& C : Path)

@@ -1,12 +1,17 @@
 // The phone session: opening the port of the chosen mode, the connect
 // sequence, and tearing the session down.
-#include "FileMan.h"
+#include "FileMan/Session.h"
 
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "Comm32.h"
+#include "FileMan/ConnectErrors.h"
+#include "FileMan/Exchange.h"
+#include "FileMan/ModelFile.h"
+#include "FileMan/OverlappedReply.h"
+#include "FileMan/State.h"
 #include "comKit.h"
 #include "platform/Messages.h"
 

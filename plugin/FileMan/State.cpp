@@ -1,9 +1,10 @@
 // The state records, their reset, the hooks to the host and the busy flag.
-#include "FileMan.h"
+#include "FileMan/State.h"
 
 #include <memory>
 
 #include "Comm32.h"
+#include "FileMan/Session.h"
 #include "comKit.h"
 #include "platform/MessageBox.h"
 

@@ -6,8 +6,13 @@
 #include <iterator>
 #include <map>
 
-#include "FileMan/FileMan.h"
+#include "FileMan/Download.h"
+#include "FileMan/Listing.h"
+#include "FileMan/ModelFile.h"
 #include "FileMan/PhoneNames.h"
+#include "FileMan/State.h"
+#include "FileMan/Transfer.h"
+#include "FileMan/Upload.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 

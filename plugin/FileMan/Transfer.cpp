@@ -1,5 +1,13 @@
 // The common frame of the file transfers, and the erase command.
-#include "Transfer.h"
+#include "FileMan/Transfer.h"
+
+#include "FileMan/Exchange.h"
+#include "FileMan/Listing.h"
+#include "FileMan/OverlappedReply.h"
+#include "FileMan/Paths.h"
+#include "FileMan/Session.h"
+#include "FileMan/State.h"
+#include "FileMan/Upload.h"
 
 void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Result,
                  const std::function<void()>& Steps) {

@@ -1,10 +1,19 @@
-// Pieces shared by the file transfer commands.
+// The results and the common frame of the file transfers, and the erase
+// command.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
-#include "FileMan.h"
+// Result is "OK", "DISCONNECT", "TIMEOUT" or the phone's error line; local
+// file failures give "ERROR" followed by a short reason; kTransferAborted when
+// the host answered a progress report before the end with 1 (abort): a
+// download then stops at that record and leaves no local file, an upload
+// stops at that block (see EndAbandonedUpload).
+inline constexpr char kTransferAborted[] = "ABORTED";
+void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& Result);
+
 
 // Results of transfers that failed before or beside the phone.
 inline constexpr char kLocalFileError[] = "ERROR: local file";

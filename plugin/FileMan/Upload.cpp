@@ -1,13 +1,20 @@
 // Uploading a local file (AT+FSFW): the command carries the size and the
 // CRC-32 of the whole file; the phone asks for each block of at most 512
 // bytes with "##>" and ends with "OK" or an error line.
+#include "FileMan/Upload.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "CRC.h"
+#include "FileMan/Exchange.h"
+#include "FileMan/Listing.h"
+#include "FileMan/OverlappedReply.h"
+#include "FileMan/Paths.h"
+#include "FileMan/State.h"
+#include "FileMan/Transfer.h"
 #include "PortTrace.h"
-#include "Transfer.h"
 #include "comKit.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"

@@ -1,0 +1,11 @@
+// Downloading a phone file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, bool ChangeDir,
+                   std::string& Result);
+// Chunks of the overlapped port while a download (state 5) is in progress;
+// called by OnPortData.
+void OnReadChunk(std::string_view Chunk);
