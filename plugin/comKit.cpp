@@ -29,7 +29,6 @@ struct PortState {
 struct PortTable {
   std::mutex mutex;
   std::map<int, std::shared_ptr<PortState>> ports;
-  std::string lastName;
 };
 PortTable g_table;
 
@@ -116,10 +115,6 @@ bool WriteBytes(int handle, const char* data, size_t len) {
 }  // namespace
 
 int OpenPort(const std::string& name, int baud, uint8_t parity) {
-  {
-    std::lock_guard<std::mutex> lock(g_table.mutex);
-    g_table.lastName = name;
-  }
   std::string path = platform::ResolvePortName(name);
   if (path.empty()) {
     errno = ENOENT;
@@ -208,12 +203,6 @@ void CloseAllPorts() {
   {
     std::lock_guard<std::mutex> lock(g_table.mutex);
     for (const auto& entry : g_table.ports) handles.push_back(entry.first);
-    g_table.lastName.clear();
   }
   for (int handle : handles) ClosePort(handle);
-}
-
-std::string LastPortName() {
-  std::lock_guard<std::mutex> lock(g_table.mutex);
-  return g_table.lastName;
 }

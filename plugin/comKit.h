@@ -44,6 +44,3 @@ bool PortHungUp(int handle);
 
 // Closes every port that OpenPort opened and ClosePort did not close.
 void CloseAllPorts();
-
-// The name given to the last OpenPort.
-std::string LastPortName();

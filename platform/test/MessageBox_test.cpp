@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/ScriptedUi.h"
+#include "platform/test/ScriptedUi.h"
 
 using namespace platform;
 

@@ -26,7 +26,7 @@
 
 #include "FileMan/FileMan.h"
 #include "platform/Paths.h"
-#include "platform/ScriptedUi.h"
+#include "platform/test/ScriptedUi.h"
 #include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
 

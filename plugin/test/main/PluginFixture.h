@@ -19,7 +19,7 @@
 #include "Zorvik/Plugin.h"
 #include "Zorvik/SettingsDialog.h"
 #include "platform/Paths.h"
-#include "platform/ScriptedUi.h"
+#include "platform/test/ScriptedUi.h"
 #include "platform/test/TestFiles.h"
 #include "platform/SerialPort.h"
 #include "tools/phone-sim/PhoneSim.h"

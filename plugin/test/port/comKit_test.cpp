@@ -40,7 +40,9 @@ class BlockingPort : public ::testing::Test {
 }  // namespace
 
 TEST_F(BlockingPort, OpensBothNameFormsAndClosesToMinusOne) {
-  EXPECT_EQ(LastPortName(), "COM3:");
+  // The handle is the line that COM3 names: what it writes reaches the far end.
+  ASSERT_TRUE(WriteLine(handle_, "AT"));
+  EXPECT_EQ(pty_.Receive(4), "AT\r\n");
   int missing = OpenPort("COM7:", 115200, 0);
   EXPECT_EQ(missing, -1);
   ClosePort(missing);
