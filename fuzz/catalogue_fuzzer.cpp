@@ -1,5 +1,5 @@
-// The catalogue: "Javadata.xml" loaded into the tables and the tree through
-// its outline file, and the outline parser on its own.
+// The catalogue: "Javadata.xml" loaded into the tables, its outline file and
+// the tree, and the outline parser on its own.
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -7,16 +7,6 @@
 
 #include "FuzzSupport.h"
 #include "app/core/Catalogue.h"
-
-namespace {
-
-size_t CountNodes(const std::vector<TOutlineNode>& nodes) {
-  size_t n = nodes.size();
-  for (const TOutlineNode& node : nodes) n += CountNodes(node.Children);
-  return n;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzz::fs::path folder = fuzz::ScratchDir() / "program";
@@ -36,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const QStringList lines = DecodeWindows1251(QByteArrayView(data, qsizetype(size))).split(u'\n');
   const TOutlineParseResult outline = ParseOutline(lines);
-  FUZZ_CHECK(CountNodes(outline.Roots) <= size_t(lines.size()));
+  FUZZ_CHECK(outline.Nodes.size() <= size_t(lines.size()));
   FUZZ_CHECK(outline.Error.isEmpty() == (outline.ErrorLine == 0));
   return 0;
 }

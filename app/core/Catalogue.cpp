@@ -3,88 +3,17 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "platform/CodePage.h"
 
 namespace {
 
-// The container that receives a node at depth `level` along `path`.
-std::vector<TOutlineNode>& ContainerAt(std::vector<TOutlineNode>& roots,
-                                       const std::vector<std::size_t>& path, std::size_t level) {
-  std::vector<TOutlineNode>* container = &roots;
-  for (std::size_t k = 0; k < level; ++k) container = &(*container)[path[k]].Children;
-  return *container;
-}
-
-// Calls each(line) for every line of text (ended by CR LF, a lone CR or a
-// lone LF; no empty line after a final break) until it returns false.
-template <typename Each>
-void ForEachLine(QStringView text, Each&& each) {
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    if (!each(text.sliced(start, i - start))) return;
-    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < n) each(text.sliced(start));
-}
-
-// The tree of an outline, one line after the other.
-class TOutlineBuilder {
- public:
-  // False when the line was rejected (the result holds the error).
-  bool Add(QStringView line);
-  TOutlineParseResult Result() { return std::move(result_); }
-
- private:
-  TOutlineParseResult result_;
-  std::vector<std::size_t> path_;  // index of the previous node at each level
-  int lineNumber_ = 0;
-};
-
-bool TOutlineBuilder::Add(QStringView line) {
-  ++lineNumber_;
-  qsizetype depthChars = 0;
-  while (depthChars < line.size() && (line[depthChars] == u' ' || line[depthChars] == u'\t')) ++depthChars;
-  const std::size_t depth = static_cast<std::size_t>(depthChars);
-  TOutlineNode node{line.sliced(depthChars).toString(), {}};
-
-  if (path_.empty()) {  // the first line is a top-level node whatever its depth
-    result_.Roots.push_back(std::move(node));
-    path_.push_back(0);
-    return true;
-  }
-  const std::size_t level = path_.size() - 1;
-  if (depth > level + 1) {
-    result_.Error = QStringLiteral("Неверный уровень (%1) для элемента \"%2\" в строке %3")
-                        .arg(depth)
-                        .arg(node.Text)
-                        .arg(lineNumber_);
-    result_.ErrorLine = lineNumber_;
-    return false;
-  }
-  if (depth == level + 1) {
-    std::vector<TOutlineNode>& children = ContainerAt(result_.Roots, path_, level + 1);
-    children.push_back(std::move(node));
-    path_.push_back(children.size() - 1);
-  } else {  // a sibling of the previous node, or of its ancestor at `depth`
-    path_.resize(depth + 1);
-    std::vector<TOutlineNode>& siblings = ContainerAt(result_.Roots, path_, depth);
-    siblings.push_back(std::move(node));
-    path_[depth] = siblings.size() - 1;
-  }
-  return true;
-}
-
-}  // namespace
-
-QString DecodeWindows1251(QByteArrayView bytes) {
-  // Every byte stands for one character of the Basic Multilingual Plane.
+// Every byte stands for one character of the Basic Multilingual Plane.
+const std::array<char16_t, 256>& Windows1251Table() {
   static const std::array<char16_t, 256> table = [] {
     std::array<char16_t, 256> t{};
     for (int b = 0; b < 256; ++b) {
@@ -93,11 +22,202 @@ QString DecodeWindows1251(QByteArrayView bytes) {
     }
     return t;
   }();
+  return table;
+}
+
+// Calls each(line) for every line of text (ended by CR LF, a lone CR or a
+// lone LF; no empty line after a final break) until it returns false.
+template <typename View, typename Each>
+void ForEachLine(View text, Each&& each) {
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const auto c = text[i];
+    if (c != u'\r' && c != u'\n') continue;
+    if (!each(text.sliced(start, i - start))) return;
+    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) each(text.sliced(start));
+}
+
+// The value of attribute `attr` on a line, as a piece of the line; empty
+// when there is none.
+template <typename View>
+View AttributeIn(View line, View attr) {
+  if (attr.isEmpty()) return {};
+  const qsizetype at = line.indexOf(attr);
+  if (at < 0) return {};
+  const qsizetype start = at + attr.size() + 2;  // behind the letters and `="`
+  if (start > line.size()) return {};
+  const qsizetype end = line.indexOf(typename View::value_type(u'"'), start);
+  if (end < 0) return {};
+  return line.sliced(start, end - start);
+}
+
+// Catalogue lines are told apart by their first characters; the tags are
+// ASCII, so they are compared on the file's bytes.
+bool Begins(QByteArrayView line, QByteArrayView tag) {
+  return line.size() >= tag.size() && std::memcmp(line.data(), tag.data(), size_t(tag.size())) == 0;
+}
+
+// One Windows-1251 piece of a line decoded through the table.
+QString Decoded(QByteArrayView bytes) {
+  const std::array<char16_t, 256>& table = Windows1251Table();
   QString text(bytes.size(), Qt::Uninitialized);
   char16_t* out = reinterpret_cast<char16_t*>(text.data());
   for (const char byte : bytes) *out++ = table[static_cast<unsigned char>(byte)];
   return text;
 }
+
+// An outline line: `blanks` blanks, the piece in UTF-8 and a line break.
+void AppendOutlineLine(QByteArray& out, int blanks, QByteArrayView bytes) {
+  const std::array<char16_t, 256>& table = Windows1251Table();
+  const qsizetype at = out.size();
+  out.resize(at + blanks + 3 * bytes.size() + 1);  // a character takes at most three bytes
+  char* p = out.data() + at;
+  p = std::fill_n(p, blanks, ' ');
+  for (const char byte : bytes) {
+    const char16_t c = table[static_cast<unsigned char>(byte)];
+    if (c < 0x80) {
+      *p++ = char(c);
+    } else if (c < 0x800) {
+      *p++ = char(0xC0 | (c >> 6));
+      *p++ = char(0x80 | (c & 0x3F));
+    } else {
+      *p++ = char(0xE0 | (c >> 12));
+      *p++ = char(0x80 | ((c >> 6) & 0x3F));
+      *p++ = char(0x80 | (c & 0x3F));
+    }
+  }
+  *p++ = '\n';
+  out.resize(p - out.constData());
+}
+
+qsizetype LeadingBlanks(QStringView text) {
+  qsizetype n = 0;
+  while (n < text.size() && (text[n] == u' ' || text[n] == u'\t')) ++n;
+  return n;
+}
+
+// The tree of an outline, one line after the other.
+class TOutlineBuilder {
+ public:
+  // The line `blanks` blanks followed by `text`; false when it was rejected
+  // (the result holds the error).
+  bool Add(qsizetype blanks, const QString& text);
+  TOutlineParseResult Result() { return std::move(result_); }
+
+ private:
+  TOutlineParseResult result_;
+  int lineNumber_ = 0;
+};
+
+bool TOutlineBuilder::Add(qsizetype blanks, const QString& text) {
+  ++lineNumber_;
+  const qsizetype lead = LeadingBlanks(text);
+  const qsizetype depth = blanks + lead;
+  QString nodeText = lead == 0 ? text : text.sliced(lead);
+  TOutline& nodes = result_.Nodes;
+  // The first line is a top-level node whatever its depth; any other may be
+  // at most one level below the line before it.
+  if (!nodes.empty() && depth > nodes.back().Level + 1) {
+    result_.Error = QStringLiteral("Неверный уровень (%1) для элемента \"%2\" в строке %3")
+                        .arg(depth)
+                        .arg(nodeText)
+                        .arg(lineNumber_);
+    result_.ErrorLine = lineNumber_;
+    return false;
+  }
+  nodes.push_back({std::move(nodeText), nodes.empty() ? 0 : int(depth)});
+  return true;
+}
+
+// Reads the catalogue's lines into the tables, the outline file's text and
+// the tree built from that outline.
+class TCatalogueReader {
+ public:
+  explicit TCatalogueReader(qsizetype fileSize) { outline_.reserve(fileSize / 8); }
+
+  // False after the "<end>" line.
+  bool Line(QByteArrayView line);
+  // The news leaf closes the outline.
+  void Finish() { OutlineName(0, *EncodeWindows1251(kNewsNodeText), kNewsNodeText); }
+
+  std::vector<TFolderItem> Folders;
+  std::vector<TJavaBaseItem> Games;
+  std::optional<QString> BaseVersion;
+  int Disp = 0;
+  const QByteArray& Outline() const { return outline_; }
+  TOutlineParseResult Tree() { return tree_.Result(); }
+
+ private:
+  // An outline line: `blanks` blanks (none when below zero), then the name
+  // given in the file's bytes and decoded.
+  void OutlineName(int blanks, QByteArrayView name, const QString& decoded);
+
+  QByteArray outline_;
+  TOutlineBuilder tree_;
+  bool treeStopped_ = false;
+  int depth_ = 0;
+};
+
+void TCatalogueReader::OutlineName(int blanks, QByteArrayView name, const QString& decoded) {
+  blanks = std::max(blanks, 0);
+  AppendOutlineLine(outline_, blanks, name);
+  // The tree stops at a rejected line; the outline file holds every line.
+  if (!treeStopped_) treeStopped_ = !tree_.Add(blanks, decoded);
+}
+
+bool TCatalogueReader::Line(QByteArrayView line) {
+  if (line.size() < 2 || line[0] != '<') return true;
+  auto attr = [line](const char* name) { return AttributeIn(line, QByteArrayView(name)); };
+  if (Begins(line, "<model")) {
+    TFolderItem item;
+    const QByteArrayView name = attr("name");
+    item.Name = Decoded(name);
+    OutlineName(0, name, item.Name);
+    const QByteArrayView disp = attr("disp");
+    if (disp == "128") Disp = 128;
+    if (disp == "160") Disp = 160;
+    item.Desc = Decoded(attr("desc"));
+    BaseVersion = Decoded(attr("vers"));
+    item.Pic = Decoded(attr("pic"));
+    Folders.push_back(std::move(item));
+    depth_ = 0;
+  } else if (Begins(line, "<folder")) {
+    ++depth_;
+    TFolderItem item;
+    const QByteArrayView name = attr("name");
+    item.Name = Decoded(name);
+    OutlineName(depth_, name, item.Name);
+    item.Desc = Decoded(attr("desc"));
+    item.Pic = Decoded(attr("pic"));
+    Folders.push_back(std::move(item));
+  } else if (Begins(line, "</folder")) {
+    --depth_;
+  } else if (Begins(line, "<game")) {
+    TJavaBaseItem game;
+    const QByteArrayView name = attr("name");
+    game.Name = Decoded(name);
+    OutlineName(depth_ + 1, name, game.Name);
+    Games.push_back(std::move(game));
+  } else if (!Games.empty()) {
+    // Detail lines belong to the game read last; before the first game
+    // there is none and they are skipped.
+    TJavaBaseItem& game = Games.back();
+    if (Begins(line, "<size")) game.Size = Decoded(attr("size"));
+    else if (Begins(line, "<file")) game.File = Decoded(attr("file"));
+    else if (Begins(line, "<screen")) game.Screen = Decoded(attr("screen"));
+    else if (Begins(line, "<owner")) game.Owner = Decoded(attr("owner"));
+    else if (Begins(line, "<desc")) game.Desc = Decoded(attr("desc"));
+  }
+  return !Begins(line, "<end>");
+}
+
+}  // namespace
+
+QString DecodeWindows1251(QByteArrayView bytes) { return Decoded(bytes); }
 
 std::optional<QByteArray> EncodeWindows1251(const QString& text) {
   std::string bytes;
@@ -107,22 +227,14 @@ std::optional<QByteArray> EncodeWindows1251(const QString& text) {
 
 QStringList SplitLines(const QString& text) {
   QStringList lines;
-  ForEachLine(text, [&](QStringView line) {
+  ForEachLine(QStringView(text), [&](QStringView line) {
     lines.append(line.toString());
     return true;
   });
   return lines;
 }
 
-QString CatalogueAttribute(QStringView line, QStringView attr) {
-  const qsizetype at = line.indexOf(attr, 0, Qt::CaseSensitive);
-  if (at < 0 || attr.isEmpty()) return {};
-  const qsizetype start = at + attr.size() + 2;  // behind the letters and `="`
-  if (start > line.size()) return {};
-  const qsizetype end = line.indexOf(u'"', start);
-  if (end < 0) return {};
-  return line.sliced(start, end - start).toString();
-}
+QString CatalogueAttribute(QStringView line, QStringView attr) { return AttributeIn(line, attr).toString(); }
 
 bool IsSafeCatalogueFileName(const QString& name) {
   if (name.isEmpty() || name == QStringLiteral(".")) return false;
@@ -137,7 +249,7 @@ bool IsSafeCatalogueFileName(const QString& name) {
 TOutlineParseResult ParseOutline(const QStringList& lines) {
   TOutlineBuilder builder;
   for (const QString& line : lines)
-    if (!builder.Add(line)) break;
+    if (!builder.Add(0, line)) break;
   return builder.Result();
 }
 
@@ -153,19 +265,15 @@ TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
                        .arg(QDir::toNativeSeparators(cataloguePath), catalogueFile.errorString());
     return result;
   }
-  // The file's bytes live only until they are decoded: one copy of the
-  // catalogue in memory.
-  QString text;
-  {
-    const QByteArray bytes = catalogueFile.readAll();
-    if (catalogueFile.error() != QFileDevice::NoError) {
-      result.Error = QStringLiteral("Ошибка чтения файла %1: %2")
-                         .arg(QDir::toNativeSeparators(cataloguePath), catalogueFile.errorString());
-      return result;
-    }
-    catalogueFile.close();
-    text = DecodeWindows1251(bytes);
+  // The file's bytes are the one copy of the catalogue in memory: lines and
+  // attributes are found in them, and only the values are decoded.
+  QByteArray bytes = catalogueFile.readAll();
+  if (catalogueFile.error() != QFileDevice::NoError) {
+    result.Error = QStringLiteral("Ошибка чтения файла %1: %2")
+                       .arg(QDir::toNativeSeparators(cataloguePath), catalogueFile.errorString());
+    return result;
   }
+  catalogueFile.close();
 
   QFile outlineFile(outlinePath);
   if (!outlineFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -174,64 +282,13 @@ TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
     return result;
   }
 
-  std::vector<TFolderItem> folders;
-  std::vector<TJavaBaseItem> games;
-  QByteArray outline;
-  auto outlineLine = [&outline](int blanks, const QString& name) {
-    if (blanks > 0) outline.append(blanks, ' ');
-    outline.append(name.toUtf8());
-    outline.append('\n');
-  };
-  std::optional<QString> baseVersion;
-  int depth = 0;
-  auto attr = [](QStringView line, const char16_t* name) { return CatalogueAttribute(line, QStringView(name)); };
+  TCatalogueReader reader(bytes.size());
+  ForEachLine(QByteArrayView(bytes), [&reader](QByteArrayView line) { return reader.Line(line); });
+  bytes = QByteArray();
+  reader.Finish();
+  result.Disp = reader.Disp;
 
-  ForEachLine(text, [&](QStringView line) {
-    if (!line.startsWith(u'<')) return true;
-    if (line.startsWith(QLatin1String("<model"))) {
-      TFolderItem item;
-      item.Name = attr(line, u"name");
-      outlineLine(0, item.Name);
-      const QString disp = attr(line, u"disp");
-      if (disp == QLatin1String("128")) result.Disp = 128;
-      if (disp == QLatin1String("160")) result.Disp = 160;
-      item.Desc = attr(line, u"desc");
-      baseVersion = attr(line, u"vers");
-      item.Pic = attr(line, u"pic");
-      folders.push_back(std::move(item));
-      depth = 0;
-    }
-    if (line.startsWith(QLatin1String("<folder"))) {
-      ++depth;
-      TFolderItem item;
-      item.Name = attr(line, u"name");
-      outlineLine(depth, item.Name);
-      item.Desc = attr(line, u"desc");
-      item.Pic = attr(line, u"pic");
-      folders.push_back(std::move(item));
-    }
-    if (line.startsWith(QLatin1String("</folder"))) --depth;
-    if (line.startsWith(QLatin1String("<game"))) {
-      TJavaBaseItem game;
-      game.Name = attr(line, u"name");
-      outlineLine(depth + 1, game.Name);
-      games.push_back(std::move(game));
-    }
-    // Detail lines belong to the game read last; before the first game
-    // there is none and they are skipped.
-    if (!games.empty()) {
-      TJavaBaseItem& game = games.back();
-      if (line.startsWith(QLatin1String("<size"))) game.Size = attr(line, u"size");
-      if (line.startsWith(QLatin1String("<file"))) game.File = attr(line, u"file");
-      if (line.startsWith(QLatin1String("<screen"))) game.Screen = attr(line, u"screen");
-      if (line.startsWith(QLatin1String("<owner"))) game.Owner = attr(line, u"owner");
-      if (line.startsWith(QLatin1String("<desc"))) game.Desc = attr(line, u"desc");
-    }
-    return !line.startsWith(QLatin1String("<end>"));
-  });
-  text = QString();
-  outlineLine(0, kNewsNodeText);
-
+  const QByteArray& outline = reader.Outline();
   const bool written = outlineFile.write(outline) == outline.size();
   outlineFile.close();
   if (!written || outlineFile.error() != QFileDevice::NoError) {
@@ -240,26 +297,13 @@ TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
     outlineFile.remove();
     return result;
   }
-  Folders = std::move(folders);
-  Games = std::move(games);
-  if (baseVersion) BaseVersion = *baseVersion;
+  Folders = std::move(reader.Folders);
+  Games = std::move(reader.Games);
+  if (reader.BaseVersion) BaseVersion = *reader.BaseVersion;
 
-  // The tree is built from the outline file as written.
-  QFile reread(outlinePath);
-  if (!reread.open(QIODevice::ReadOnly)) {
-    result.Error = QStringLiteral("Не могу открыть файл %1: %2")
-                       .arg(QDir::toNativeSeparators(outlinePath), reread.errorString());
-    return result;
-  }
-  outline = reread.readAll();
-  reread.close();
-  TOutlineBuilder builder;
-  ForEachLine(QString::fromUtf8(outline), [&](QStringView line) { return builder.Add(line); });
-  outline = QByteArray();
-  TOutlineParseResult tree = builder.Result();
-
+  TOutlineParseResult tree = reader.Tree();
   result.TreeReplaced = true;
-  result.Tree = std::move(tree.Roots);
+  result.Tree = std::move(tree.Nodes);
   if (!tree.Error.isEmpty()) {
     result.Error = tree.Error;  // the outline stays in place for inspection
     return result;

@@ -28,21 +28,30 @@ struct TJavaBaseItem {
   QString Owner;   // sender
 };
 
-// A node of the catalogue tree.  A node is a model or folder exactly when it
-// has children; a leaf is looked up as a game (or is the news page).
+// A node of the catalogue tree.  The tree is a list of nodes in preorder (a
+// node before its children, children in order); Level is 0 for a top-level
+// node and one more than its parent's level for any other.  A node is a model
+// or folder exactly when it has children; a leaf is looked up as a game (or
+// is the news page).
 struct TOutlineNode {
   QString Text;
-  std::vector<TOutlineNode> Children;
+  int Level = 0;
 };
+using TOutline = std::vector<TOutlineNode>;
+
+// True when node i of a preorder list has children: the next node is deeper.
+inline bool HasChildren(const TOutline& nodes, std::size_t i) {
+  return i + 1 < nodes.size() && nodes[i + 1].Level > nodes[i].Level;
+}
 
 // Text of the news leaf appended as the last top-level node.
 inline const QString kNewsNodeText = QStringLiteral("Новости");
 
 // Outline files: one node per line, depth = number of leading blanks or tabs.
 struct TOutlineParseResult {
-  std::vector<TOutlineNode> Roots;  // the nodes built before an error too
-  QString Error;                    // empty when every line was accepted
-  int ErrorLine = 0;                // 1-based line of the rejected line, 0 when none
+  TOutline Nodes;    // the nodes built before an error too
+  QString Error;     // empty when every line was accepted
+  int ErrorLine = 0; // 1-based line of the rejected line, 0 when none
 };
 TOutlineParseResult ParseOutline(const QStringList& lines);
 
@@ -51,7 +60,7 @@ struct TCatalogueLoadResult {
   // The tree view's content is to be replaced by Tree.  False when the
   // catalogue could not be opened: tables, tree and outline stay as they were.
   bool TreeReplaced = false;
-  std::vector<TOutlineNode> Tree;
+  TOutline Tree;
   // Empty when all went well; else a clear Russian text for the error box
   // (catalogue not readable, outline not writable, invalid outline level).
   QString Error;
@@ -77,9 +86,10 @@ class TCatalogue {
   int FolderCount() const { return static_cast<int>(Folders.size()); }
   int GameCount() const { return static_cast<int>(Games.size()); }
 
-  // Reads programFolder + "/Javadata.xml", writes programFolder +
-  // "/javabase.tmp", builds the tree from it and deletes it (kept when the
-  // outline was rejected).
+  // Reads programFolder + "/Javadata.xml", writes its outline to
+  // programFolder + "/javabase.tmp" and deletes it again once the tree is
+  // built (kept when the outline was rejected).  The tree is built from the
+  // outline's lines in memory, exactly as from the file.
   TCatalogueLoadResult Load(const QString& programFolder);
 
   // First game in file order whose Name equals name exactly; nullptr if none.

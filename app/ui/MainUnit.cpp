@@ -70,12 +70,6 @@ QStringList TextPath(const QTreeWidgetItem* item) {
   return path;
 }
 
-QTreeWidgetItem* AddNode(const TOutlineNode& node) {
-  auto* item = new QTreeWidgetItem(QStringList{node.Text});
-  for (const TOutlineNode& child : node.Children) item->addChild(AddNode(child));
-  return item;
-}
-
 // The system's time format, without the time zone Qt's long format ends with.
 QString TimeText() {
   QString format = QLocale::system().timeFormat(QLocale::LongFormat);
@@ -488,7 +482,7 @@ void TMainForm::LoadCatalogue() {
   if (!result.Error.isEmpty()) throw TUiError(result.Error);
 }
 
-void TMainForm::SetTreeItems(const std::vector<TOutlineNode>& roots) {
+void TMainForm::SetTreeItems(const TOutline& nodes) {
   // The folders open and the node selected before stay so where the new
   // tree still has them.  While a search runs, the search keeps the open
   // folders of the tree it filters.
@@ -499,9 +493,27 @@ void TMainForm::SetTreeItems(const std::vector<TOutlineNode>& roots) {
   const QStringList current = TreeView1->currentItem() ? TextPath(TreeView1->currentItem()) : QStringList();
   const QSignalBlocker quiet(TreeView1);
   TreeView1->clear();
-  for (const TOutlineNode& node : roots) TreeView1->addTopLevelItem(AddNode(node));
-  for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
-    if (expanded.contains(TextPath(*it))) (*it)->setExpanded(true);
+  // The items are put together before the view sees them and go in as one
+  // batch of top-level items.
+  QList<QTreeWidgetItem*> tops;
+  std::vector<QTreeWidgetItem*> above;  // the last item at each level
+  QStringList path;                     // their texts, while folders are to open
+  std::vector<QTreeWidgetItem*> opened;
+  for (const TOutlineNode& node : nodes) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, node.Text);
+    const auto level = std::size_t(node.Level);
+    above.resize(level);
+    if (level == 0) tops.append(item);
+    else above.back()->addChild(item);
+    above.push_back(item);
+    if (expanded.isEmpty()) continue;
+    path.resize(qsizetype(level));
+    path.append(node.Text);
+    if (expanded.contains(path)) opened.push_back(item);
+  }
+  TreeView1->addTopLevelItems(tops);
+  for (QTreeWidgetItem* item : opened) item->setExpanded(true);
   if (!current.isEmpty()) SelectNode(current);
   search_->TreeRebuilt();
 }

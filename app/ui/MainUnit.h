@@ -184,7 +184,7 @@ class TMainForm : public QMainWindow {
   void ShowGame(const QString& text);
   void ShowNews();
   void ApplyDisp(int disp);
-  void SetTreeItems(const std::vector<TOutlineNode>& roots);
+  void SetTreeItems(const TOutline& nodes);
   void ShowDisconnected();
   // Asks to connect when no phone is; true when one is connected then.
   bool EnsureConnected();

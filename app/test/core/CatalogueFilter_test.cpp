@@ -48,15 +48,20 @@ class CatalogueFilterTest : public ::testing::Test {
     ASSERT_TRUE(loaded.Error.isEmpty()) << loaded.Error.toStdString();
     tree_ = loaded.Tree;
     filter_ = std::make_unique<TCatalogueFilter>(catalogue_);
-    Fill(*filter_, tree_, -1, QString());
+    Fill(*filter_, tree_);
   }
 
   // The nodes in preorder, as the window walks its tree.
-  void Fill(TCatalogueFilter& filter, const std::vector<TOutlineNode>& nodes, int parent, const QString& path) {
-    for (const TOutlineNode& n : nodes) {
-      const QString p = path.isEmpty() ? n.Text : path + QLatin1Char('/') + n.Text;
-      if (&filter == filter_.get()) paths_ << p;
-      Fill(filter, n.Children, filter.AddNode(parent, n.Text, !n.Children.empty()), p);
+  void Fill(TCatalogueFilter& filter, const TOutline& nodes) {
+    std::vector<int> above;  // the filter's index of the last node at each level
+    QStringList path;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const TOutlineNode& n = nodes[i];
+      above.resize(std::size_t(n.Level));
+      path.resize(n.Level);
+      path << n.Text;
+      if (&filter == filter_.get()) paths_ << path.join(QLatin1Char('/'));
+      above.push_back(filter.AddNode(above.empty() ? -1 : above.back(), n.Text, HasChildren(nodes, i)));
     }
   }
 
@@ -72,7 +77,7 @@ class CatalogueFilterTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   TCatalogue catalogue_;
-  std::vector<TOutlineNode> tree_;
+  TOutline tree_;
   std::unique_ptr<TCatalogueFilter> filter_;
   QStringList paths_;
 };
@@ -129,7 +134,7 @@ TEST_F(CatalogueFilterTest, TypingOnAndBackGivesWhatAFreshSearchGives) {
     SCOPED_TRACE(q.toStdString());
     const std::vector<bool> incremental = filter_->Apply(q);
     TCatalogueFilter fresh(catalogue_);
-    Fill(fresh, tree_, -1, QString());
+    Fill(fresh, tree_);
     EXPECT_EQ(incremental, fresh.Apply(q));
     EXPECT_NE(incremental, std::vector<bool>(incremental.size(), true));
   }

@@ -9,16 +9,19 @@
 namespace {
 
 // Texts of a tree, one line per node: depth in blanks, then the text.
-void Flatten(const std::vector<TOutlineNode>& nodes, int depth, QStringList& out) {
-  for (const TOutlineNode& n : nodes) {
-    out.append(QString(depth, u' ') + n.Text);
-    Flatten(n.Children, depth + 1, out);
-  }
-}
-QStringList Flat(const std::vector<TOutlineNode>& nodes) {
+QStringList Flat(const TOutline& nodes) {
   QStringList out;
-  Flatten(nodes, 0, out);
+  for (const TOutlineNode& n : nodes) out.append(QString(n.Level, u' ') + n.Text);
   return out;
+}
+
+// The children of node `parent`, or the top-level nodes for -1.
+std::size_t ChildCount(const TOutline& nodes, int parent) {
+  const int level = parent < 0 ? 0 : nodes[std::size_t(parent)].Level + 1;
+  std::size_t count = 0;
+  for (std::size_t i = std::size_t(parent + 1); i < nodes.size() && nodes[i].Level >= level; ++i)
+    if (nodes[i].Level == level) ++count;
+  return count;
 }
 
 class CatalogueTest : public ::testing::Test {
@@ -142,13 +145,18 @@ TEST_F(CatalogueTest, NameWithLeadingBlanksIsShiftedAndLosesThem) {
 }
 
 TEST_F(CatalogueTest, InvalidLevelStopsTheTreeAndKeepsTheOutline) {
-  Write({"<model name=\"M\">", "<game name=\"  deep\">", "<game name=\"after\">", "<end>"});
+  Write({"<model name=\"M\">", "<game name=\"  deep\">", "<game name=\"after\">",
+         "<folder name=\"Ёлка €\">", "<end>"});
   TCatalogueLoadResult r = Load();
   EXPECT_TRUE(r.TreeReplaced);
   EXPECT_TRUE(r.Error.contains(QStringLiteral("deep"))) << r.Error.toStdString();
   EXPECT_EQ(Flat(r.Tree), (QStringList{"M"}));
   EXPECT_EQ(cat.GameCount(), 2);  // the tables hold the whole catalogue
   EXPECT_TRUE(QFile::exists(Path("javabase.tmp")));
+  // The outline kept for inspection holds every line, in UTF-8.
+  QFile outline(Path("javabase.tmp"));
+  ASSERT_TRUE(outline.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(outline.readAll()), QStringLiteral("M\n   deep\n after\n Ёлка €\nНовости\n"));
 }
 
 TEST_F(CatalogueTest, DuplicatesAndNewsGame) {
@@ -225,8 +233,8 @@ TEST_F(CatalogueTest, BeyondTheOriginalTableSizesEverythingIsKept) {
   ASSERT_EQ(cat.GameCount(), 5000);
   EXPECT_EQ(cat.Games[4999].Name, QStringLiteral("G4999"));
   EXPECT_EQ(cat.Games[4999].File, QStringLiteral("g4999"));
-  ASSERT_EQ(r.Tree.size(), 2u);
-  EXPECT_EQ(r.Tree[0].Children.size(), 5300u);
+  ASSERT_EQ(ChildCount(r.Tree, -1), 2u);
+  EXPECT_EQ(ChildCount(r.Tree, 0), 5300u);
 }
 
 TEST_F(CatalogueTest, MissingCatalogueChangesNothing) {
@@ -243,10 +251,10 @@ TEST_F(CatalogueTest, MissingCatalogueChangesNothing) {
 TEST(OutlineTest, TabsAndShallowerLines) {
   TOutlineParseResult r = ParseOutline({"A", "\tB", "\t C", "\t\t\tD", "E"});
   EXPECT_TRUE(r.Error.isEmpty());
-  EXPECT_EQ(Flat(r.Roots), (QStringList{"A", " B", "  C", "   D", "E"}));
+  EXPECT_EQ(Flat(r.Nodes), (QStringList{"A", " B", "  C", "   D", "E"}));
   r = ParseOutline({"A", " B", "  C", " D", "   X"});
   EXPECT_EQ(r.ErrorLine, 5);
-  EXPECT_EQ(Flat(r.Roots), (QStringList{"A", " B", "  C", " D"}));
+  EXPECT_EQ(Flat(r.Nodes), (QStringList{"A", " B", "  C", " D"}));
 }
 
 TEST(CatalogueFileNameTest, Cases) {
