@@ -1,44 +1,77 @@
 #include "core/Download.h"
 
-#include <QAuthenticator>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 
-namespace {
+#include "core/CurlMulti.h"
 
-// Preconfig: whatever the system says (on Linux the http_proxy, https_proxy
-// and no_proxy environment variables).
-class TSystemProxyFactory : public QNetworkProxyFactory {
- public:
-  QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
-    return systemProxyForQuery(query);
+using TClock = std::chrono::steady_clock;
+
+// One easy handle, used for one request after the other, and what its
+// running request has seen so far.
+struct THttpGetFile::TTransfer {
+  CURL* easy = curl_easy_init();
+  curl_slist* headers = nullptr;
+  char error[CURL_ERROR_SIZE] = {};
+  QSaveFile* body = nullptr;  // null for a size query
+  QTimer idle;                // the transfer timeout
+  TClock::time_point lastActivity;
+
+  bool answered = false;  // a status line came
+  long status = 0;
+  bool statusOk = false;
+  qint64 announced = -1;
+  qint64 received = 0;
+  bool writeFailed = false;
+  CURLcode result = CURLE_OK;
+
+  TTransfer() { idle.setSingleShot(true); }
+  ~TTransfer() {
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+  }
+  void Touch() { lastActivity = TClock::now(); }
+  // Takes the status and length of the answer now in.  A later answer
+  // (after a redirect) starts the count anew; nothing was written for the
+  // earlier one, whose status was not a success.
+  void Answer() {
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    if (answered && code == status) return;
+    answered = code != 0;
+    status = code;
+    statusOk = code >= 200 && code < 300;
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    announced = length >= 0 ? qint64(length) : -1;
+    received = 0;
+  }
+
+  static size_t OnHeader(char*, size_t size, size_t count, void* transfer) {
+    static_cast<TTransfer*>(transfer)->Touch();
+    return size * count;
+  }
+  static size_t OnBody(char* data, size_t size, size_t count, void* transfer) {
+    auto& t = *static_cast<TTransfer*>(transfer);
+    const size_t n = size * count;
+    t.Touch();
+    t.Answer();
+    t.received += qint64(n);
+    if (t.statusOk && t.body && t.body->write(data, qint64(n)) != qint64(n)) {
+      t.writeFailed = true;
+      return 0;  // ends the transfer
+    }
+    return n;
   }
 };
 
-// Runs a local event loop until the reply has finished.
-void Wait(QNetworkReply* reply) {
-  if (reply->isFinished()) return;
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+namespace {
 
-int Status(const QNetworkReply* reply) {
-  return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-qint64 AnnouncedLength(const QNetworkReply* reply) {
-  const QVariant v = reply->header(QNetworkRequest::ContentLengthHeader);
-  bool ok = false;
-  const qint64 n = v.toLongLong(&ok);
-  return v.isValid() && ok && n >= 0 ? n : -1;
-}
+QString HostPort(const QUrl& url) { return url.host() + QLatin1Char(':') + QString::number(url.port(80)); }
 
 }  // namespace
 
@@ -54,36 +87,134 @@ bool THttpError::EndsEverything() const {
   }
 }
 
-THttpError THttpGetFile::ErrorOf(const QNetworkReply& reply, bool answered) const {
+THttpGetFile::THttpGetFile() : multi_(std::make_unique<TCurlMulti>(kSizeQueryLanes)) {}
+
+THttpGetFile::~THttpGetFile() {
+  multi_.reset();  // lets go of the handles before they are cleaned up
+  lanes_.clear();
+}
+
+THttpGetFile::TTransfer& THttpGetFile::Lane(size_t lane) {
+  while (lanes_.size() <= lane) {
+    auto t = std::make_unique<TTransfer>();
+    CURL* e = t->easy;
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 50L);
+    // Only the proxy is ever given credentials; a server asking for them
+    // gets none.
+    curl_easy_setopt(e, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+    TTransfer* raw = t.get();
+    QObject::connect(&t->idle, &QTimer::timeout, [this, raw] {
+      const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - raw->lastActivity);
+      const qint64 left = TransferTimeoutMs - silent.count();
+      if (left > 0) raw->idle.start(int(left));
+      else multi_->Finish(raw->easy, CURLE_OPERATION_TIMEDOUT);
+    });
+    lanes_.push_back(std::move(t));
+  }
+  return *lanes_[lane];
+}
+
+void THttpGetFile::Prepare(TTransfer& t, const QUrl& url, QSaveFile* body) {
+  CURL* e = t.easy;
+  t.body = body;
+  t.answered = false;
+  t.status = 0;
+  t.statusOk = false;
+  t.announced = -1;
+  t.received = 0;
+  t.writeFailed = false;
+  t.result = CURLE_OK;
+  t.error[0] = '\0';
+
+  curl_easy_setopt(e, CURLOPT_URL, url.toEncoded().constData());
+  if (body) curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  else curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  // Redirects never lead from https to http.
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
+                   url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? "https" : "http,https");
+  curl_easy_setopt(e, CURLOPT_USERAGENT, Agent.toUtf8().constData());
+  curl_slist_free_all(t.headers);
+  t.headers = curl_slist_append(nullptr, ("Accept: " + AcceptTypes.toUtf8()).constData());
+  // The body is taken as it is sent; its length must match the announced one.
+  t.headers = curl_slist_append(t.headers, "Accept-Encoding: identity");
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+
+  switch (UseProxy) {
+    case TUseProxy::Preconfig:  // the http_proxy / no_proxy environment
+      curl_easy_setopt(e, CURLOPT_PROXY, nullptr);
+      break;
+    case TUseProxy::Direct:
+      curl_easy_setopt(e, CURLOPT_PROXY, "");
+      break;
+    case TUseProxy::Proxy: {
+      const QString host = ProxyHost.contains(QLatin1Char(':')) && !ProxyHost.startsWith(QLatin1Char('['))
+                               ? QLatin1Char('[') + ProxyHost + QLatin1Char(']')
+                               : ProxyHost;
+      const QString proxy = QStringLiteral("http://%1:%2").arg(host).arg(ProxyPort == 0 ? 80 : ProxyPort);
+      curl_easy_setopt(e, CURLOPT_PROXY, proxy.toUtf8().constData());
+      break;
+    }
+  }
+  const bool login = UseProxy == TUseProxy::Proxy && !UserName.isEmpty();
+  curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, login ? UserName.toUtf8().constData() : nullptr);
+  curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, login ? Password.toUtf8().constData() : nullptr);
+}
+
+void THttpGetFile::Run(TTransfer& t, std::function<void(TTransfer&)> done) {
+  ++requests_;
+  t.Touch();
+  if (TransferTimeoutMs > 0) t.idle.start(TransferTimeoutMs);
+  multi_->Start(t.easy, [&t, done = std::move(done)](CURLcode result) {
+    t.idle.stop();
+    t.result = result;
+    t.Answer();
+    done(t);
+  });
+}
+
+THttpError THttpGetFile::ErrorOf(const TTransfer& t, const QUrl& url) const {
   THttpError e;
-  const QUrl url = reply.url();
-  e.Host = url.host() + QLatin1Char(':') + QString::number(url.port(80));
-  e.Detail = reply.errorString();
+  e.Host = HostPort(url);
+  e.Detail = QString::fromUtf8(t.error[0] ? t.error : curl_easy_strerror(t.result));
   const bool viaProxy = UseProxy == TUseProxy::Proxy;
   const QString proxy = ProxyHost + QLatin1Char(':') + QString::number(ProxyPort == 0 ? 80 : ProxyPort);
-  const int status = Status(&reply);
-  switch (reply.error()) {
-    case QNetworkReply::NoError:
+  const int status = int(t.status);
+  long osErrno = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
+  curl_off_t connectTime = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+  long connectStatus = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+  switch (t.result) {
+    case CURLE_OK:
       break;
-    case QNetworkReply::ConnectionRefusedError:
-      e.Failure = THttpFailure::Refused;
-      break;
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:  // the transfer timeout
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-      e.Failure = answered ? THttpFailure::Incomplete : THttpFailure::Unreachable;
-      break;
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
+    case CURLE_COULDNT_RESOLVE_PROXY:
       e.Failure = THttpFailure::ProxyUnreachable;
       break;
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-      e.Failure = THttpFailure::ProxyLogin;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      e.Failure = THttpFailure::Unreachable;
+      break;
+    case CURLE_COULDNT_CONNECT:
+      e.Failure = viaProxy ? THttpFailure::ProxyUnreachable
+                  : osErrno == ECONNREFUSED ? THttpFailure::Refused
+                                            : THttpFailure::Unreachable;
+      break;
+    case CURLE_OPERATION_TIMEDOUT:  // the transfer timeout
+      e.Failure = t.answered                    ? THttpFailure::Incomplete
+                  : viaProxy && connectTime == 0 ? THttpFailure::ProxyUnreachable
+                                                 : THttpFailure::Unreachable;
+      break;
+    case CURLE_PROXY:  // the proxy refused the tunnel
+      e.Failure = connectStatus == 407 || connectStatus == 401 ? THttpFailure::ProxyLogin
+                                                               : THttpFailure::ProxyUnreachable;
       break;
     default:
       e.Failure = status >= 300 ? THttpFailure::Status : THttpFailure::Incomplete;
@@ -98,80 +229,17 @@ THttpError THttpGetFile::ErrorOf(const QNetworkReply& reply, bool answered) cons
       (status == 407 || (status == 401 && viaProxy && !UserName.isEmpty())))
     e.Failure = THttpFailure::ProxyLogin;
   if (e.Failure == THttpFailure::Status) e.Status = status;
-  if (viaProxy && (e.Failure == THttpFailure::ProxyUnreachable || e.Failure == THttpFailure::ProxyLogin ||
-                   e.Failure == THttpFailure::Refused))
+  if (viaProxy && (e.Failure == THttpFailure::ProxyUnreachable || e.Failure == THttpFailure::ProxyLogin))
     e.Host = proxy;
-  if (viaProxy && e.Failure == THttpFailure::Refused) e.Failure = THttpFailure::ProxyUnreachable;
   return e;
 }
 
-THttpGetFile::THttpGetFile() = default;
-THttpGetFile::~THttpGetFile() = default;
-
-void THttpGetFile::PrepareManagers(size_t lanes) {
-  const int port = ProxyPort == 0 ? 80 : ProxyPort;
-  const bool same = applied_ && appliedMode_ == UseProxy &&
-                    (UseProxy != TUseProxy::Proxy ||
-                     (appliedHost_ == ProxyHost && appliedPort_ == port && appliedUser_ == UserName &&
-                      appliedPassword_ == Password));
-  if (!same) {
-    for (auto& m : managers_) ApplyProxy(*m);
-    applied_ = true;
-    appliedMode_ = UseProxy;
-    appliedHost_ = ProxyHost;
-    appliedPort_ = port;
-    appliedUser_ = UserName;
-    appliedPassword_ = Password;
-  }
-  while (managers_.size() < lanes) {
-    auto m = std::make_unique<QNetworkAccessManager>();
-    // Only the proxy is ever given credentials; a server asking for them
-    // gets none (no handler for authenticationRequired).
-    QObject::connect(m.get(), &QNetworkAccessManager::proxyAuthenticationRequired,
-                     [this](const QNetworkProxy&, QAuthenticator* auth) {
-                       // Credentials already tried and refused: do not loop.
-                       if (auth->user() == UserName && auth->password() == Password) return;
-                       auth->setUser(UserName);
-                       auth->setPassword(Password);
-                     });
-    ApplyProxy(*m);
-    managers_.push_back(std::move(m));
-  }
-}
-
-void THttpGetFile::ApplyProxy(QNetworkAccessManager& manager) {
-  switch (UseProxy) {
-    case TUseProxy::Preconfig:
-      manager.setProxyFactory(new TSystemProxyFactory);
-      break;
-    case TUseProxy::Direct:
-      manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-      break;
-    case TUseProxy::Proxy:
-      manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, ProxyHost,
-                                     static_cast<quint16>(ProxyPort == 0 ? 80 : ProxyPort), UserName,
-                                     Password));
-      break;
-  }
-}
-
-QNetworkRequest THttpGetFile::MakeRequest(const QUrl& url) const {
-  QNetworkRequest request(url);
-  request.setRawHeader("User-Agent", Agent.toUtf8());
-  request.setRawHeader("Accept", AcceptTypes.toUtf8());
-  // The body is taken as it is sent; its length must match the announced one.
-  request.setRawHeader("Accept-Encoding", "identity");
-  request.setTransferTimeout(TransferTimeoutMs);
-  return request;
-}
-
 bool THttpGetFile::GetFile() {
-  PrepareManagers(1);
   LastError = {};
   auto fail = [this](THttpFailure failure, const QString& reason) {
     if (LastError.Failure == THttpFailure::None) {
       LastError.Failure = failure;
-      LastError.Host = URL.host() + QLatin1Char(':') + QString::number(URL.port(80));
+      LastError.Host = HostPort(URL);
       LastError.Detail = reason;
     }
     if (OnError) OnError(reason);
@@ -183,49 +251,47 @@ bool THttpGetFile::GetFile() {
   QSaveFile out(FileName);
   if (!out.open(QIODevice::WriteOnly)) return cannotWrite(out);
 
-  ++requests_;
-  std::unique_ptr<QNetworkReply> reply(managers_[0]->get(MakeRequest(URL)));
-  bool headersSeen = false;
-  bool statusOk = false;
-  bool writeFailed = false;
-  qint64 announced = -1;
-  qint64 received = 0;
-  auto headers = [&] {
-    if (headersSeen) return;
-    headersSeen = true;
-    const int status = Status(reply.get());
-    statusOk = status >= 200 && status < 300;
-    announced = AnnouncedLength(reply.get());
-    if (OnHeaders && statusOk) OnHeaders(announced);
-  };
-  QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
-    headers();
-    const QByteArray chunk = reply->readAll();
-    received += chunk.size();
-    if (statusOk && !writeFailed && out.write(chunk) != chunk.size()) {
-      writeFailed = true;
-      reply->abort();
+  TTransfer& t = Lane(0);
+  Prepare(t, URL, &out);
+  bool headersReported = false;
+  qint64 reported = -1;
+  // Raised between rounds of socket work, never from inside libcurl.
+  auto report = [&] {
+    if (!t.answered) return;
+    if (!headersReported) {
+      headersReported = true;
+      if (OnHeaders && t.statusOk) OnHeaders(t.announced);
     }
+    if (t.statusOk && OnProgress && t.received != reported) {
+      reported = t.received;
+      OnProgress(t.announced, t.received);
+    }
+  };
+  bool ended = false;
+  QEventLoop loop;
+  multi_->AfterWork = report;
+  Run(t, [&](TTransfer&) {
+    ended = true;
+    loop.quit();
   });
-  QObject::connect(reply.get(), &QNetworkReply::downloadProgress, [&](qint64 done, qint64 total) {
-    if (statusOk && OnProgress) OnProgress(total, done);
-  });
-  Wait(reply.get());
-  headers();
+  if (!ended) loop.exec();
+  multi_->AfterWork = nullptr;
+  report();
 
-  if (writeFailed) return cannotWrite(out);
-  const THttpError error = ErrorOf(*reply, headersSeen && Status(reply.get()) != 0);
+  if (t.writeFailed) return cannotWrite(out);
+  const THttpError error = ErrorOf(t, URL);
   if (error.Failure != THttpFailure::None) {
     LastError = error;
     return fail(error.Failure, error.Failure == THttpFailure::Status
                                    ? QStringLiteral("HTTP status %1").arg(error.Status)
                                    : error.Detail);
   }
-  if (announced < 0) return fail(THttpFailure::Incomplete, QStringLiteral("no length announced"));
-  if (received != announced)
-    return fail(THttpFailure::Incomplete, QStringLiteral("received %1 of %2 bytes").arg(received).arg(announced));
+  if (t.announced < 0) return fail(THttpFailure::Incomplete, QStringLiteral("no length announced"));
+  if (t.received != t.announced)
+    return fail(THttpFailure::Incomplete,
+                QStringLiteral("received %1 of %2 bytes").arg(t.received).arg(t.announced));
   if (!out.commit()) return cannotWrite(out);
-  if (OnDoneFile) OnDoneFile(FileName, received);
+  if (OnDoneFile) OnDoneFile(FileName, t.received);
   return true;
 }
 
@@ -236,28 +302,23 @@ TRemoteSize THttpGetFile::QueryRemoteSize(const QUrl& url) {
 std::vector<TRemoteSize> THttpGetFile::QueryRemoteSizes(const std::vector<QUrl>& urls) {
   std::vector<TRemoteSize> sizes(urls.size());
   if (urls.empty()) return sizes;
-  PrepareManagers(std::min<size_t>(urls.size(), kSizeQueryLanes));
-  const size_t lanes = std::min(urls.size(), managers_.size());
-  std::vector<std::unique_ptr<QNetworkReply>> replies(urls.size());
+  const size_t lanes = std::min<size_t>(urls.size(), kSizeQueryLanes);
   size_t next = 0;
   size_t done = 0;
   QEventLoop loop;
-  // Each lane asks its next address when its last answer is in, so it
-  // keeps to one connection.
-  std::function<void(QNetworkAccessManager*)> ask = [&](QNetworkAccessManager* manager) {
+  // Each lane asks its next address when its last answer is in.
+  std::function<void(TTransfer&)> ask = [&](TTransfer& t) {
     if (next == urls.size()) return;
     const size_t i = next++;
-    ++requests_;
-    QNetworkReply* reply = manager->head(MakeRequest(urls[i]));
-    replies[i].reset(reply);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, i, manager] {
-      sizes[i].Error = ErrorOf(*reply, Status(reply) != 0);
-      if (sizes[i].Error.Failure == THttpFailure::None) sizes[i].Size = AnnouncedLength(reply);
+    Prepare(t, urls[i], nullptr);
+    Run(t, [&, i](TTransfer& ended) {
+      sizes[i].Error = ErrorOf(ended, urls[i]);
+      if (sizes[i].Error.Failure == THttpFailure::None) sizes[i].Size = ended.announced;
       if (++done == urls.size()) loop.quit();
-      else ask(manager);
+      else ask(ended);
     });
   };
-  for (size_t lane = 0; lane < lanes; ++lane) ask(managers_[lane].get());
+  for (size_t lane = 0; lane < lanes; ++lane) ask(Lane(lane));
   if (done < urls.size()) loop.exec();
   return sizes;
 }

@@ -1,8 +1,9 @@
 // THttpGetFile: fetches one URL into one file over HTTP, and asks a file's
 // announced size.  Each call waits in a local event loop, so a window keeps
-// painting meanwhile.  The object keeps its network managers (one for
-// fetches, a few more for size queries asked together) for its lifetime,
-// so connections to the server are kept open and reused.
+// painting meanwhile.  The object keeps its transfers (one for fetches and
+// single queries, a few more for size queries asked together) and their
+// pool of connections for its lifetime, so connections to the server are
+// kept open and reused.
 //
 // A fetch writes into a temporary file beside the target and renames it
 // into place only when the body is complete: status 2xx, a length announced
@@ -17,9 +18,8 @@
 #include <memory>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
+class QSaveFile;
+class TCurlMulti;
 
 // Where requests go.  Preconfig: the system's proxy (the http_proxy /
 // no_proxy environment); Direct: no proxy; Proxy: the given HTTP proxy,
@@ -103,20 +103,20 @@ class THttpGetFile {
   int RequestCount() const { return requests_; }
 
  private:
-  void PrepareManagers(size_t lanes);
-  void ApplyProxy(QNetworkAccessManager& manager);
-  QNetworkRequest MakeRequest(const QUrl& url) const;
-  // What went wrong with a finished reply; Failure None when nothing did.
-  THttpError ErrorOf(const QNetworkReply& reply, bool answered) const;
+  struct TTransfer;
+  TTransfer& Lane(size_t lane);
+  // Sets the request's options: the address, the proxy, the agent and
+  // accept headers; a HEAD when body is null.
+  void Prepare(TTransfer& t, const QUrl& url, QSaveFile* body);
+  // Runs the prepared transfer; done(t) is called from the event loop once
+  // it has ended.
+  void Run(TTransfer& t, std::function<void(TTransfer&)> done);
+  // What went wrong with an ended transfer; Failure None when nothing did.
+  THttpError ErrorOf(const TTransfer& t, const QUrl& url) const;
 
-  // managers_[0] serves fetches and single queries; each manager has its
-  // own connections (and its own network thread).
-  std::vector<std::unique_ptr<QNetworkAccessManager>> managers_;
-  // The proxy set on the manager last, to change it only when it changes.
-  TUseProxy appliedMode_ = TUseProxy::Preconfig;
-  QString appliedHost_, appliedUser_, appliedPassword_;
-  int appliedPort_ = -1;
-  bool applied_ = false;
+  std::unique_ptr<TCurlMulti> multi_;
+  // lanes_[0] serves fetches and single queries.
+  std::vector<std::unique_ptr<TTransfer>> lanes_;
   int requests_ = 0;
 };
 

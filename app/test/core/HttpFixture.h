@@ -208,7 +208,8 @@ struct TRequest {
 // nginx serving Root() at Url().  Besides the plain tree:
 //   /nolen/...  the same tree, answered without a length (chunked), so a
 //               size query gives -1;
-//   /slow/...   the same tree at 64 KiB/s.
+//   /slow/...   the same tree at 64 KiB/s;
+//   /moved/...  a permanent redirect to the same path in the plain tree.
 class TNginx {
  public:
   TNginx() {
@@ -240,6 +241,7 @@ class TNginx {
                                "    location /nolen/ { alias %1/www/; sub_filter_types *;\n"
                                "      sub_filter_once on; sub_filter '\\x01\\x02never' ''; }\n"
                                "    location /slow/ { alias %1/www/; limit_rate 64k; }\n"
+                               "    location /moved/ { rewrite ^/moved/(.*)$ /$1 permanent; }\n"
                                "  }\n"
                                "}\n")
                         .arg(folder, QString::number(port));

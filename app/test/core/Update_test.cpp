@@ -517,6 +517,33 @@ TEST_F(UpdateTest, NamesWithPercentSignsAreFetchedAndLoggedAsTheyAre) {
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/p%1q.gif"))), "GIF89a");
 }
 
+TEST_F(UpdateTest, ARedirectIsFollowedAndOnlyTheFinalAnswerIsKept) {
+  const QString rel = QStringLiteral("Base/screen/tetra.gif");
+  Write(Server(rel), "GIF89a the real picture");
+  settings_.ServerAddress = nginx_.Url(QStringLiteral("moved/"));
+  // Absent here: fetched at once; present with another size: its size is
+  // asked through the redirect too, and the answer fetched.
+  for (const char* local : {"", "old"}) {
+    SCOPED_TRACE(local);
+    QFile::remove(Local(rel));
+    if (*local) Write(Local(rel), local);
+    nginx_.ClearLog();
+    view_.questions.clear();
+    updater_.DownloadScreenshot(settings_, QStringLiteral("tetra.gif"));
+    EXPECT_EQ(ReadAll(Local(rel)), ReadAll(Server(rel)));
+    EXPECT_EQ(view_.questions.size(), *local ? 1 : 0);
+    QStringList statuses;
+    for (const testhttp::TRequest& r : nginx_.Requests())
+      statuses << r.Method + QLatin1Char(' ') + r.Uri + QLatin1Char(' ') + QString::number(r.Status);
+    QStringList expected;
+    if (*local) expected << "HEAD /moved/Base/screen/tetra.gif 301" << "HEAD /Base/screen/tetra.gif 200";
+    expected << "GET /moved/Base/screen/tetra.gif 301" << "GET /Base/screen/tetra.gif 200";
+    EXPECT_EQ(statuses, expected);
+  }
+  EXPECT_EQ(view_.infos.size(), 2);
+  EXPECT_TRUE(view_.errors.isEmpty());
+}
+
 TEST_F(UpdateTest, TransferBrokenOffLeavesTheLocalFileAsItWas) {
   Write(Server(QStringLiteral("Base/screen/big.gif")), QByteArray(3 * 1024 * 1024, 'g'));
   Write(Local(QStringLiteral("Base/screen/big.gif")), "old picture");
