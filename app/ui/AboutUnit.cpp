@@ -69,7 +69,7 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
   FormCreate(main);
 }
 
-void TAboutForm::FormCreate(TMainForm* main) {
+void TAboutForm::ShowFacts(TMainForm* main) {
   Label1->setText(main->windowTitle());
   // The version the plug-in gave at its load; none while no plug-in is loaded.
   Label3->setText(PluginLibrary() ? QString::fromStdString(PluginVersion()) : QString());

@@ -22,7 +22,9 @@ class TAboutForm : public QDialog {
   QPushButton* Button1 = nullptr;  // OK
 
  private:
-  void FormCreate(TMainForm* main);
+  void FormCreate(TMainForm* main) { ShowFacts(main); }
+  // The labels: caption, plug-in version, game count, catalogue version.
+  void ShowFacts(TMainForm* main);
 };
 
 #endif

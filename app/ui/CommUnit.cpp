@@ -125,7 +125,7 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
 void TCommPortForm::showEvent(QShowEvent* event) {
   if (main_) move(main_->geometry().center() - rect().center());
   ProbePorts();
-  FormShow();
+  ShowSavedSettings();
   QDialog::showEvent(event);
 }
 
@@ -148,13 +148,11 @@ void TCommPortForm::SetUpdateMode(int mode) {
   main_->UpdateMode = static_cast<std::uint8_t>(mode);
 }
 
-void TCommPortForm::RadioButton1Click() { SetUpdateMode(1); }
-void TCommPortForm::RadioButton2Click() { SetUpdateMode(2); }
-void TCommPortForm::RadioButton3Click() { SetUpdateMode(3); }
-
-void TCommPortForm::CheckBox1Click() { main_->UpdateFolderPictures = CheckBox1->isChecked(); }
+void TCommPortForm::CheckBox1Click() { SetFolderPictures(CheckBox1->isChecked()); }
 
 void TCommPortForm::CheckBox2Click() { SetProxyFieldsEnabled(CheckBox2->isChecked()); }
+
+void TCommPortForm::SetFolderPictures(bool on) { main_->UpdateFolderPictures = on; }
 
 void TCommPortForm::SetProxyFieldsEnabled(bool enabled) {
   for (QWidget* w : proxyFields_) w->setEnabled(enabled);
@@ -172,7 +170,7 @@ QString TCommPortForm::PasswordToSave() const {
 
 bool TCommPortForm::PasswordSet() const { return !PasswordToSave().isEmpty(); }
 
-void TCommPortForm::FormShow() {
+void TCommPortForm::ShowSavedSettings() {
   TAppSettings s;
   try {
     s = ReadSettings(TMainForm::ProgramPath(QString::fromLatin1(kSettingsFileName)));
@@ -230,20 +228,18 @@ void TCommPortForm::reject() {
   QDialog::reject();
 }
 
-bool TCommPortForm::Button1Click() {
-  const QString portName = PortNameOf(ComboBox1->currentText());
+QString TCommPortForm::RefusedConnectionValue(const QString& portName) const {
   int portSpeed = 0;
-  QString refused;
   if (portName.isEmpty())
-    refused = QStringLiteral("Порт \"") + ComboBox1->currentText() +
-              QStringLiteral("\" не подходит: выберите COM1 … COM16.");
-  else if (!ParseSettingsNumber(ComboBox2->currentText(), &portSpeed) || !IsPortSpeed(portSpeed))
-    refused = QStringLiteral("Скорость \"") + ComboBox2->currentText() +
-              QStringLiteral("\" не подходит: выберите 115200, 230400, 460800 или 921600 бит/с.");
-  if (!refused.isEmpty()) {
-    ShowMessage(TMsgKind::Error, refused, this);
-    return false;
-  }
+    return QStringLiteral("Порт \"") + ComboBox1->currentText() +
+           QStringLiteral("\" не подходит: выберите COM1 … COM16.");
+  if (!ParseSettingsNumber(ComboBox2->currentText(), &portSpeed) || !IsPortSpeed(portSpeed))
+    return QStringLiteral("Скорость \"") + ComboBox2->currentText() +
+           QStringLiteral("\" не подходит: выберите 115200, 230400, 460800 или 921600 бит/с.");
+  return {};
+}
+
+TAppSettings TCommPortForm::SettingsFromControls(const QString& portName) const {
   TAppSettings s;
   s.ServerAddress = Edit1->text();
   s.UpdateMode = main_->UpdateMode;
@@ -256,6 +252,17 @@ bool TCommPortForm::Button1Click() {
   s.PortName = portName;
   s.PortSpeed = ComboBox2->currentText();
   s.AutoCompileJava = main_->Java1->isChecked();
+  return s;
+}
+
+bool TCommPortForm::SaveSettings() {
+  const QString portName = PortNameOf(ComboBox1->currentText());
+  const QString refused = RefusedConnectionValue(portName);
+  if (!refused.isEmpty()) {
+    ShowMessage(TMsgKind::Error, refused, this);
+    return false;
+  }
+  const TAppSettings s = SettingsFromControls(portName);
   TProxyOptions proxy;
   int speed = 0;
   try {

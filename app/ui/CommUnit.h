@@ -21,7 +21,7 @@ class TCommPortForm : public QDialog {
   Q_OBJECT
 
  public:
-  // Creating the window reads the settings file into it (FormShow).
+  // Creating the window reads the settings file into it.
   explicit TCommPortForm(TMainForm* main);
 
   QLineEdit* Edit1 = nullptr;  // update server address
@@ -41,16 +41,19 @@ class TCommPortForm : public QDialog {
 
   // Reads ".\Tellurin.ini" into the controls (and the main window's
   // UpdateMode, UpdateFolderPictures and automatic-compilation mark).
-  void FormShow();
+  void ShowSavedSettings();
   // Writes the whole file from the controls, applies it, closes the window.
   // Returns false (file untouched, window open) when a value was refused.
-  bool Button1Click();
+  bool SaveSettings();
 
-  void RadioButton1Click();
-  void RadioButton2Click();
-  void RadioButton3Click();
-  void CheckBox1Click();
-  void CheckBox2Click();
+  // Handlers, named after control and event.
+  void FormShow() { ShowSavedSettings(); }
+  bool Button1Click() { return SaveSettings(); }
+  void RadioButton1Click() { SetUpdateMode(1); }
+  void RadioButton2Click() { SetUpdateMode(2); }
+  void RadioButton3Click() { SetUpdateMode(3); }
+  void CheckBox1Click();  // SetFolderPictures as checked
+  void CheckBox2Click();  // SetProxyFieldsEnabled as checked
 
   // Whether a proxy password is set (stored or typed), without showing it.
   bool PasswordSet() const;
@@ -70,9 +73,13 @@ class TCommPortForm : public QDialog {
 
  private:
   void SetUpdateMode(int mode);
+  void SetFolderPictures(bool on);
   void SetProxyFieldsEnabled(bool enabled);
   void SetStoredPassword(const QString& password);
   QString PasswordToSave() const;
+  // Why the port or the speed typed cannot be saved; "" when both can.
+  QString RefusedConnectionValue(const QString& portName) const;
+  TAppSettings SettingsFromControls(const QString& portName) const;
 
   TMainForm* main_;
   // What FormShow gave the main window, restored by reject().

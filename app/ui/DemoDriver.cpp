@@ -110,15 +110,15 @@ void TDemoDriver::RunSteps(TMainForm& form) {
     result_ = kNoSuchNode;
   }
   if (result_ == 0 && options_.Connect) {
-    form.N4Click();
+    form.ConnectPhone();
     if (!form.PhoneConnected()) result_ = kFailed;
   }
-  if (result_ == 0 && options_.Install) form.SpeedButton1Click();
-  if (result_ == 0 && options_.Update) form.SpeedButton8Click();
+  if (result_ == 0 && options_.Install) form.InstallSelectedGames();
+  if (result_ == 0 && options_.Update) form.UpdateCatalogueFromServer();
   if (options_.Grab && !GrabWindows(form, options_.GrabFolder))
     result_ = kGrabFailed;
   if (!options_.Quit) return;
-  if (form.PhoneConnected()) form.N10Click();
+  if (form.PhoneConnected()) form.DisconnectPhone();
   if (result_ == 0 && errorBoxes_ > 0) result_ = kFailed;
   PrintLog(form);
   QApplication::quit();

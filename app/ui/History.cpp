@@ -28,7 +28,7 @@ THistoryForm::THistoryForm(QWidget* parent) : QDialog(parent) {
   FormCreate();
 }
 
-void THistoryForm::FormCreate() {
+void THistoryForm::LoadHistoryText() {
   QFile file(TMainForm::ProgramPath(QStringLiteral("history.txt")));
   if (!file.open(QIODevice::ReadOnly)) {
     ShowMessage(TMsgKind::Error, QStringLiteral("Не удаётся открыть файл ") + file.fileName(), this);

@@ -15,7 +15,8 @@ class THistoryForm : public QDialog {
   QPlainTextEdit* Memo1 = nullptr;
 
  private:
-  void FormCreate();
+  void FormCreate() { LoadHistoryText(); }
+  void LoadHistoryText();
 };
 
 #endif

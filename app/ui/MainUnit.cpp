@@ -126,7 +126,7 @@ class TMainUpdateView : public TUpdateView {
   void ClearStatusDetail() override { form_.SetPanelText(4, QString()); }
   QString ReloadCatalogue() override { return ErrorOf([this] { form_.LoadCatalogue(); }); }
   // The shown game's files are there now: it can go to the phone at once.
-  void GameDownloaded() override { form_.TreeView1Change(); }
+  void GameDownloaded() override { form_.ShowSelectedNode(); }
   QString ScreenshotDownloaded(const QString& path) override {
     return ErrorOf([&] {
       form_.ShowPicture(path);
@@ -170,7 +170,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
 
 TMainForm::~TMainForm() { FormDestroy(); }
 
-void TMainForm::FormDestroy() {
+void TMainForm::ReleasePlugin() {
   // The plug-in must not call back into a window that is going.
   SetPluginLogHook({});
   SetPluginProgressHook({});
@@ -444,21 +444,29 @@ void TMainForm::ApplyDisp(int disp) {
 
 // ---------------------------------------------------------------- start-up
 
-void TMainForm::Button2Click() {
+void TMainForm::StartUp() {
   Guarded([this] {
-    for (const QString& folder : {QStringLiteral("Base/"), QStringLiteral("Base/games/")}) {
-      const QString path = ProgramPath(folder);
-      if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
-        throw TUiError(QStringLiteral("Не могу создать папку") + path);
-    }
-    const std::string plugin = pluginPath_.isEmpty() ? DefaultPluginPath() : pluginPath_.toStdString();
-    LoadPlugin(plugin);
-    // The settings window finds the ports where the plug-in does.
-    platform::SetPluginDir(QFileInfo(QString::fromStdString(plugin)).absolutePath().toStdString());
+    CreateBaseFolders();
+    LoadPhonePlugin();
     Working = false;
     ApplyStartupSettings();
     LoadCatalogue();
   });
+}
+
+void TMainForm::CreateBaseFolders() {
+  for (const QString& folder : {QStringLiteral("Base/"), QStringLiteral("Base/games/")}) {
+    const QString path = ProgramPath(folder);
+    if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
+      throw TUiError(QStringLiteral("Не могу создать папку") + path);
+  }
+}
+
+void TMainForm::LoadPhonePlugin() {
+  const std::string plugin = pluginPath_.isEmpty() ? DefaultPluginPath() : pluginPath_.toStdString();
+  LoadPlugin(plugin);
+  // The settings window finds the ports where the plug-in does.
+  platform::SetPluginDir(QFileInfo(QString::fromStdString(plugin)).absolutePath().toStdString());
 }
 
 void TMainForm::ApplyStartupSettings() {
@@ -537,7 +545,7 @@ bool TMainForm::SelectNode(const QStringList& path) {
 
 // --------------------------------------------------------------- selection
 
-void TMainForm::TreeView1Change() {
+void TMainForm::ShowSelectedNode() {
   Guarded([this] {
     QTreeWidgetItem* item = TreeView1->currentItem();
     if (!item) return;
@@ -636,31 +644,29 @@ TUpdateSettings TMainForm::CurrentUpdateSettings() const {
   return s;
 }
 
-void TMainForm::SpeedButton8Click() {
+void TMainForm::UpdateCatalogueFromServer() {
   if (RefuseWhileWorking()) return;
   Guarded([this] { updater_->UpdateCatalogue(CurrentUpdateSettings()); });
 }
 
-void TMainForm::SpeedButton2Click() {
+void TMainForm::DownloadShownGame() {
   if (RefuseWhileWorking()) return;
   Guarded([this] { updater_->DownloadGame(CurrentUpdateSettings(), CurrentGameFile); });
 }
 
-void TMainForm::SpeedButton3Click() {
+void TMainForm::DownloadShownScreenshot() {
   if (RefuseWhileWorking()) return;
   Guarded([this] { updater_->DownloadScreenshot(CurrentUpdateSettings(), CurrentScreen); });
 }
 
 // --------------------------------------------------------------- windows
 
-void TMainForm::SpeedButton4Click() {
+void TMainForm::OpenSettings() {
   if (RefuseWhileWorking()) return;
   CommPortForm->exec();
 }
 
-void TMainForm::N8Click() { SpeedButton4Click(); }
-
-void TMainForm::SpeedButton7Click() {
+void TMainForm::EndProgram() {
   if (close()) QCoreApplication::quit();
 }
 
@@ -684,15 +690,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::WorkEnded() {
   if (!closeAfterWork_) return;
   closeAfterWork_ = false;
-  QTimer::singleShot(0, this, [this] { SpeedButton7Click(); });
+  QTimer::singleShot(0, this, [this] { EndProgram(); });
 }
 
-void TMainForm::N12Click() {
+void TMainForm::ShowAbout() {
   TAboutForm about(this);
   about.exec();
 }
 
-void TMainForm::N13Click() {
+void TMainForm::ShowHistory() {
   THistoryForm history(this);
   history.exec();
 }

@@ -148,30 +148,55 @@ class TMainForm : public QMainWindow {
   // returns false when there is none.  For users of the window and tests.
   bool SelectNode(const QStringList& path);
 
-  // Handlers, named after control and event.
-  void Button2Click();      // start-up
-  void FormDestroy();       // shut-down: unloads the plug-in
-  void TreeView1Change();   // selection
-  void N4Click();           // connect
-  void N10Click();          // disconnect
-  void SpeedButton1Click(); // install
-  void SpeedButton2Click(); // game download
-  void SpeedButton3Click(); // screenshot download
-  void SpeedButton4Click(); // settings
-  void SpeedButton5Click(); // Java recompile
-  void SpeedButton6Click(); // connect or disconnect
-  void SpeedButton7Click(); // end the program
-  void SpeedButton8Click(); // catalogue update
-  void Java1Click();        // automatic compilation switch
-  void Java2Click();        // Java recompile from the menu
+  // The window's commands.
+  // Creates the Base folders, loads the plug-in, reads the settings file
+  // and loads the catalogue.
+  void StartUp();
+  // Unhooks the plug-in from the window and unloads it.
+  void ReleasePlugin();
+  // Shows what the tree's current node is: a model or folder, the news or
+  // a game.
+  void ShowSelectedNode();
+  void ConnectPhone();
+  void DisconnectPhone();
+  void ConnectOrDisconnect();  // by what status panel 0 shows
+  void InstallSelectedGames();
+  void DownloadShownGame();
+  void DownloadShownScreenshot();
+  void UpdateCatalogueFromServer();
+  void RecompileJava();
+  void OpenSettings();
+  // Saves the settings file with the automatic-compilation mark as the
+  // menu now shows it.
+  void SaveAutoCompileMark();
+  void ShowAbout();
+  void ShowHistory();
+  void EndProgram();
   void CancelTransfer();    // the Cancel button: the running phone transfer stops
   void PhoneLost();         // the plug-in reported the phone gone
   // Called whenever a download, an update or a phone transfer has ended:
   // a close asked for meanwhile happens now.
   void WorkEnded();
-  void N8Click();           // settings from the menu
-  void N12Click();          // About
-  void N13Click();          // History
+
+  // Handlers, named after control and event.
+  void Button2Click() { StartUp(); }  // creation
+  void FormDestroy() { ReleasePlugin(); }
+  void TreeView1Change() { ShowSelectedNode(); }
+  void N4Click() { ConnectPhone(); }
+  void N10Click() { DisconnectPhone(); }
+  void SpeedButton1Click() { InstallSelectedGames(); }
+  void SpeedButton2Click() { DownloadShownGame(); }
+  void SpeedButton3Click() { DownloadShownScreenshot(); }
+  void SpeedButton4Click() { OpenSettings(); }
+  void SpeedButton5Click() { RecompileJava(); }
+  void SpeedButton6Click() { ConnectOrDisconnect(); }
+  void SpeedButton7Click() { EndProgram(); }
+  void SpeedButton8Click() { UpdateCatalogueFromServer(); }
+  void Java1Click() { SaveAutoCompileMark(); }
+  void Java2Click() { RecompileJava(); }
+  void N8Click() { OpenSettings(); }
+  void N12Click() { ShowAbout(); }
+  void N13Click() { ShowHistory(); }
 
   // Reloads the catalogue into the tables and the tree.
   void LoadCatalogue();
@@ -179,12 +204,21 @@ class TMainForm : public QMainWindow {
  private:
   void BuildWindow();
   void BuildMenus();
+  void CreateBaseFolders();
+  // The plug-in named by the options, else the one beside the executable.
+  void LoadPhonePlugin();
   void ApplyStartupSettings();
   void ShowModelOrFolder(const QString& text);
   void ShowGame(const QString& text);
   void ShowNews();
   void ApplyDisp(int disp);
   void SetTreeItems(const TOutline& nodes);
+  // Connects through the plug-in; false (and logged) when no phone answers.
+  bool OpenConnection();
+  // Status panels 1..3: maker, model, serial number.
+  void ShowPhoneIdentity();
+  void ListPhoneJavaFolder();
+  void ShowConnected();
   void ShowDisconnected();
   // Asks to connect when no phone is; true when one is connected then.
   bool EnsureConnected();
@@ -197,6 +231,9 @@ class TMainForm : public QMainWindow {
   // The File values of the games the install acts on: every selected game
   // when several are selected, else the game shown last.
   QStringList GamesToInstall() const;
+  // Installs the games in turn, then rebuilds the registry when the
+  // automatic compilation is on; a failure stops there and is shown.
+  void InstallGames(const QStringList& games);
   // Copies one game's two files; false (failure set, "" when cancelled) when
   // the install must stop.
   bool InstallGame(const QString& file, QString& failure);

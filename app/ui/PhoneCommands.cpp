@@ -53,6 +53,26 @@ QString CopyFailure(int result, bool lost) {
   }
 }
 
+// Copies a file to the phone; remote becomes the name the phone took.  Once a
+// cancel has been asked for, nothing more is sent.
+int SendToPhone(const QString& local, QString& remote, bool& lost) {
+  if (PluginAbortRequested()) return FS_FILE_USERABORT;
+  StartPluginReports();
+  std::string name = remote.toStdString();
+  const int result = PutPhoneFile(local.toStdString(), name, true);
+  remote = QString::fromStdString(name);
+  lost = CurrentPluginReports().lost;
+  return result;
+}
+
+// A file name with path parts never names a file here.
+void RefuseUnsafeFileNames(const QStringList& games) {
+  for (const QString& file : games)
+    if (!IsSafeCatalogueFileName(file))
+      throw TUiError(QStringLiteral("Игра не может быть закачана: имя файла \"") + file +
+                     QStringLiteral("\" в базе недопустимо."));
+}
+
 QString RebuildFailure(const TRebuildResult& result) {
   switch (result.Outcome) {
     case TRebuildOutcome::Lost: return QStringLiteral("связь с телефоном потеряна");
@@ -67,60 +87,73 @@ QString RebuildFailure(const TRebuildResult& result) {
 
 // ------------------------------------------------------------ connection
 
-void TMainForm::N4Click() {
+void TMainForm::ConnectPhone() {
   if (RefuseWhileWorking()) return;
   Guarded([this] {
-    const int port = PortNumber(PhonePortName);
-    if (port == 0)
-      Log(QStringLiteral(" Порт \"") + PhonePortName +
-          QStringLiteral("\" не из COM1 … COM16: соединение через COM1."));
-    const bool ok = ConnectPlugin(
-        port, PortSpeed,
-        [this](const std::string& text) { SetPanelText(4, PanelTextOfReport(text)); },
-        [this](const std::string&, const std::string& target, int percent) {
-          ProgressBar1->setValue(percent);
-          Label6->setText(QString::fromStdString(target));
-          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-    SetPluginLostHook([this] { PhoneLost(); });
-    SetPanelText(0, ok ? kConnected : kNotConnected);
-    if (!PluginConnected()) {
-      Log(QStringLiteral(" Не удалось установить соединение с телефоном. ") +
-          QString::fromStdString(PluginError()));
-      return;
-    }
+    if (!OpenConnection()) return;
     N4->setEnabled(false);
     N10->setEnabled(true);
-    SetPanelText(1, QString::fromStdString(SendPhoneCommand("AT+CGMI").reply));
-    SetPanelText(2, QString::fromStdString(SendPhoneCommand("AT+CGMM").reply));
-    SetPanelText(3, QString::fromStdString(SendPhoneCommand("AT+CGSN").reply));
-
-    PhoneList->clear();
-    FsFindData data{};
-    const FsHandle search = PhoneFindFirst("/java/", data);
-    if (search != FS_INVALID_HANDLE) {
-      while (PhoneFindNext(search, data)) {
-        const QString size = (data.dwFileAttributes & FS_ATTR_DIRECTORY)
-                                 ? QStringLiteral("<DIR>")
-                                 : QString::number(data.nFileSizeLow) + QStringLiteral(" bytes");
-        PhoneList->addItem(QString::fromUtf8(data.cFileName) + QStringLiteral(" (") + size +
-                           QStringLiteral(")"));
-      }
-      PhoneFindClose(search);
-    }
+    ShowPhoneIdentity();
+    ListPhoneJavaFolder();
     // The phone may have gone while it was asked who it is.
     if (!PhoneConnected()) return;
-    SetPanelText(4, QString());
-    ProgressBar1->setValue(0);
-    SpeedButton6->setIcon(GlyphIcon(TGlyph::Disconnect));
-    SpeedButton6->setToolTip(kDisconnectHint);
-    if (!CurrentScreen.isEmpty()) SpeedButton1->show();
-    Log(QStringLiteral(" Установлено соединение с телефоном ") + PanelText(2).left(8) +
-        QStringLiteral("."));
+    ShowConnected();
   });
 }
 
-void TMainForm::N10Click() {
+bool TMainForm::OpenConnection() {
+  const int port = PortNumber(PhonePortName);
+  if (port == 0)
+    Log(QStringLiteral(" Порт \"") + PhonePortName +
+        QStringLiteral("\" не из COM1 … COM16: соединение через COM1."));
+  const bool ok = ConnectPlugin(
+      port, PortSpeed,
+      [this](const std::string& text) { SetPanelText(4, PanelTextOfReport(text)); },
+      [this](const std::string&, const std::string& target, int percent) {
+        ProgressBar1->setValue(percent);
+        Label6->setText(QString::fromStdString(target));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      });
+  SetPluginLostHook([this] { PhoneLost(); });
+  SetPanelText(0, ok ? kConnected : kNotConnected);
+  if (PluginConnected()) return true;
+  Log(QStringLiteral(" Не удалось установить соединение с телефоном. ") +
+      QString::fromStdString(PluginError()));
+  return false;
+}
+
+void TMainForm::ShowPhoneIdentity() {
+  SetPanelText(1, QString::fromStdString(SendPhoneCommand("AT+CGMI").reply));
+  SetPanelText(2, QString::fromStdString(SendPhoneCommand("AT+CGMM").reply));
+  SetPanelText(3, QString::fromStdString(SendPhoneCommand("AT+CGSN").reply));
+}
+
+void TMainForm::ListPhoneJavaFolder() {
+  PhoneList->clear();
+  FsFindData data{};
+  const FsHandle search = PhoneFindFirst("/java/", data);
+  if (search == FS_INVALID_HANDLE) return;
+  while (PhoneFindNext(search, data)) {
+    const QString size = (data.dwFileAttributes & FS_ATTR_DIRECTORY)
+                             ? QStringLiteral("<DIR>")
+                             : QString::number(data.nFileSizeLow) + QStringLiteral(" bytes");
+    PhoneList->addItem(QString::fromUtf8(data.cFileName) + QStringLiteral(" (") + size +
+                       QStringLiteral(")"));
+  }
+  PhoneFindClose(search);
+}
+
+void TMainForm::ShowConnected() {
+  SetPanelText(4, QString());
+  ProgressBar1->setValue(0);
+  SpeedButton6->setIcon(GlyphIcon(TGlyph::Disconnect));
+  SpeedButton6->setToolTip(kDisconnectHint);
+  if (!CurrentScreen.isEmpty()) SpeedButton1->show();
+  Log(QStringLiteral(" Установлено соединение с телефоном ") + PanelText(2).left(8) +
+      QStringLiteral("."));
+}
+
+void TMainForm::DisconnectPhone() {
   if (RefuseWhileWorking()) return;
   Guarded([this] {
     DisconnectPlugin();
@@ -129,8 +162,8 @@ void TMainForm::N10Click() {
   });
 }
 
-void TMainForm::SpeedButton6Click() {
-  if (PhoneConnected()) N10Click(); else N4Click();
+void TMainForm::ConnectOrDisconnect() {
+  if (PhoneConnected()) DisconnectPhone(); else ConnectPhone();
 }
 
 void TMainForm::ShowDisconnected() {
@@ -154,7 +187,7 @@ bool TMainForm::EnsureConnected() {
   if (ShowMessage(TMsgKind::Question,
                   QStringLiteral("Соединение с телефоном не установлено. Соединиться?"),
                   this) == TMsgAnswer::Yes)
-    N4Click();
+    ConnectPhone();
   return PhoneConnected();
 }
 
@@ -222,15 +255,8 @@ bool TMainForm::InstallGame(const QString& file, QString& failure) {
       Log(QStringLiteral(" ") + failure);
       return false;
     }
-    int result = FS_FILE_USERABORT;
     bool lost = false;
-    if (!PluginAbortRequested()) {
-      StartPluginReports();
-      std::string name = remote.toStdString();
-      result = PutPhoneFile(local.toStdString(), name, true);
-      remote = QString::fromStdString(name);
-      lost = CurrentPluginReports().lost;
-    }
+    const int result = SendToPhone(local, remote, lost);
     if (result == FS_FILE_OK && !PluginAbortRequested()) {
       Log(QStringLiteral(" Файл ") + remote + QStringLiteral(" отправлен в телефон."));
       sent << remote;
@@ -254,33 +280,31 @@ bool TMainForm::InstallGame(const QString& file, QString& failure) {
   return true;
 }
 
-void TMainForm::SpeedButton1Click() {
+void TMainForm::InstallSelectedGames() {
   if (RefuseWhileWorking()) return;
   Guarded([this] {
     const QStringList games = GamesToInstall();
     if (games.isEmpty()) return;
-    // A file name with path parts never names a file here.
-    for (const QString& file : games)
-      if (!IsSafeCatalogueFileName(file))
-        throw TUiError(QStringLiteral("Игра не может быть закачана: имя файла \"") + file +
-                       QStringLiteral("\" в базе недопустимо."));
+    RefuseUnsafeFileNames(games);
     if (!EnsureConnected()) {
       Log(QStringLiteral(" Телефон должен быть подключен для закачки игры."));
       return;
     }
     if (!ConfirmGameChecks(games, PanelText(2), ProgramPath(QString()), this, [this](const QString& l) { Log(l); }))
       return;
-    RunPhoneWork([&] {
-      QString failure;
-      for (const QString& file : games)
-        if (!InstallGame(file, failure)) {
-          if (!failure.isEmpty()) ShowMessage(TMsgKind::Error, failure, this);
-          return;
-        }
-      if (Java1->isChecked() && !RunRecompile(failure))
-        ShowMessage(TMsgKind::Error, failure, this);
-    });
+    RunPhoneWork([&] { InstallGames(games); });
   });
+}
+
+void TMainForm::InstallGames(const QStringList& games) {
+  QString failure;
+  for (const QString& file : games)
+    if (!InstallGame(file, failure)) {
+      if (!failure.isEmpty()) ShowMessage(TMsgKind::Error, failure, this);
+      return;
+    }
+  if (Java1->isChecked() && !RunRecompile(failure))
+    ShowMessage(TMsgKind::Error, failure, this);
 }
 
 // ---------------------------------------------------------- Java rebuild
@@ -307,7 +331,7 @@ bool TMainForm::RunRecompile(QString& failure) {
   return false;
 }
 
-void TMainForm::SpeedButton5Click() {
+void TMainForm::RecompileJava() {
   if (RefuseWhileWorking()) return;
   Guarded([this] {
     if (!EnsureConnected()) {
@@ -324,8 +348,6 @@ void TMainForm::SpeedButton5Click() {
   });
 }
 
-void TMainForm::Java2Click() { SpeedButton5Click(); }
-
-void TMainForm::Java1Click() {
-  Guarded([this] { CommPortForm->Button1Click(); });
+void TMainForm::SaveAutoCompileMark() {
+  Guarded([this] { CommPortForm->SaveSettings(); });
 }
