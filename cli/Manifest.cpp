@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+
 namespace fs = std::filesystem;
 
 namespace zorvikcli {
@@ -80,28 +82,14 @@ std::optional<Manifest> Manifest::Load(const std::string& folder, std::string& e
 }
 
 bool Manifest::Save(const std::string& folder, std::string& error) const {
-  const fs::path path = fs::path(folder) / kManifestName;
-  const fs::path work = fs::path(folder) / (std::string(".") + kManifestName + ".part");
-  {
-    std::ofstream out(work, std::ios::binary | std::ios::trunc);
-    out << kFirstLine << "\nmodel " << model << "\nserial " << serial << "\ntime " << time << "\n";
-    for (const auto& [phonePath, f] : files) {
-      char crc[9];
-      std::snprintf(crc, sizeof crc, "%08x", f.crc);
-      out << "file " << f.size << " " << crc << " " << f.time << " " << phonePath << "\n";
-    }
-    out.flush();
-    if (!out) {
-      error = "cannot write " + work.string();
-      std::error_code ec;
-      fs::remove(work, ec);
-      return false;
-    }
+  std::ostringstream out;
+  out << kFirstLine << "\nmodel " << model << "\nserial " << serial << "\ntime " << time << "\n";
+  for (const auto& [phonePath, f] : files) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", f.crc);
+    out << "file " << f.size << " " << crc << " " << f.time << " " << phonePath << "\n";
   }
-  std::error_code ec;
-  fs::rename(work, path, ec);
-  if (ec) error = "cannot write " + path.string() + ": " + ec.message();
-  return !ec;
+  return platform::WriteFileAtomically((fs::path(folder) / kManifestName).string(), out.str(), {}, &error);
 }
 
 std::optional<std::uint32_t> FileCrc(const std::string& path) {

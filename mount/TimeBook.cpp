@@ -1,8 +1,9 @@
 #include "mount/TimeBook.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "platform/AtomicFile.h"
 
 namespace zmount {
 
@@ -49,23 +50,12 @@ void TimeBook::Forget(const std::string& path) {
 bool TimeBook::Save() {
   std::lock_guard lock(mutex_);
   if (!changed_) return true;
-  const std::string work = file_ + ".new";
-  {
-    std::ofstream out(work, std::ios::trunc);
-    for (const auto& [path, mark] : marks_)
-      if (path.find('\n') == std::string::npos)
-        out << static_cast<long long>(mark.time.tv_sec) << ' ' << mark.time.tv_nsec << ' ' << mark.size << ' ' << path
-            << '\n';
-    out.flush();
-    if (!out) {
-      std::remove(work.c_str());
-      return false;
-    }
-  }
-  if (std::rename(work.c_str(), file_.c_str()) != 0) {
-    std::remove(work.c_str());
-    return false;
-  }
+  std::ostringstream out;
+  for (const auto& [path, mark] : marks_)
+    if (path.find('\n') == std::string::npos)
+      out << static_cast<long long>(mark.time.tv_sec) << ' ' << mark.time.tv_nsec << ' ' << mark.size << ' ' << path
+          << '\n';
+  if (!platform::WriteFileAtomically(file_, out.str())) return false;
   changed_ = false;
   return true;
 }

@@ -1,10 +1,8 @@
 #include "platform/PrivateProfile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 
 namespace platform {
@@ -120,20 +119,7 @@ bool Lookup(const std::string& section, const std::string& key, const std::strin
   return FindKey(lines, header + 1, end, key, at, &value);
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Replaces file by content through a temporary file in the same folder.
+// Replaces file by content; a link is followed, so the file it names changes.
 bool AtomicReplace(const std::string& file, const std::string& content) {
   std::string target = file;
   struct stat st {};
@@ -141,29 +127,7 @@ bool AtomicReplace(const std::string& file, const std::string& content) {
     char real[PATH_MAX];
     if (realpath(file.c_str(), real) != nullptr) target = real;
   }
-  mode_t mode = 0644;
-  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (ok) ok = rename(name.data(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(name.data());
-    return false;
-  }
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return true;
+  return WriteFileAtomically(target, content, FileMode{0644, false, true});
 }
 
 template <typename Edit>

@@ -1,13 +1,14 @@
 #include "core/ZipAdapter.h"
 
 #include <QStringDecoder>
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include <zip.h>
+
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -57,25 +58,6 @@ int OpenFolders(int root, const QStringList& parts, qsizetype count) {
     dir.Reset(fd);
   }
   return dir.Release();
-}
-
-// A temporary name in the folder that no entry will carry.
-QByteArray TempName() {
-  static std::atomic<unsigned> counter{0};
-  return ".tzip-" + QByteArray::number(::getpid()) + "-" + QByteArray::number(counter++) + ".part";
-}
-
-bool WriteAll(int fd, const char* data, qint64 size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
 }
 
 bool Selected(const QStringList& names, const QString& name) {
@@ -198,20 +180,11 @@ class TBatch {
     zip_file_t* zf = Open(e);
     if (!zf) return stopped_ ? false : Skip(e);
 
-    TFd out;
-    QByteArray temp;
-    if (!p_.TestOnly) {
-      temp = TempName();
-      out.Reset(::openat(dir.Get(), temp.constData(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-      if (out.Get() < 0) {
-        zip_fclose(zf);
-        return Skip(e);
-      }
+    platform::AtomicFile out;
+    if (!p_.TestOnly && !out.OpenAt(dir.Get(), leaf.toStdString())) {
+      zip_fclose(zf);
+      return Skip(e);
     }
-    auto discard = [&] {
-      if (!temp.isEmpty()) ::unlinkat(dir.Get(), temp.constData(), 0);
-    };
 
     std::vector<char> buffer(64 * 1024);
     bool damaged = false;
@@ -229,14 +202,13 @@ class TBatch {
         }
         break;
       }
-      if (out.Get() >= 0 && !WriteAll(out.Get(), buffer.data(), n)) {
+      if (out.Descriptor() >= 0 && !out.Write(buffer.data(), static_cast<size_t>(n))) {
         failed = true;
         break;
       }
       if (!Call(kUnzProgress, 0, n)) {
         zip_fclose(zf);
-        out.Reset();
-        discard();
+        out.Discard();
         return false;
       }
     }
@@ -245,19 +217,16 @@ class TBatch {
     if (damaged) {
       TUnzCallbackRec rec;
       if (!Call(rec, kUnzCrcError, 0, 0, e.Name)) {
-        out.Reset();
-        discard();
+        out.Discard();
         return false;
       }
       if (rec.Flag != 1) {
-        out.Reset();
-        discard();
+        out.Discard();
         return Skip(e);
       }
     }
     if (failed) {
-      out.Reset();
-      discard();
+      out.Discard();
       return Call(kUnzMessage, 0, 0, QStringLiteral("cannot extract ") + e.Name) && Skip(e);
     }
     if (p_.TestOnly) {
@@ -265,12 +234,8 @@ class TBatch {
       return true;
     }
     const struct timespec times[2] = {{0, UTIME_NOW}, {e.MTime, 0}};
-    ::futimens(out.Get(), times);
-    const int closed = ::close(out.Release());
-    if (closed != 0 || ::renameat(dir.Get(), temp.constData(), dir.Get(), leaf.constData()) != 0) {
-      discard();
-      return Skip(e);
-    }
+    ::futimens(out.Descriptor(), times);
+    if (!out.Commit()) return Skip(e);
     ++written_;
     return true;
   }

@@ -1,13 +1,12 @@
 // Downloading a phone file (AT+FSFR): a header with the size, then data
 // records of n raw bytes each, every one answered with "##>", then "OK".
-// The data go to a temporary file beside the target, renamed at the end.
+// The data go to a work file beside the target, renamed at the end.
 #include "FileMan/Download.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 #include "FileMan/Exchange.h"
@@ -18,7 +17,7 @@
 #include "FileMan/Transfer.h"
 #include "PortTrace.h"
 #include "comKit.h"
-#include "platform/CodePage.h"
+#include "platform/AtomicFile.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -28,29 +27,15 @@ const char kBrokenRecord[] = "ERROR: broken data record";
 
 TDownloadRecord& Download = SessionRecords.Download;
 
-// Beside LocalName, its base cut so that the marks fit the folder's limit on
-// name length as well as any name the target itself may have.
-std::string TempNameOf(const std::string& LocalName, int Attempt) {
-  constexpr size_t kBaseBytes = 200;
-  const size_t NameStart = LocalName.rfind('/') + 1;  // 0 without a folder part
-  const std::string Base = platform::Utf8CutToBytes(LocalName.substr(NameStart), kBaseBytes);
-  return LocalName.substr(0, NameStart) + Base + ".part" + std::to_string(getpid()) + "-" +
-         std::to_string(Attempt);
-}
-
+// TransferFile writes through a descriptor of its own, so closing it leaves
+// the work file to be committed or discarded.
 bool CreateTempFile(const std::string& LocalName) {
-  for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    Download.TempName = TempNameOf(LocalName, Attempt);
-    const int Fd = open(Download.TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (Fd >= 0) {
-      FMState.TransferFile = fdopen(Fd, "wb");
-      if (FMState.TransferFile) return true;
-      close(Fd);
-      unlink(Download.TempName.c_str());
-      return false;
-    }
-    if (errno != EEXIST) return false;
-  }
+  if (!Download.File.Open(LocalName)) return false;
+  const int Fd = fcntl(Download.File.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  FMState.TransferFile = Fd < 0 ? nullptr : fdopen(Fd, "wb");
+  if (FMState.TransferFile) return true;
+  if (Fd >= 0) close(Fd);
+  Download.File.Discard();
   return false;
 }
 
@@ -165,14 +150,13 @@ void ReadBlocking() {
 }
 
 // Closes the file and puts it in place, or removes it after a failure.
-void FinishLocalFile(const std::string& LocalName) {
+void FinishLocalFile() {
   TFileManState& S = FMState;
   const bool Closed = std::fclose(S.TransferFile) == 0;
   S.TransferFile = nullptr;
   if (S.Reply == "OK" && (!Closed || Download.WriteFailed)) S.Reply = kLocalFileError;
-  if (S.Reply == "OK" && std::rename(Download.TempName.c_str(), LocalName.c_str()) != 0)
-    S.Reply = kLocalFileError;
-  if (S.Reply != "OK") unlink(Download.TempName.c_str());
+  if (S.Reply == "OK" && !Download.File.Commit()) S.Reply = kLocalFileError;
+  if (S.Reply != "OK") Download.File.Discard();
 }
 
 }  // namespace
@@ -200,11 +184,11 @@ void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, b
                    std::string& Result) {
   RunTransfer(PhoneName, ChangeDir, Result, [&] {
     TFileManState& S = FMState;
+    Download = TDownloadRecord{"AT+FSFR=-1,\"" + EntryName(PhoneName) + "\""};
     if (!CreateTempFile(LocalName)) {
       Result = kLocalFileError;
       return;
     }
-    Download = TDownloadRecord{"AT+FSFR=-1,\"" + EntryName(PhoneName) + "\"", Download.TempName};
     S.TransferDone = 0;
     S.TransferSize = 0;
     BeginTransfer(kTitle, kReplyRead, PhoneName);
@@ -216,7 +200,7 @@ void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, b
     }
     porttrace::Received(S.Reply);  // how the phone ended the data
     EndTransfer(kTitle);
-    FinishLocalFile(LocalName);
+    FinishLocalFile();
     Result = S.Reply;
     S.Reply.clear();
   });

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+
 class TCommPort;
 
 // One entry of a string list: a text with one 32-bit value.
@@ -93,8 +95,8 @@ extern int PortHandle;  // blocking port, -1 while closed
 // What the transfers, the suite registry and the entry points' enumeration
 // keep between calls, beside the fields of FMState.
 struct TDownloadRecord {
-  std::string Command;  // its echo is not a reply
-  std::string TempName;
+  std::string Command;        // its echo is not a reply
+  platform::AtomicFile File;  // the data go to its work file
   bool HeaderTaken = false;
   bool WriteFailed = false;
 };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Zorvik/MediaFile.h"
+#include "platform/AtomicFile.h"
 
 // ---- the bitmap ----------------------------------------------------------------
 
@@ -320,16 +321,15 @@ TMediaResult TBitmap::SaveToFile(const std::string& FileName) const {
     PutLe32(Header + 38, 2835);  // 72 dots per inch
     PutLe32(Header + 42, 2835);
 
-    TTargetFile File;
-    std::string Error;
-    if (!File.Open(FileName, Error)) return TMediaResult::Failure(Error);
+    platform::AtomicFile File;
+    if (!File.Open(FileName)) return TMediaResult::Failure(File.Error());
     File.Write(Header, sizeof Header);
     std::vector<uint8_t> Row(Stride, 0);
     for (int Y = Height_ - 1; Y >= 0; --Y) {
       std::memcpy(Row.data(), ScanLine(Y), size_t(Width_) * 3);
       if (!File.Write(Row.data(), Row.size())) break;
     }
-    if (!File.Commit(Error)) return TMediaResult::Failure(Error);
+    if (!File.Commit()) return TMediaResult::Failure(File.Error());
     return TMediaResult::Success();
   } catch (const std::bad_alloc&) {
     return TMediaResult::Failure("out of memory for the picture");

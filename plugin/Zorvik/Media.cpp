@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Zorvik/MediaFile.h"
+#include "platform/AtomicFile.h"
 
 // ---- the phone's pixel -----------------------------------------------------
 
@@ -56,9 +57,8 @@ TMediaResult LoadPicture(TBitmap& Bitmap, const std::string& FileName) {
 TMediaResult BitmapToAni(const TBitmap& Bitmap, const std::string& FileName) {
   if (Bitmap.Empty()) return TMediaResult::Failure("empty bitmap");
   try {
-    TTargetFile File;
-    std::string Error;
-    if (!File.Open(FileName, Error)) return TMediaResult::Failure(Error);
+    platform::AtomicFile File;
+    if (!File.Open(FileName)) return TMediaResult::Failure(File.Error());
     const int W = Bitmap.Width();
     std::vector<uint8_t> Row(size_t(W) * 2);
     for (int Y = 0; Y < Bitmap.Height(); ++Y) {
@@ -70,7 +70,7 @@ TMediaResult BitmapToAni(const TBitmap& Bitmap, const std::string& FileName) {
       }
       if (!File.Write(Row.data(), Row.size())) break;
     }
-    if (!File.Commit(Error)) return TMediaResult::Failure(Error);
+    if (!File.Commit()) return TMediaResult::Failure(File.Error());
     return TMediaResult::Success();
   } catch (const std::bad_alloc&) {
     return TMediaResult::Failure("out of memory for the picture");
@@ -139,7 +139,7 @@ TMediaResult AniToBmpFile(const std::string& AniFile, const std::string& BmpFile
 namespace {
 
 // Copies Source from offset From to its end into Target in blocks of 64 KiB.
-bool CopyFrom(TSourceFile& Source, int64_t From, TTargetFile& Target, std::string& Error) {
+bool CopyFrom(TSourceFile& Source, int64_t From, platform::AtomicFile& Target, std::string& Error) {
   if (From >= Source.Size()) return true;
   if (!Source.Seek(From)) {
     Error = "cannot seek in the source";
@@ -177,11 +177,12 @@ std::string CutUtf8(const std::string& Text, size_t MaxBytes) {
 TMediaResult StripMelodyHeader(const std::string& Source, const std::string& Dest, int N) {
   try {
     TSourceFile In;
-    TTargetFile Out;
+    platform::AtomicFile Out;
     std::string Error;
-    if (!In.Open(Source, Error) || !Out.Open(Dest, Error) ||
-        !CopyFrom(In, std::max(N, 0), Out, Error) || !Out.Commit(Error))
-      return TMediaResult::Failure(Error);
+    if (!In.Open(Source, Error)) return TMediaResult::Failure(Error);
+    if (!Out.Open(Dest)) return TMediaResult::Failure(Out.Error());
+    if (!CopyFrom(In, std::max(N, 0), Out, Error)) return TMediaResult::Failure(Error);
+    if (!Out.Commit()) return TMediaResult::Failure(Out.Error());
     return TMediaResult::Success();
   } catch (const std::bad_alloc&) {
     return TMediaResult::Failure("out of memory");
@@ -201,12 +202,14 @@ TMediaResult AddMelodyHeader(const std::string& Source, const std::string& Dest,
                              const std::string& PhoneName, int N) {
   try {
     TSourceFile In;
-    TTargetFile Out;
+    platform::AtomicFile Out;
     std::string Error;
     const std::string Header = MelodyHeader(PhoneName, N);
-    if (!In.Open(Source, Error) || !Out.Open(Dest, Error)) return TMediaResult::Failure(Error);
+    if (!In.Open(Source, Error)) return TMediaResult::Failure(Error);
+    if (!Out.Open(Dest)) return TMediaResult::Failure(Out.Error());
     Out.Write(Header.data(), Header.size());
-    if (!CopyFrom(In, 0, Out, Error) || !Out.Commit(Error)) return TMediaResult::Failure(Error);
+    if (!CopyFrom(In, 0, Out, Error)) return TMediaResult::Failure(Error);
+    if (!Out.Commit()) return TMediaResult::Failure(Out.Error());
     return TMediaResult::Success();
   } catch (const std::bad_alloc&) {
     return TMediaResult::Failure("out of memory");

@@ -1,6 +1,6 @@
-// Local file access of the media conversions: a source read with known size,
-// and a target that is written under a temporary name and renamed into place
-// only when complete, so no half-written target is ever left behind.
+// Local file access of the media conversions: a source read with known size.
+// Targets are written with platform::AtomicFile, so no half-written target is
+// ever left behind.
 #pragma once
 
 #include <cstdint>
@@ -34,28 +34,3 @@ class TSourceFile {
   int64_t Size_ = 0;
 };
 
-// A target file written in full or not at all.
-class TTargetFile {
- public:
-  TTargetFile() = default;
-  ~TTargetFile();  // removes the temporary file unless Commit succeeded
-  TTargetFile(const TTargetFile&) = delete;
-  TTargetFile& operator=(const TTargetFile&) = delete;
-
-  // Creates the temporary file beside FileName; on failure Error tells why.
-  bool Open(const std::string& FileName, std::string& Error);
-  // Writes all Count bytes; false on failure (remembered until Commit).
-  bool Write(const void* Data, size_t Count);
-  // Flushes the temporary file and renames it to the target name. After a
-  // failed write, or when the rename fails, the temporary file is removed, the
-  // target is left as it was and Error tells why.
-  bool Commit(std::string& Error);
-
- private:
-  void Discard();
-
-  std::string Target_;
-  std::string Temp_;
-  int Fd_ = -1;
-  int WriteErrno_ = 0;
-};

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/AtomicFile.h"
+
 namespace fs = std::filesystem;
 
 namespace catalogue {
@@ -52,23 +54,7 @@ bool TOutputTree::WriteFile(const std::string& rel, const std::string& bytes, st
   const fs::path path = root_ / rel;
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  const fs::path work = path.parent_path() / ("." + path.filename().string() + ".part");
-  {
-    std::ofstream out(work, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(work, ec);
-      error = "cannot write " + path.string();
-      return false;
-    }
-  }
-  fs::rename(work, path, ec);
-  if (ec) {
-    fs::remove(work, ec);
-    error = "cannot write " + path.string() + ": " + ec.message();
-    return false;
-  }
+  if (!platform::WriteFileAtomically(path.string(), bytes, {}, &error)) return false;
   written_.push_back(rel);
   return true;
 }
