@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 #include <array>
 #include <cstring>
@@ -127,43 +128,18 @@ bool LoadKey(Key& key, bool create) {
 
 // --- writing -------------------------------------------------------------
 
+// A new file is private (it may hold the proxy login); a rewrite keeps the
+// mode of the file it replaces.
 void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
-  const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-  QByteArray temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0)
-    throw TSettingsError(QStringLiteral("Не могу создать временный файл рядом с %1: %2")
-                             .arg(path, SystemError(errno)));
-  auto fail = [&](const QString& what, int err) {
-    close(fd);
-    unlink(temp.constData());
-    throw TSettingsError(QStringLiteral("%1 %2: %3").arg(what, path, SystemError(err)));
-  };
-  struct stat st{};
-  fchmod(fd, stat(target.constData(), &st) == 0 ? (st.st_mode & 0777) : 0600);
-  qsizetype put = 0;
-  while (put < bytes.size()) {
-    ssize_t n = write(fd, bytes.constData() + put, static_cast<std::size_t>(bytes.size() - put));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(QStringLiteral("Ошибка записи файла"), n < 0 ? errno : ENOSPC);
-    put += n;
-  }
-  if (fsync(fd) != 0) fail(QStringLiteral("Ошибка записи файла"), errno);
-  if (close(fd) != 0) {
-    const int err = errno;
-    unlink(temp.constData());
-    throw TSettingsError(QStringLiteral("Ошибка записи файла %1: %2").arg(path, SystemError(err)));
-  }
-  if (rename(temp.constData(), target.constData()) != 0) {
-    const int err = errno;
-    unlink(temp.constData());
-    throw TSettingsError(QStringLiteral("Не могу заменить файл %1: %2").arg(path, SystemError(err)));
-  }
-  const int dfd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
+  const bool existed = QFileInfo::exists(path);
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    throw TSettingsError(QStringLiteral("Не могу создать временный файл рядом с %1: %2").arg(path, out.errorString()));
+  if (!existed) out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (out.write(bytes) != bytes.size() || !out.commit()) {
+    const QString what = out.error() == QFileDevice::RenameError ? QStringLiteral("Не могу заменить файл")
+                                                                  : QStringLiteral("Ошибка записи файла");
+    throw TSettingsError(QStringLiteral("%1 %2: %3").arg(what, path, out.errorString()));
   }
 }
 
