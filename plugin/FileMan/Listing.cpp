@@ -138,18 +138,27 @@ bool ChangePhoneDir(const std::string& Folder) {
   return Sent && S.Connected;
 }
 
-TListing* FindCachedListing() {
-  const auto Found = FMState.ListingCache.find(FMState.CurrentPath);
+TListing* FindCachedListing() { return FindCachedListing(FMState.CurrentPath); }
+
+TListing* FindCachedListing(const std::string& Folder) {
+  const auto Found = FMState.ListingCache.find(Folder);
   return Found == FMState.ListingCache.end() ? nullptr : Found->second.get();
+}
+
+TListing* SelectListing(const std::string& Folder) {
+  FMState.Listing = FindCachedListing(Folder);
+  return FMState.Listing;
 }
 
 bool IsPhoneFolder(const std::string& Folder) {
   return Folder == "/" || FMState.PIMS || FMState.ModelDirs.IndexOf(Folder) >= 0;
 }
 
-TListing* ListFolder() {
+TListing* ListFolder() { return ListFolder(FMState.CurrentPath); }
+
+TListing* ListFolder(const std::string& Folder) {
   TFileManState& S = FMState;
-  const std::string Path = S.CurrentPath;
+  const std::string Path = Folder;
   // A folder the model lacks is no alias of the root: it has no listing.
   if (S.Connected && !IsPhoneFolder(Path)) {
     S.DirLine.clear();
@@ -159,7 +168,7 @@ TListing* ListFolder() {
   const std::string Line = FindFolderLine(Path);
   const std::string PhonePath = S.PIMS ? Path : GetAttrValue(Line, "alias");
   S.DirLine = S.PIMS ? std::string() : Line;
-  TListing* Result = FindCachedListing();
+  TListing* Result = FindCachedListing(Path);
   if (!Result) Result = FetchListing(Path, PhonePath);
   S.Reply.clear();
   S.Listing = Result;
@@ -178,28 +187,30 @@ TListing* SelectListingOf(const std::string& Path, std::string& Name) {
     Name = EntryName(Path);
   }
   TListing* List = ListFolder();
-  if (!Folder.empty() && Folder != S.CurrentPath) {
-    // Another folder's listing, never the current one in its place.
-    const auto Found = S.ListingCache.find(Folder);
-    List = Found != S.ListingCache.end() ? Found->second.get() : nullptr;
-  }
+  // Another folder's listing, never the current one in its place.
+  if (!Folder.empty() && Folder != S.CurrentPath) List = FindCachedListing(Folder);
   S.Listing = List;
   return List;
 }
 
 }  // namespace
 
+const TListEntry* FindEntry(const TListing* List, std::string_view Name) {
+  const int At = List ? List->IndexOf(Name) : -1;
+  return At == -1 ? nullptr : &List->Items[At];
+}
+
 bool EntryExists(const std::string& Path) {
   std::string Name;
   const TListing* List = SelectListingOf(Path, Name);
-  return List && List->IndexOf(Name) != -1;
+  return FindEntry(List, Name) != nullptr;
 }
 
 int32_t EntrySize(const std::string& Path) {
   std::string Name;
   const TListing* List = SelectListingOf(Path, Name);
-  const int At = List ? List->IndexOf(Name) : -1;
-  return At == -1 ? 0 : List->Items[At].Value;
+  const TListEntry* Entry = FindEntry(List, Name);
+  return Entry ? Entry->Value : 0;
 }
 
 void UpdateListingEntry(const std::string& Name, int32_t Size) {

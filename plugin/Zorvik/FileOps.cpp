@@ -94,17 +94,6 @@ std::string FolderLine(const std::string& Folder) {
 
 int32_t NumberAttr(const std::string& Line, const char* Name) { return DecimalValue(GetAttrValue(Line, Name)); }
 
-// Puts Folder's listing into the cache (from the phone when it is not there
-// yet), so that its entries are looked up in it and never in the listing of
-// the folder being enumerated.
-void CacheListingOf(const std::string& Folder) {
-  TFileManState& S = FMState;
-  const std::string Enumerated = S.CurrentPath;
-  S.CurrentPath = Folder;
-  ListFolder();
-  S.CurrentPath = Enumerated;
-}
-
 // Whether a transfer in Folder must enter it first; Folder becomes the folder
 // the phone was last asked to enter.
 bool MustEnter(const std::string& Folder) {
@@ -135,13 +124,14 @@ int32_t WithAbort(int32_t Result) {
   return Result == FS_FILE_OK && FMState.Aborted ? FS_FILE_USERABORT : Result;
 }
 
-// The first numbered melody name that Folder does not hold, or none.
+// The first numbered melody name that Folder's cached listing does not hold, or none.
 std::optional<std::string> FreeMelodySlot(const std::string& Folder, const std::string& Line) {
   const std::string Prefix = GetAttrValue(Line, "mask") == "melody$$" ? "melody" : "";
   const int32_t Slots = NumberAttr(Line, "maxfiles");
+  const TListing* Listing = FindCachedListing(Folder);
   for (int32_t N = 1; N <= Slots; ++N) {
     std::string Candidate = Prefix + PadNumber(N, 2) + ".mel";
-    if (!EntryExists(PathIn(Folder, Candidate))) return Candidate;
+    if (!FindEntry(Listing, Candidate)) return Candidate;
   }
   return std::nullopt;
 }
@@ -158,8 +148,8 @@ int32_t GetFile(const std::string& RemoteName, THostName& LocalName, int32_t Cop
 
   const std::string Folder = ParentPath(Remote);
   const std::string Line = FolderLine(Folder);
-  CacheListingOf(Folder);
-  if (EntrySize(Remote) == 0) return FS_FILE_NOTFOUND;
+  const TListEntry* Entry = FindEntry(ListFolder(Folder), EntryName(Remote));
+  if (!Entry || Entry->Value == 0) return FS_FILE_NOTFOUND;
 
   const std::string Kind = GetAttrValue(Line, "ext");
   const std::string SourceExt = LoweredExtension(Remote);
@@ -215,7 +205,7 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
     RemoteName.WriteBack(SuiteHostTarget(RemoteName.Original(), Suite.Suffix, SourceExt));
   }
 
-  CacheListingOf(Folder);
+  ListFolder(Folder);
   const bool Melody = S.AutoMmfMel && Kind == "mel" && SourceExt == ".mmf";
   if (Melody) {
     const std::optional<std::string> Slot = FreeMelodySlot(Folder, Line);
@@ -242,7 +232,8 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   if (Work) Upload = Work->Path();
 
   const std::string Remote = PathIn(Folder, Name);
-  const bool Exists = EntryExists(Remote);
+  // The erase and the upload keep the folder's listing up to date.
+  const bool Exists = FindEntry(SelectListing(Folder), Name) != nullptr;
   if (Exists && !(CopyFlags & FS_COPYFLAGS_OVERWRITE)) return FS_FILE_EXISTS;
   bool ChangeDir = MustEnter(Folder);
   if (Exists) {
@@ -262,8 +253,7 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
 FsBool DeleteFile(const std::string& RemoteName) {
   const std::string Remote = NormalizePath(RemoteName);
   const std::string Folder = ParentPath(Remote);
-  CacheListingOf(Folder);
-  if (!EntryExists(Remote)) return FS_FALSE;
+  if (!FindEntry(ListFolder(Folder), EntryName(Remote))) return FS_FALSE;
   std::string Status;
   ErasePhoneFile(Remote, MustEnter(Folder), Status);
   return TransferResult(Status, FS_FILE_WRITEERROR) == FS_FILE_OK ? FS_TRUE : FS_FALSE;
@@ -277,10 +267,10 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
   const std::string NewFolder = ParentPath(New);
   if (S.Connected && !IsPhoneFolder(OldFolder)) return FS_FILE_NOTFOUND;
   if (S.Connected && !IsPhoneFolder(NewFolder)) return FS_FILE_WRITEERROR;
-  CacheListingOf(OldFolder);
-  CacheListingOf(NewFolder);
-  if (!EntryExists(Old)) return FS_FILE_NOTFOUND;
-  if (EntryExists(New)) {
+  ListFolder(OldFolder);
+  ListFolder(NewFolder);
+  if (!FindEntry(FindCachedListing(OldFolder), EntryName(Old))) return FS_FILE_NOTFOUND;
+  if (FindEntry(FindCachedListing(NewFolder), EntryName(New))) {
     if (!OverWrite) return FS_FILE_EXISTS;
     // A file copied onto itself and then erased would be lost.
     if (New == Old) return FS_FILE_OK;
@@ -293,13 +283,13 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
   ReadPhoneFile(Old, Copy.Path(), MustEnter(OldFolder), Status);
   if (const int32_t Read = TransferResult(Status, FS_FILE_READERROR); Read != FS_FILE_OK) return Read;
 
-  EntryExists(New);  // the upload enters the new name into the new folder's listing
+  SelectListing(NewFolder);  // the upload enters the new name into it
   WritePhoneFile(Copy.Path(), New, MustEnter(NewFolder), Status);
   if (const int32_t Written = TransferResult(Status, FS_FILE_WRITEERROR); Written != FS_FILE_OK) return Written;
   const bool Aborted = S.Aborted;
 
   if (Move) {
-    EntryExists(Old);  // the erase removes the name from the old folder's listing
+    SelectListing(OldFolder);  // the erase removes the name from it
     ErasePhoneFile(Old, MustEnter(OldFolder), Status);
     DisconnectIfLost(Status);
   }
