@@ -11,7 +11,6 @@
 
 #include "FileMan/Exchange.h"
 #include "FileMan/ModelFile.h"
-#include "FileMan/OverlappedReply.h"
 #include "FileMan/Paths.h"
 #include "FileMan/State.h"
 #include "FileMan/Transfer.h"
@@ -51,6 +50,24 @@ bool TakeHeader(const std::string& Line) {
 bool IsHeaderError(const std::string& Line) {
   return Line != Download.Command && Line.find("ERROR") != std::string::npos;
 }
+
+// The header phase, in either mode: the header line is answered with "##>"
+// and opens the data phase; an error line ends the download as the phone
+// says; any other line is passed over.
+void TakeHeaderPhaseLine(const std::string& Line) {
+  TFileManState& S = FMState;
+  if (TakeHeader(Line)) {
+    MarkActivity();
+    SendLine("##>");
+    Download.HeaderTaken = true;
+  } else if (IsHeaderError(Line)) {
+    S.Reply = Line;
+    S.ReplyState = kReplyIdle;
+  }
+}
+
+// Neither the header nor an error line has come yet.
+bool AwaitingHeader() { return !Download.HeaderTaken && FMState.ReplyState != kReplyIdle; }
 
 void SkipSpaces(std::string_view& Text) {
   while (!Text.empty() && Text[0] == ' ') Text.remove_prefix(1);
@@ -125,18 +142,11 @@ void ReadBlocking() {
   TFileManState& S = FMState;
   SendCommand(Download.Command);
   std::string Line;
-  while (!Download.HeaderTaken && ReadLine(PortHandle, Line, kLineTimeoutMs)) {
-    if (TakeHeader(Line)) {
-      Download.HeaderTaken = true;
-      WriteLine(PortHandle, "##>");
-    } else if (IsHeaderError(Line)) {
-      S.Reply = Line;
-      S.ReplyState = kReplyIdle;
-      return;
-    } else {
-      platform::ProcessPendingMessages();
-    }
+  while (AwaitingHeader() && ReadLine(PortHandle, Line, kLineTimeoutMs)) {
+    TakeHeaderPhaseLine(Line);
+    if (AwaitingHeader()) platform::ProcessPendingMessages();
   }
+  if (S.ReplyState == kReplyIdle) return;  // the phone's error line
   S.Reply.clear();
   const porttrace::DataPhase Data;  // the records go into the trace as blocks
   while (Download.HeaderTaken && S.ReplyState != kReplyIdle &&
@@ -165,18 +175,7 @@ void OnReadChunk(std::string_view Chunk) {
   TFileManState& S = FMState;
   S.Reply += Chunk;
   std::string Line;
-  while (!Download.HeaderTaken && CutLine(S.Reply, Line)) {
-    if (Line.empty()) continue;
-    if (TakeHeader(Line)) {
-      MarkActivity();
-      WriteOverlapped("##>\r\n");
-      Download.HeaderTaken = true;
-    } else if (IsHeaderError(Line)) {
-      S.Reply = Line;
-      S.ReplyState = kReplyIdle;
-      return;
-    }
-  }
+  while (AwaitingHeader() && CutLine(S.Reply, Line)) TakeHeaderPhaseLine(Line);
   if (Download.HeaderTaken) ScanRecords();
 }
 

@@ -8,6 +8,7 @@
 #include "FileMan/Session.h"
 #include "FileMan/State.h"
 #include "FileMan/Upload.h"
+#include "PortTrace.h"
 #include "comKit.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
@@ -35,13 +36,7 @@ void CollectBlockingReply(const std::string& Command, bool IsListing) {
   }
   RemoveAll(S.Reply, "##>");
   S.Busy = false;
-  if (Complete) return;
-  if (PortLost()) {
-    S.Connected = false;
-    S.Reply = "\r\nDISCONNECT";
-  } else {
-    S.Reply = "\r\nTIMEOUT";
-  }
+  if (!Complete) S.Reply = "\r\n" + LostOrTimedOut();
 }
 
 void CollectOverlappedReply(const std::string& Command) {
@@ -91,12 +86,16 @@ void ListingProgressTick() {
   ReportProgress(kListingTitle, kListingTitle, "", S.Progress);
 }
 
-void SendLine(const std::string& Text) {
-  if (FMState.NewFMMode)
-    WriteLine(PortHandle, Text);
-  else
-    WriteOverlapped(Text + "\r\n");
+void SendBytes(std::string_view Bytes) {
+  if (!FMState.NewFMMode) {
+    WriteOverlapped(Bytes);  // the overlapped port traces what it writes itself
+    return;
+  }
+  if (!porttrace::BlockWrite::On()) porttrace::Sent(Bytes);
+  WriteText(PortHandle, Bytes.data(), Bytes.size());
 }
+
+void SendLine(const std::string& Text) { SendBytes(Text + "\r\n"); }
 
 void SendCommand(const std::string& Command) {
   TFileManState& S = FMState;

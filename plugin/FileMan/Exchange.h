@@ -11,6 +11,9 @@ inline constexpr int kLineTimeoutMs = 5000;
 // the text before it (Body). Status is "OK", the phone's error line,
 // "TIMEOUT" after silence or "DISCONNECT" when the phone hung up.
 void ExecCommand(const std::string& Command, std::string& Status, std::string& Body);
+// Bytes as they are, in either mode; they go into the protocol trace unless
+// the caller traced them as a block (porttrace::BlockWrite).
+void SendBytes(std::string_view Bytes);
 // Text + CR LF in either mode.
 void SendLine(const std::string& Text);
 // Opens an exchange: discards every byte that arrived before (a late reply

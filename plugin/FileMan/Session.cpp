@@ -53,6 +53,12 @@ bool PortLost() {
   return FMState.CommPort && FMState.CommPort->IsOpen() && FMState.CommPort->WorkerEnded();
 }
 
+std::string LostOrTimedOut() {
+  if (!PortLost()) return "TIMEOUT";
+  FMState.Connected = false;
+  return "DISCONNECT";
+}
+
 uint8_t OpenPhoneSession() {
   TFileManState& S = FMState;
   // A port left open by a session whose line was lost goes first.

@@ -75,15 +75,7 @@ int TransferPercent() {
   return static_cast<int>((Done * 100 + S.TransferSize / 2) / S.TransferSize);
 }
 
-void SetBlockingFailure() {
-  TFileManState& S = FMState;
-  if (PortLost()) {
-    S.Connected = false;
-    S.Reply = "DISCONNECT";
-  } else {
-    S.Reply = "TIMEOUT";
-  }
-}
+void SetBlockingFailure() { FMState.Reply = LostOrTimedOut(); }
 
 bool CutLine(std::string& Text, std::string& Line) {
   const size_t Cr = Text.find('\r');

@@ -94,10 +94,7 @@ void SendBlock() {
   S.TransferDone += static_cast<int32_t>(Got);
   porttrace::Block('>', S.UploadBuffer.data(), Got);
   const porttrace::BlockWrite Block;  // the block is in the trace as its size and CRC
-  if (S.NewFMMode)
-    WriteText(PortHandle, S.UploadBuffer.data(), Got);
-  else
-    WriteOverlapped(std::string_view(S.UploadBuffer.data(), Got));
+  SendBytes(std::string_view(S.UploadBuffer.data(), Got));
   if (ReportTransferProgress(kTitle)) {
     static_cast<TUploadName&>(Upload.Abandoned) = Upload.Current;
     Upload.Abandoned.Pending = true;
