@@ -584,19 +584,26 @@ void TMainForm::ShowGame(const QString& text) {
   Label8->setText(game->Owner);
   Memo1->setPlainText(game->Desc);
   Memo2->setText(ServerAddress + QStringLiteral("Base/games/") + game->File + QStringLiteral(".jad"));
+  ShowScreenshot(game->Screen);
+  ShowGameFiles(game->File);
+}
 
-  const QString screen = QStringLiteral("Base/screen/") + game->Screen;
-  if (IsSafeCatalogueFileName(game->Screen) && FileExists(screen)) {
-    ShowPicture(ProgramPath(screen));
+void TMainForm::ShowScreenshot(const QString& screen) {
+  const QString path = QStringLiteral("Base/screen/") + screen;
+  if (IsSafeCatalogueFileName(screen) && FileExists(path)) {
+    ShowPicture(ProgramPath(path));
     SpeedButton3->hide();
   } else {
     ShowPicture(ProgramPath(QStringLiteral("Base/screen/noscr.gif")));
     SpeedButton3->show();
   }
+}
+
+void TMainForm::ShowGameFiles(const QString& file) {
   // A file name with path parts never names a file here: its game counts as
   // not downloaded.
-  const bool safe = IsSafeCatalogueFileName(game->File);
-  const QString base = QStringLiteral("Base/games/") + game->File;
+  const bool safe = IsSafeCatalogueFileName(file);
+  const QString base = QStringLiteral("Base/games/") + file;
   const bool jar = safe && FileExists(base + QStringLiteral(".jar"));
   const bool jad = safe && FileExists(base + QStringLiteral(".jad"));
   if (!jar && !jad) SpeedButton2->show();

@@ -210,6 +210,11 @@ class TMainForm : public QMainWindow {
   void ApplyStartupSettings();
   void ShowModelOrFolder(const QString& text);
   void ShowGame(const QString& text);
+  // The game's screenshot, or the stand-in with the download button.
+  void ShowScreenshot(const QString& screen);
+  // The facts and the download or install button by which of the game's
+  // two files are present.
+  void ShowGameFiles(const QString& file);
   void ShowNews();
   void ApplyDisp(int disp);
   void SetTreeItems(const TOutline& nodes);
