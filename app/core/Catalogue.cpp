@@ -26,19 +26,34 @@ const std::array<char16_t, 256>& Windows1251Table() {
 }
 
 // Calls each(line) for every line of text (ended by CR LF, a lone CR or a
-// lone LF; no empty line after a final break) until it returns false.
+// lone LF; no empty line after a final break) until it returns false.  The
+// breaks are found by the views' own (vectorised) searches.
 template <typename View, typename Each>
 void ForEachLine(View text, Each&& each) {
-  qsizetype start = 0;
+  using Char = typename View::value_type;
   const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const auto c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    if (!each(text.sliced(start, i - start))) return;
-    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-    start = i + 1;
+  qsizetype lf = -1;  // the next LF from start on (n when none)
+  for (qsizetype start = 0; start < n;) {
+    if (lf < start) {
+      lf = text.indexOf(Char(u'\n'), start);
+      if (lf < 0) lf = n;
+    }
+    const qsizetype cr = text.first(lf).indexOf(Char(u'\r'), start);
+    const qsizetype end = cr < 0 ? lf : cr;
+    if (!each(text.sliced(start, end - start)) || end == n) return;
+    start = end + 1;
+    if (end == cr && start < n && text[start] == Char(u'\n')) ++start;
   }
-  if (start < n) each(text.sliced(start));
+}
+
+// The value that begins at `start` of a line and runs up to the next double
+// quote; empty when it is not closed.
+template <typename View>
+View ValueFrom(View line, qsizetype start) {
+  if (start > line.size()) return {};
+  const qsizetype end = line.indexOf(typename View::value_type(u'"'), start);
+  if (end < 0) return {};
+  return line.sliced(start, end - start);
 }
 
 // The value of attribute `attr` on a line, as a piece of the line; empty
@@ -48,11 +63,7 @@ View AttributeIn(View line, View attr) {
   if (attr.isEmpty()) return {};
   const qsizetype at = line.indexOf(attr);
   if (at < 0) return {};
-  const qsizetype start = at + attr.size() + 2;  // behind the letters and `="`
-  if (start > line.size()) return {};
-  const qsizetype end = line.indexOf(typename View::value_type(u'"'), start);
-  if (end < 0) return {};
-  return line.sliced(start, end - start);
+  return ValueFrom(line, at + attr.size() + 2);  // behind the letters and `="`
 }
 
 // Catalogue lines are told apart by their first characters; the tags are
@@ -61,9 +72,20 @@ bool Begins(QByteArrayView line, QByteArrayView tag) {
   return line.size() >= tag.size() && std::memcmp(line.data(), tag.data(), size_t(tag.size())) == 0;
 }
 
+// A game's detail line is "<" and the name of its one attribute, so the
+// attribute's letters first occur right behind the "<".
+struct TGameDetail {
+  QByteArrayView Tag;
+  QString TJavaBaseItem::*Field;
+};
+constexpr TGameDetail kGameDetails[] = {
+    {"<size", &TJavaBaseItem::Size},   {"<file", &TJavaBaseItem::File},
+    {"<screen", &TJavaBaseItem::Screen}, {"<owner", &TJavaBaseItem::Owner},
+    {"<desc", &TJavaBaseItem::Desc},
+};
+
 // One Windows-1251 piece of a line decoded through the table.
-QString Decoded(QByteArrayView bytes) {
-  const std::array<char16_t, 256>& table = Windows1251Table();
+QString Decoded(QByteArrayView bytes, const std::array<char16_t, 256>& table = Windows1251Table()) {
   QString text(bytes.size(), Qt::Uninitialized);
   char16_t* out = reinterpret_cast<char16_t*>(text.data());
   for (const char byte : bytes) *out++ = table[static_cast<unsigned char>(byte)];
@@ -137,7 +159,12 @@ bool TOutlineBuilder::Add(qsizetype blanks, const QString& text) {
 // the tree built from that outline.
 class TCatalogueReader {
  public:
-  explicit TCatalogueReader(qsizetype fileSize) { outline_.reserve(fileSize / 8); }
+  // Room for what a file of that size usually holds; pages are only taken
+  // as they are filled.
+  explicit TCatalogueReader(qsizetype fileSize) {
+    Games.reserve(size_t(fileSize / 128));
+    outline_.reserve(fileSize / 6);
+  }
 
   // False after the "<end>" line.
   bool Line(QByteArrayView line);
@@ -156,6 +183,7 @@ class TCatalogueReader {
   // given in the file's bytes and decoded.
   void OutlineName(int blanks, QByteArrayView name, const QString& decoded);
 
+  const std::array<char16_t, 256>& table_ = Windows1251Table();
   QByteArray outline_;
   TOutlineBuilder tree_;
   bool treeStopped_ = false;
@@ -205,12 +233,11 @@ bool TCatalogueReader::Line(QByteArrayView line) {
   } else if (!Games.empty()) {
     // Detail lines belong to the game read last; before the first game
     // there is none and they are skipped.
-    TJavaBaseItem& game = Games.back();
-    if (Begins(line, "<size")) game.Size = Decoded(attr("size"));
-    else if (Begins(line, "<file")) game.File = Decoded(attr("file"));
-    else if (Begins(line, "<screen")) game.Screen = Decoded(attr("screen"));
-    else if (Begins(line, "<owner")) game.Owner = Decoded(attr("owner"));
-    else if (Begins(line, "<desc")) game.Desc = Decoded(attr("desc"));
+    for (const auto& [tag, field] : kGameDetails) {
+      if (!Begins(line, tag)) continue;
+      Games.back().*field = Decoded(ValueFrom(line, tag.size() + 2), table_);
+      break;
+    }
   }
   return !Begins(line, "<end>");
 }

@@ -35,6 +35,9 @@ class CatalogueTest : public ::testing::Test {
   void Write(const QStringList& lines, bool finalBreak = true) {
     QString text = lines.join(QStringLiteral("\r\n"));
     if (finalBreak) text += QStringLiteral("\r\n");
+    WriteText(text);
+  }
+  void WriteText(const QString& text) {
     std::optional<QByteArray> bytes = EncodeWindows1251(text);
     ASSERT_TRUE(bytes.has_value());
     QFile f(Path("Javadata.xml"));
@@ -201,6 +204,33 @@ TEST_F(CatalogueTest, EndLineAndEndOfFile) {
   ASSERT_TRUE(r.Error.isEmpty());
   EXPECT_EQ(cat.GameCount(), 1);
   EXPECT_EQ(Flat(r.Tree), (QStringList{"M", " G", "Новости"}));
+}
+
+TEST_F(CatalogueTest, EveryKindOfLineBreakEndsALine) {
+  // Each text holds, line by line: a model, a folder, a game with its size
+  // and description, an empty line, a second game, "<end>".
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"CR LF", "<model name=\"M\">\r\n<folder name=\"F\">\r\n<game name=\"G\">\r\n<size=\"1\">\r\n"
+                "<desc=\"d\">\r\n\r\n<game name=\"H\">\r\n<end>\r\n"},
+      {"LF", "<model name=\"M\">\n<folder name=\"F\">\n<game name=\"G\">\n<size=\"1\">\n<desc=\"d\">\n\n"
+             "<game name=\"H\">\n<end>"},
+      {"CR", "<model name=\"M\">\r<folder name=\"F\">\r<game name=\"G\">\r<size=\"1\">\r<desc=\"d\">\r\r"
+             "<game name=\"H\">\r<end>\r"},
+      {"mixed", "<model name=\"M\">\r<folder name=\"F\">\n<game name=\"G\">\r\n<size=\"1\">\r<desc=\"d\">\n\r"
+                "<game name=\"H\">\r\n<end>"},
+  };
+  for (const Case& c : cases) {
+    WriteText(QString::fromUtf8(c.text));
+    TCatalogueLoadResult r = Load();
+    ASSERT_TRUE(r.Error.isEmpty()) << c.name << ": " << r.Error.toStdString();
+    EXPECT_EQ(Flat(r.Tree), (QStringList{"M", " F", "  G", "  H", "Новости"})) << c.name;
+    ASSERT_EQ(cat.GameCount(), 2) << c.name;
+    EXPECT_EQ(cat.Games[0].Size, QStringLiteral("1")) << c.name;
+    EXPECT_EQ(cat.Games[0].Desc, QStringLiteral("d")) << c.name;
+  }
 }
 
 TEST_F(CatalogueTest, MissingOrUnclosedAttributesGiveEmptyValues) {
