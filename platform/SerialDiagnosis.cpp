@@ -163,7 +163,8 @@ PortDiagnosis DiagnoseComPort(int n) {
     switch (err) {
       case EACCES:
       case EPERM:
-        if (const group* g = getgrgid(st.st_gid)) d.group = g->gr_name;
+        if (st.st_gid != 0 && (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
+          if (const group* g = getgrgid(st.st_gid)) d.group = g->gr_name;
         return fail(PortFailure::NoPermission, err);
       case EBUSY: return fail(PortFailure::Busy, err);
       case ENOENT:

@@ -43,7 +43,9 @@ struct PortDiagnosis {
   PortFailure failure = PortFailure::None;
   int error = 0;               // errno of the failed open
   SerialDeviceInfo info;       // info.path empty: COM n resolves to nothing
-  std::string group;           // the device's group (NoPermission)
+  // NoPermission: the device's group when joining it gives read and write;
+  // empty for the root group and for a group the mode does not let in.
+  std::string group;
   std::string holder;          // DeviceHolder (Busy); empty when unseen
 };
 

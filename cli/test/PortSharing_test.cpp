@@ -107,7 +107,7 @@ TEST_P(PortSharing, SecondHostIsToldWhoHoldsThePhoneAndThirdGetsItBack) {
 
 INSTANTIATE_TEST_SUITE_P(Accounts, PortSharing, ::testing::Bool(), ParamName);
 
-TEST(PortPermission, DeniedDeviceNamesItsGroupAndTheWaysOut) {
+TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
   std::optional<Account> as = clitest::TestAccount();
   if (!as) GTEST_SKIP() << "needs root to run the client as an account without access to the device";
   const fs::path work = fs::temp_directory_path() / ("port-permission-" + std::to_string(getpid()));
@@ -118,19 +118,38 @@ TEST(PortPermission, DeniedDeviceNamesItsGroupAndTheWaysOut) {
     o.root = work / "phone";
     phonesim::PhoneSim sim(o);
     const std::string port = sim.slavePath();
-    ASSERT_EQ(chmod(port.c_str(), 0620), 0);
+    const std::string denied =
+        "zorvik-cli: Ошибка соединения с телефоном на " + port + ". Нет прав на открытие устройства " + port;
+    const std::string udev =
+        "Выход: правило udev из пакета (60-zorvik.rules) даёт доступ вошедшему пользователю, переподключите кабель";
+    // Joining the device's group is offered only where it lets the account
+    // in, and never for the root group.
     struct stat st {};
     ASSERT_EQ(stat(port.c_str(), &st), 0);
-    const group* g = getgrgid(st.st_gid);
+    const group* g = getgrnam("dialout");
     ASSERT_NE(g, nullptr);
     const std::string name = g->gr_name;
-    clitest::Finished r = RunCli(work, {"--port", port, "info"}, as);
-    EXPECT_EQ(r.code, 3);
-    EXPECT_EQ(r.err, "zorvik-cli: Ошибка соединения с телефоном на " + port +
-                         ". Нет прав на открытие устройства " + port + " (группа " + name +
-                         "). Выход: правило udev из пакета (60-zorvik.rules) даёт доступ вошедшему "
-                         "пользователю, переподключите кабель; или вступите в группу устройства: sudo "
-                         "usermod -aG " + name + " $USER, затем войдите в систему заново.\n");
+    const gid_t dialout = g->gr_gid;
+    const struct {
+      mode_t mode;
+      gid_t gid;
+      std::string err;
+    } cases[] = {
+        {0660, dialout,
+         denied + " (группа " + name + "). " + udev + "; или вступите в группу устройства: sudo usermod -aG " + name +
+             " $USER, затем войдите в систему заново.\n"},
+        {0620, dialout, denied + ". " + udev + ".\n"},
+        {0600, dialout, denied + ". " + udev + ".\n"},
+        {0660, 0, denied + ". " + udev + ".\n"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.mode) + " gid " + std::to_string(c.gid));
+      ASSERT_EQ(chown(port.c_str(), st.st_uid, c.gid), 0);
+      ASSERT_EQ(chmod(port.c_str(), c.mode), 0);
+      clitest::Finished r = RunCli(work, {"--port", port, "info"}, as);
+      EXPECT_EQ(r.code, 3);
+      EXPECT_EQ(r.err, c.err);
+    }
     EXPECT_TRUE(sim.commandLog().empty());
 
     // A device path in a folder the account may not look into is one line too.

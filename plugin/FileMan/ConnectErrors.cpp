@@ -56,8 +56,10 @@ std::string PortOpenFailureCause(int Port, int OpenError) {
       return "Нет прав на открытие устройства " + Device +
              (D.group.empty() ? std::string() : " (группа " + D.group + ")") +
              ". Выход: правило udev из пакета (60-zorvik.rules) даёт доступ вошедшему "
-             "пользователю, переподключите кабель; или вступите в группу устройства: sudo usermod -aG " +
-             (D.group.empty() ? std::string("dialout") : D.group) + " $USER, затем войдите в систему заново.";
+             "пользователю, переподключите кабель" +
+             (D.group.empty() ? std::string(".")
+                              : "; или вступите в группу устройства: sudo usermod -aG " + D.group +
+                                    " $USER, затем войдите в систему заново.");
     case platform::PortFailure::Busy:
       return "Устройство " + Device + " занято: его держит " +
              (D.holder.empty() ? std::string("другая программа") : D.holder) + ".";
