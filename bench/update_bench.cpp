@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../app/test/core/QuietUpdateView.h"
+#include "app/test/core/QuietUpdateView.h"
 #include "core/Update.h"
 
 namespace {

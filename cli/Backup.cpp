@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/binding/PluginBinding.h"
+#include "binding/PluginBinding.h"
 #include "cli/CliSupport.h"
 #include "cli/Manifest.h"
 #include "cli/PhoneFolders.h"

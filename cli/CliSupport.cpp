@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/binding/PluginBinding.h"
-#include "app/binding/SuiteRebuild.h"
+#include "binding/PluginBinding.h"
+#include "binding/SuiteRebuild.h"
 #include "cli/Transfer.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/games/GameCheck.h"
+#include "games/GameCheck.h"
 
 namespace zorvikcli {
 

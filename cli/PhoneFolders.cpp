@@ -7,7 +7,7 @@
 
 #include "FileMan/FileMan.h"
 #include "FileMan/PhoneNames.h"
-#include "app/binding/PluginBinding.h"
+#include "binding/PluginBinding.h"
 #include "cli/CliSupport.h"
 
 namespace zorvikcli {

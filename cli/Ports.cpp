@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "cli/CliSupport.h"
-#include "plugin/comKit.h"
+#include "comKit.h"
 #include "platform/Paths.h"
 #include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <system_error>
 
-#include "app/binding/PluginBinding.h"
+#include "binding/PluginBinding.h"
 #include "cli/CliSupport.h"
 #include "cli/PhoneFolders.h"
 

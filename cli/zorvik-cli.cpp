@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/binding/PluginBinding.h"
+#include "binding/PluginBinding.h"
 #include "cli/Backup.h"
 #include "cli/CliSupport.h"
 #include "cli/InstallCheck.h"

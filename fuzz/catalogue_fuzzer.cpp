@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "app/core/Catalogue.h"
+#include "core/Catalogue.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "FuzzSupport.h"
-#include "app/games/Descriptor.h"
-#include "app/games/GameCheck.h"
+#include "games/Descriptor.h"
+#include "games/GameCheck.h"
 #include "platform/CodePage.h"
 
 namespace {

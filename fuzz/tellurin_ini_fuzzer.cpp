@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "FuzzSupport.h"
-#include "app/core/AppSettings.h"
+#include "core/AppSettings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/binding/PluginBinding.h"
+#include "binding/PluginBinding.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/fsplugin.h"
+#include "fsplugin.h"
 
 // The library file Tellurin loads from its own executable's folder.
 inline constexpr const char* kPluginFileName = "zorvik.so";

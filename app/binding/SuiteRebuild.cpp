@@ -1,9 +1,9 @@
-#include "app/binding/SuiteRebuild.h"
+#include "binding/SuiteRebuild.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/binding/PluginBinding.h"
+#include "binding/PluginBinding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/core/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <array>
 #include <cstring>
 
-#include "app/core/Catalogue.h"
+#include "core/Catalogue.h"
 
 namespace {
 

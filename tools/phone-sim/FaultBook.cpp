@@ -1,4 +1,4 @@
-#include "FaultBook.h"
+#include "tools/phone-sim/FaultBook.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "Layout.h"
+#include "tools/phone-sim/Layout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "PhoneFs.h"
+#include "tools/phone-sim/PhoneFs.h"
 
 namespace phonesim {
 

@@ -1,4 +1,4 @@
-#include "Pacer.h"
+#include "tools/phone-sim/Pacer.h"
 
 #include <algorithm>
 #include <cmath>

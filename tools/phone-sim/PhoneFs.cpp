@@ -1,4 +1,4 @@
-#include "PhoneFs.h"
+#include "tools/phone-sim/PhoneFs.h"
 
 #include <algorithm>
 #include <chrono>

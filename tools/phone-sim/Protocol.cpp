@@ -1,4 +1,4 @@
-#include "Protocol.h"
+#include "tools/phone-sim/Protocol.h"
 
 #include <fcntl.h>
 #include <unistd.h>

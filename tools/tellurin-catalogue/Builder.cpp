@@ -15,9 +15,9 @@
 #include "CatalogueText.h"
 #include "OutputTree.h"
 #include "Pictures.h"
-#include "app/games/GameCheck.h"
-#include "app/games/Jar.h"
-#include "app/games/PhoneProfiles.h"
+#include "games/GameCheck.h"
+#include "games/Jar.h"
+#include "games/PhoneProfiles.h"
 #include "core/Catalogue.h"
 #include "platform/CodePage.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/games/Descriptor.h"
+#include "games/Descriptor.h"
 #include "platform/CodePage.h"
 
 namespace catalogue {

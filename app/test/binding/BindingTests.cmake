@@ -5,7 +5,7 @@ foreach(kind complete init_only)
   add_library(binding_fake_${kind} MODULE ${CMAKE_CURRENT_LIST_DIR}/fake_plugin.c)
   set_target_properties(binding_fake_${kind} PROPERTIES PREFIX "" OUTPUT_NAME fake_${kind}
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-fixtures)
-  target_include_directories(binding_fake_${kind} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(binding_fake_${kind} PRIVATE zorvik_interface)
 endforeach()
 target_compile_definitions(binding_fake_init_only PRIVATE FAKE_INIT_ONLY)
 

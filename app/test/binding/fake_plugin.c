@@ -3,7 +3,7 @@
  * FsVersion).  What a real plug-in does is tested against zorvik.so. */
 #include <string.h>
 
-#include "plugin/fsplugin.h"
+#include "fsplugin.h"
 
 static FsLogProc log_proc;
 

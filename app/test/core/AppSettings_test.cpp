@@ -1,4 +1,4 @@
-#include "app/core/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/core/Catalogue.h"
+#include "core/Catalogue.h"
 #include "platform/test/TestFiles.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <map>
 #include <memory>
 
-#include "HttpFixture.h"
-#include "QuietUpdateView.h"
+#include "app/test/core/HttpFixture.h"
+#include "app/test/core/QuietUpdateView.h"
 #include "core/Update.h"
 
 namespace {

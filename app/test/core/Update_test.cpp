@@ -20,8 +20,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "HttpFixture.h"
-#include "QuietUpdateView.h"
+#include "app/test/core/HttpFixture.h"
+#include "app/test/core/QuietUpdateView.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

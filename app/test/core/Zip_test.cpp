@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <ostream>
 
-#include "HttpFixture.h"
+#include "app/test/core/HttpFixture.h"
 
 // Readable QString values in failure messages.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

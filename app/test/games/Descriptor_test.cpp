@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "JarMaker.h"
+#include "app/test/games/JarMaker.h"
 #include "games/GameCheck.h"
 #include "games/PhoneProfiles.h"
 

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "test/core/HttpFixture.h"
+#include "app/test/core/HttpFixture.h"
 #include "UiFixture.h"
 
 namespace ui_test {

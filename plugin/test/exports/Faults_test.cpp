@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ZorvikHost.h"
+#include "plugin/test/exports/ZorvikHost.h"
 #include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
 

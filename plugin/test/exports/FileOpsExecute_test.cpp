@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "FileOpsHost.h"
+#include "plugin/test/exports/FileOpsHost.h"
 
 namespace zorvik_test {
 namespace {

@@ -1,7 +1,7 @@
 // The file operations when things go wrong: host strings too short for a new
 // name, local files that cannot be read or written, pictures that cannot be
 // decoded, and a phone that hangs up in the middle of a transfer.
-#include "FileOpsHost.h"
+#include "plugin/test/exports/FileOpsHost.h"
 
 namespace zorvik_test {
 namespace {

@@ -1,6 +1,6 @@
 // Folders the phone does not have: nothing is listed, written or moved there,
 // and nothing lands in another folder (the root) in their place.
-#include "FileOpsHost.h"
+#include "plugin/test/exports/FileOpsHost.h"
 
 namespace zorvik_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ZorvikHost.h"
+#include "plugin/test/exports/ZorvikHost.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace zorvik_test {

@@ -3,7 +3,7 @@
 // game after FsCompileJava.
 #include <cstring>
 
-#include "FileOpsHost.h"
+#include "plugin/test/exports/FileOpsHost.h"
 
 namespace zorvik_test {
 namespace {

@@ -1,7 +1,7 @@
 // Copying, deleting and renaming single files through the real zorvik.so: the
 // folder rules (read-only, picture and melody conversion, numbered melodies,
 // suite names), the overwrite checks and what each leaves on both sides.
-#include "FileOpsHost.h"
+#include "plugin/test/exports/FileOpsHost.h"
 
 namespace zorvik_test {
 namespace {

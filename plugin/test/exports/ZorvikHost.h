@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/test/TestFiles.h"
-#include "plugin/fsplugin.h"
+#include "fsplugin.h"
 
 namespace zorvik_test {
 

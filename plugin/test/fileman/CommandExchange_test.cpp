@@ -1,5 +1,5 @@
 // The command exchange against the simulated phone in both port modes.
-#include "PhoneSession.h"
+#include "plugin/test/fileman/PhoneSession.h"
 #include "platform/Clock.h"
 
 namespace fileman_test {

@@ -1,5 +1,5 @@
 // The connect sequence against the simulated phone in both port modes.
-#include "PhoneSession.h"
+#include "plugin/test/fileman/PhoneSession.h"
 #include "platform/SerialPort.h"
 
 namespace fileman_test {

@@ -1,6 +1,6 @@
 // Downloads, uploads and erases against the simulated phone in both modes.
 #include "FileMan/Transfer.h"
-#include "PhoneSession.h"
+#include "plugin/test/fileman/PhoneSession.h"
 
 namespace fileman_test {
 namespace {

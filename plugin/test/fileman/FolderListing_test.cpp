@@ -1,5 +1,5 @@
 // Folder listings, their cache and folder changes against a phone.
-#include "PhoneSession.h"
+#include "plugin/test/fileman/PhoneSession.h"
 
 namespace fileman_test {
 namespace {

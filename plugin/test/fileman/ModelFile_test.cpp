@@ -1,6 +1,6 @@
 // The model description file: line splitting of real files, attribute
 // lookup, section selection and the folder table.
-#include "PhoneSession.h"
+#include "plugin/test/fileman/PhoneSession.h"
 
 namespace fileman_test {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/games/Jar.h"
+#include "games/Jar.h"
 #include "app/test/core/HttpFixture.h"
 #include "app/test/core/QuietUpdateView.h"
 #include "app/test/games/JarMaker.h"
