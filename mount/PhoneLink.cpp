@@ -14,8 +14,11 @@ namespace zmount {
 namespace {
 
 bool gVerbose = false;
+// Only the phone thread logs; a failed connect's last line says why.
+std::string gLastLogLine;
 
 void LogLine(const std::string& text) {
+  gLastLogLine = text;
   if (gVerbose) std::fprintf(stderr, "zorvik-mount: %s\n", text.c_str());
 }
 int NoAbort(const std::string&, const std::string&, const std::string&, int) { return 0; }
@@ -112,7 +115,10 @@ int PhoneLink::EnsureSession() {
   s.ShowErrors = false;
   s.DataDir = settings_.workFolder;
   if (OpenPhoneSession() != 0) {
+    const std::string why = gLastLogLine;
     ClosePhoneSession();
+    std::lock_guard lock(mutex_);
+    connectFailure_ = why;
     return EIO;
   }
   std::string status, body;
@@ -120,9 +126,12 @@ int PhoneLink::EnsureSession() {
   s.Reply.clear();
   if (status != "OK") {
     ClosePhoneSession();
+    std::lock_guard lock(mutex_);
+    connectFailure_ = "the phone did not tell its serial number (AT+CGSN: " + status + ")";
     return EIO;
   }
   std::lock_guard lock(mutex_);
+  connectFailure_.clear();
   if (serial_.empty()) {
     serial_ = FileNamePart(TrimText(body));
     folders_ = ModelFolders(settings_.pims, notFiles_);
@@ -224,6 +233,11 @@ int PhoneLink::CompileJava() {
 std::string PhoneLink::Serial() const {
   std::lock_guard lock(mutex_);
   return serial_;
+}
+
+std::string PhoneLink::ConnectFailure() const {
+  std::lock_guard lock(mutex_);
+  return connectFailure_;
 }
 
 std::vector<FolderRule> PhoneLink::Folders() const {

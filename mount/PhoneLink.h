@@ -61,6 +61,9 @@ class PhoneLink {
 
   std::string Serial() const;
   std::vector<FolderRule> Folders() const;
+  // Why the last connect failed, in the plug-in's words (which COM number,
+  // and no device, no permission, busy and by whom, or no answer).
+  std::string ConnectFailure() const;
   // Ends the session and the phone thread after the running operation.
   void Close();
 
@@ -77,6 +80,7 @@ class PhoneLink {
   std::deque<std::function<void()>> jobs_;
   bool closing_ = false;
   std::string serial_;
+  std::string connectFailure_;
   std::vector<FolderRule> folders_;
   std::vector<std::string> notFiles_;  // every folder of the model
   bool modelLoaded_ = false;

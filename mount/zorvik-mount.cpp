@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -116,6 +117,10 @@ void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
   gMount.link = std::make_unique<PhoneLink>(gMount.phone);
   gMount.fs = std::make_unique<MountFs>(*gMount.link, gMount.folders, gMount.serial, gMount.cacheFolder,
                                         gMount.workFolder, gMount.options);
+  // The port is held from now on, so no other program takes the phone
+  // between the mount and its first file; a failure here is met again, and
+  // told, by the first operation.
+  gMount.link->Connect();
   return nullptr;
 }
 
@@ -252,6 +257,20 @@ std::optional<int> PortNumber(const std::string& port, const std::string& workFo
   return n;
 }
 
+// The connect failure as the user can act on it: a device path given by the
+// user was linked as COM1, so the plug-in's text names it as given.
+std::string NotReachable(const std::string& port, const std::string& why) {
+  if (why.empty()) return "phone not reachable on " + port;
+  if (port.find('/') == std::string::npos) return why;
+  std::string named;
+  size_t from = 0;
+  for (size_t at; (at = why.find("COM1", from)) != std::string::npos; from = at + 4) {
+    const bool longer = at + 4 < why.size() && std::isdigit(static_cast<unsigned char>(why[at + 4]));
+    named.append(why, from, at - from).append(longer ? "COM1" : port);
+  }
+  return named.append(why, from);
+}
+
 const struct fuse_opt kMountOptions[] = {
     {"compile", offsetof(Settings, compile), 1},
     {"compile_quiet=%u", offsetof(Settings, compileQuiet), 0},
@@ -323,7 +342,7 @@ int main(int argc, char** argv) {
     PhoneLink probe(gMount.phone);
     if (probe.Connect() != 0) {
       removeWork();
-      return Fail(3, "phone not reachable on " + settings.port);
+      return Fail(3, NotReachable(settings.port, probe.ConnectFailure()));
     }
     gMount.serial = probe.Serial();
     gMount.folders = probe.Folders();

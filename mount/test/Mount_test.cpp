@@ -113,25 +113,63 @@ TEST_F(MountTest, CopyInAndOutMoveAndRemoveByteForByte) {
 }
 
 TEST_F(MountTest, MountsOnlyWhenThePhoneAnswers) {
+  const std::string noCable = (work_ / "no-such-cable").string();
+  // What the one error line must hold: why, and the port as the user gave it.
   struct Case {
     std::vector<std::string> args;
     int code;
+    std::vector<std::string> says;
   } cases[] = {
-      {{"--port", (work_ / "no-such-cable").string()}, 3},
-      {{"--port", "COM999"}, 2},
-      {{"--mode", "sideways"}, 2},
-      {{"--speed", "fast"}, 2},
+      {{"--port", noCable}, 3, {"Ошибка соединения с телефоном на " + noCable, "такого устройства нет"}},
+      {{"--port", "COM97"}, 3, {"на COM97", "COM97 не найден"}},
+      {{"--port", "/dev/null"}, 3, {"на /dev/null", "/dev/null не последовательный порт"}},
+      {{"--port", "COM999"}, 2, {"bad port"}},
+      {{"--mode", "sideways"}, 2, {"bad port mode"}},
+      {{"--speed", "fast"}, 2, {"bad speed"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
     std::vector<std::string> argv{ZORVIK_MOUNT};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     argv.push_back("-f");
     argv.push_back(mnt_.string());
+    fs::remove(work_ / "refused.log");
     Child run(argv, {"XDG_CACHE_HOME=" + cache_.string()}, work_ / "refused.log");
-    EXPECT_EQ(run.Wait(), c.code) << c.args[0] << ReadAll(work_ / "refused.log");
+    EXPECT_EQ(run.Wait(), c.code) << ReadAll(work_ / "refused.log");
+    const std::string said = ReadAll(work_ / "refused.log");
+    for (const auto& words : c.says) EXPECT_NE(said.find(words), std::string::npos) << said;
+    if (c.args[1].find('/') != std::string::npos) {
+      EXPECT_EQ(said.find("COM1"), std::string::npos) << said;
+    }
     EXPECT_FALSE(IsMounted(mnt_));
   }
   EXPECT_TRUE(fs::is_empty(cache_ / "zorvik")) << "a refused mount leaves no work folder";
+}
+
+// From the moment the mount answers, it holds the phone: another program
+// is refused and told who holds it, even before the first file is touched.
+TEST_F(MountTest, TheMountHoldsThePhoneAndASecondOneIsToldWho) {
+  ASSERT_NO_FATAL_FAILURE(Mount());
+  struct stat st{};
+  ASSERT_EQ(::stat((mnt_ / "Other").c_str(), &st), 0);  // the mount has started serving
+  const fs::path second = work_ / "mnt2";
+  fs::create_directories(second);
+  Child run({ZORVIK_MOUNT, "--port", (work_ / "cable").string(), "-f", second.string()},
+            {"XDG_CACHE_HOME=" + cache_.string()}, work_ / "second.log");
+  ASSERT_TRUE(Eventually([&] { return IsMounted(second) || !run.Running(); }));
+  if (IsMounted(second)) {
+    Shell("fusermount3 -u " + Quote(second));
+    FAIL() << "a second mount of the held phone was mounted";
+  }
+  EXPECT_EQ(run.Wait(), 3);
+  const std::string said = ReadAll(work_ / "second.log");
+  EXPECT_NE(said.find("занято: его держит zorvik-mount (pid " + std::to_string(mount_->pid()) + ")"),
+            std::string::npos)
+      << said;
+  // The first mount still serves.
+  WriteAll(pc_ / "a.txt", Data(3000, 5));
+  EXPECT_EQ(Shell("cp " + Quote(pc_ / "a.txt") + " " + Quote(mnt_ / "Other/")), 0) << Log();
+  EXPECT_EQ(ReadAll(phone_ / "a/Other/a.txt"), Data(3000, 5));
 }
 
 TEST_F(MountTest, BothPortModesMoveFilesByteForByte) {
