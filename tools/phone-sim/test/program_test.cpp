@@ -63,6 +63,45 @@ TEST(PhoneSimProgram, ServesThroughItsLinkAndLogsUntilTerminated) {
   EXPECT_EQ(readFile(logFile), "AT+CGMM\nAT+FSDI=\"/a\"\n##>\n");
 }
 
+// The program's output (stdout, then stderr when asked for) and exit code.
+struct ProgramRun {
+  std::string out;
+  int code = -1;
+};
+ProgramRun RunPhoneSim(const std::string& args, bool withStderr) {
+  const std::string command =
+      std::string(TEST_BINARY_DIR "/bin/phone-sim ") + args + (withStderr ? " 2>&1" : " 2>/dev/null");
+  ProgramRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("popen failed");
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(PhoneSimProgram, HelpIsTheUsageAndBadUsageSaysWhat) {
+  struct Case {
+    const char* args;
+    bool withStderr;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"--help", false, 0, "usage: phone-sim --root DIR"},
+      {"-h", false, 0, "usage: phone-sim --root DIR"},
+      {"", true, 2, "phone-sim: --root is required"},
+      {"--root . --baud fast", true, 2, "phone-sim: bad number for --baud"},
+      {"--root . --colour red", true, 2, "phone-sim: unknown option --colour"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ProgramRun run = RunPhoneSim(c.args, c.withStderr);
+    EXPECT_EQ(run.code, c.code) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+  }
+}
+
 TEST(PhoneSimLayout, TakesTheFirstSectionThatServesTheModel) {
   const std::string description =
       "; <filemanager model=\"SGH-X100\">\r\n"
