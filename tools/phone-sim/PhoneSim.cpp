@@ -40,6 +40,8 @@ void pointLink(const fs::path& link, const std::string& target) {
 
 // A client that reads nothing more is hung up on after this long.
 constexpr auto kDrainLimit = std::chrono::seconds(1);
+// How often the line looks for the exclusive mode of a client that died.
+constexpr auto kOrphanCheck = std::chrono::milliseconds(50);
 constexpr auto kSettle = std::chrono::milliseconds(5);
 
 }  // namespace
@@ -122,6 +124,11 @@ struct PhoneSim::Impl final : LineSide {
       wakeAt(now + std::chrono::milliseconds(2));
     }
     if (const auto deadline = protocol.deadline()) wakeAt(*deadline);
+    if (now >= nextOrphanCheck) {
+      pty.endOrphanedExclusiveMode();
+      nextOrphanCheck = now + kOrphanCheck;
+    }
+    wakeAt(nextOrphanCheck);
 
     if (::ppoll(fds, 2, timer.timeout(), nullptr) < 0 && errno != EINTR) fail("poll");
     if (fds[0].revents != 0) return false;
@@ -179,6 +186,7 @@ struct PhoneSim::Impl final : LineSide {
   bool hangUpPending = false;
   LineDirection::Clock::time_point hangUpAsked;
   LineDirection::Clock::time_point lastWrite;
+  LineDirection::Clock::time_point nextOrphanCheck;
 
   mutable std::mutex mutex;  // guards the members below
   std::string path;
