@@ -387,16 +387,18 @@ TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
   }
 }
 
-// A socket that takes connections into its backlog and never answers.
+// A loopback port held for the test: listening, it takes connections into
+// its backlog and never answers; not listening, it refuses them. Held, no
+// other test's server can take it meanwhile.
 class TSilentServer {
  public:
-  TSilentServer() {
+  explicit TSilentServer(bool listens = true) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 16) == 0 &&
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && (!listens || ::listen(fd_, 16) == 0) &&
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
       port_ = ntohs(a.sin_port);
   }
@@ -415,20 +417,23 @@ TEST_F(UpdateTest, AServerOrProxyThatCannotServeEndsTheCommandWithOneLineNamingH
   ASSERT_TRUE(proxy.Running()) << proxy.Error().toStdString();
   TSilentServer silent;
   ASSERT_GT(silent.Port(), 0);
-  const int refusedPort = testhttp::FreePort();
+  const TSilentServer refusing(false);
+  ASSERT_GT(refusing.Port(), 0);
+  const int refusedPort = refusing.Port();
   const QString web = QStringLiteral("127.0.0.1:%1").arg(nginx_.Port());
   const QString viaProxy = QStringLiteral("127.0.0.1:%1").arg(proxy.Port());
-  updater_.HTTPGetFile.TransferTimeoutMs = 500;  // the silent server's answer never comes
+  const int answeringServersTimeoutMs = updater_.HTTPGetFile.TransferTimeoutMs;
 
   struct Case {
     const char* name;
     QString server;
     QString proxyPassword;  // empty: no proxy
     QString cause;
+    bool silent = false;  // the server's answer never comes
   };
   const std::vector<Case> cases = {
       {"unreachable", QStringLiteral("http://127.0.0.1:%1/").arg(silent.Port()), {},
-       UpdateText::kUnreachable.arg(QStringLiteral("127.0.0.1:%1").arg(silent.Port()))},
+       UpdateText::kUnreachable.arg(QStringLiteral("127.0.0.1:%1").arg(silent.Port())), true},
       {"refused", QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort), {},
        UpdateText::kRefused.arg(QStringLiteral("127.0.0.1:%1").arg(refusedPort))},
       {"error status", nginx_.Url(QStringLiteral("nothing-here/")), {},
@@ -437,6 +442,9 @@ TEST_F(UpdateTest, AServerOrProxyThatCannotServeEndsTheCommandWithOneLineNamingH
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Only the silent server is given up on quickly: a loaded machine may
+    // keep a real server's answer longer than that.
+    updater_.HTTPGetFile.TransferTimeoutMs = c.silent ? 500 : answeringServersTimeoutMs;
     OldCatalogue();
     Write(Local(QStringLiteral("Base/news.new")), "old news");
     const QByteArray before = ReadAll(Local(QStringLiteral("Javadata.xml")));
