@@ -19,36 +19,35 @@ TSettingsDialogRunner& DialogRunner() {
   return runner;
 }
 
-// One key of the settings file: a 32-bit field or a switch of FMState.
-struct TSettingKey {
+// The two numbers of the settings file, in the order in which they are written.
+struct TNumberKey {
   const char* key;
-  int32_t TFileManState::*number;
-  bool TFileManState::*flag;
+  int32_t TFileManState::*field;
   int def;
 };
-
-// In the order in which the keys are written.
-const TSettingKey kKeys[] = {
-    {"COMPort", &TFileManState::COMPort, nullptr, 1},
-    {"BaudRate", &TFileManState::BaudRate, nullptr, 115200},
-    {"PIMS", nullptr, &TFileManState::PIMS, 0},
-    {"AutoBmpAni", nullptr, &TFileManState::AutoBmpAni, 1},
-    {"AutoAniBmp", nullptr, &TFileManState::AutoAniBmp, 1},
-    {"AutoMmfMel", nullptr, &TFileManState::AutoMmfMel, 1},
-    {"AutoMelMmf", nullptr, &TFileManState::AutoMelMmf, 1},
-    {"NewFMMode", nullptr, &TFileManState::NewFMMode, 1},
-    {"AddHiddenMidlets", nullptr, &TFileManState::AddHiddenMidlets, 1},
+const TNumberKey kNumbers[] = {
+    {"COMPort", &TFileManState::COMPort, 1},
+    {"BaudRate", &TFileManState::BaudRate, 115200},
 };
 
-// The switches that FsSetup's settings string may set (AddHiddenMidlets may not).
-struct TSwitchKey {
-  const char* key;  // lower case
-  bool TFileManState::*flag;
+// The seven switches: their key in the settings file (written in this order)
+// and in FsSetup's settings string (case ignored there), their field, their
+// dialog box and their default.
+struct TSwitch {
+  const char* key;
+  bool inSettingsString;
+  bool TFileManState::*field;
+  bool TSettingsBoxes::*box;
+  int def;
 };
-const TSwitchKey kSwitches[] = {
-    {"pims", &TFileManState::PIMS},           {"autobmpani", &TFileManState::AutoBmpAni},
-    {"autoanibmp", &TFileManState::AutoAniBmp}, {"autommfmel", &TFileManState::AutoMmfMel},
-    {"automelmmf", &TFileManState::AutoMelMmf}, {"newfmmode", &TFileManState::NewFMMode},
+const TSwitch kSwitches[] = {
+    {"PIMS", true, &TFileManState::PIMS, &TSettingsBoxes::PIMS, 0},
+    {"AutoBmpAni", true, &TFileManState::AutoBmpAni, &TSettingsBoxes::AutoBmpAni, 1},
+    {"AutoAniBmp", true, &TFileManState::AutoAniBmp, &TSettingsBoxes::AutoAniBmp, 1},
+    {"AutoMmfMel", true, &TFileManState::AutoMmfMel, &TSettingsBoxes::AutoMmfMel, 1},
+    {"AutoMelMmf", true, &TFileManState::AutoMelMmf, &TSettingsBoxes::AutoMelMmf, 1},
+    {"NewFMMode", true, &TFileManState::NewFMMode, &TSettingsBoxes::NewFMMode, 1},
+    {"AddHiddenMidlets", false, &TFileManState::AddHiddenMidlets, &TSettingsBoxes::AddHiddenMidlets, 1},
 };
 
 std::string LowerAscii(std::string s) {
@@ -82,8 +81,8 @@ void ApplySettingsString(const std::string& settings) {
     if (eq != std::string::npos) {
       const std::string key = LowerAscii(item.substr(0, eq));
       const bool on = ReadDecimal(item.substr(eq + 1)) != 0;
-      for (const TSwitchKey& s : kSwitches)
-        if (key == s.key) FMState.*s.flag = on;
+      for (const TSwitch& s : kSwitches)
+        if (s.inSettingsString && key == LowerAscii(s.key)) FMState.*s.field = on;
     }
     start = end + 1;
   }
@@ -92,23 +91,19 @@ void ApplySettingsString(const std::string& settings) {
 void LoadSettings() {
   if (!UseIniFile) return;
   const std::string file = SettingsFilePath();
-  for (const TSettingKey& k : kKeys) {
-    const int v = platform::GetPrivateProfileInt(kSection, k.key, k.def, file);
-    if (k.number)
-      FMState.*k.number = v;
-    else
-      FMState.*k.flag = v != 0;
-  }
+  for (const TNumberKey& k : kNumbers)
+    FMState.*k.field = platform::GetPrivateProfileInt(kSection, k.key, k.def, file);
+  for (const TSwitch& s : kSwitches)
+    FMState.*s.field = platform::GetPrivateProfileInt(kSection, s.key, s.def, file) != 0;
 }
 
 void SaveSettings() {
   if (!UseIniFile) return;
   const std::string file = SettingsFilePath();
-  for (const TSettingKey& k : kKeys) {
-    const std::string v =
-        k.number ? std::to_string(FMState.*k.number) : std::string(FMState.*k.flag ? "1" : "0");
-    platform::WritePrivateProfileString(kSection, k.key, v, file);
-  }
+  for (const TNumberKey& k : kNumbers)
+    platform::WritePrivateProfileString(kSection, k.key, std::to_string(FMState.*k.field), file);
+  for (const TSwitch& s : kSwitches)
+    platform::WritePrivateProfileString(kSection, s.key, FMState.*s.field ? "1" : "0", file);
 }
 
 TSettingsDialogRunner SetSettingsDialogRunner(TSettingsDialogRunner runner) {
@@ -133,8 +128,7 @@ TSettingsDialogContent DialogContent() {
     if (std::to_string(FMState.BaudRate) == s) c.SpeedIndex = static_cast<int>(c.Speeds.size());
     c.Speeds.push_back(s);
   }
-  c.Boxes = {FMState.PIMS,       FMState.NewFMMode,  FMState.AutoBmpAni,      FMState.AutoAniBmp,
-             FMState.AutoMmfMel, FMState.AutoMelMmf, FMState.AddHiddenMidlets};
+  for (const TSwitch& s : kSwitches) c.Boxes.*s.box = FMState.*s.field;
   return c;
 }
 
@@ -144,12 +138,8 @@ void SettingsDialogOk(const TSettingsDialogChoice& choice) {
   FMState.COMPort = std::clamp(ReadDecimal(port), 1, 255);
   FMState.BaudRate = std::clamp(ReadDecimal(choice.SpeedText), 115200, 460800);
   const TSettingsBoxes& b = choice.Boxes;
-  FMState.PIMS = b.PIMS;
-  FMState.AutoBmpAni = b.AutoBmpAni;
-  FMState.AutoAniBmp = b.AutoAniBmp;
-  FMState.AutoMmfMel = b.AutoMmfMel;
-  FMState.AutoMelMmf = b.AutoMelMmf;
-  FMState.AddHiddenMidlets = b.AddHiddenMidlets;
+  for (const TSwitch& s : kSwitches)
+    if (s.field != &TFileManState::NewFMMode) FMState.*s.field = b.*s.box;
   const bool reconnect = FMState.SessionOpen && FMState.Connected;
   // The old port is closed in the mode it was opened in; a new port mode
   // takes effect only after that.
