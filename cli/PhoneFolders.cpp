@@ -14,8 +14,6 @@ namespace zorvikcli {
 
 namespace {
 
-constexpr const char* kCompileEntry = " [Компилировать Java]";
-
 std::string Shown(const std::string& name) {
   std::string out;
   for (char c : name) out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
@@ -31,7 +29,7 @@ std::optional<std::vector<PhoneEntry>> ListPhoneFolder(const std::string& folder
   std::vector<PhoneEntry> entries;
   while (PhoneFindNext(h, data)) {
     std::string name = data.cFileName;
-    if (name == ".." || name == kCompileEntry) continue;
+    if (name == ".." || name == kCompileEntryName) continue;
     entries.push_back({name, data.nFileSizeLow, (data.dwFileAttributes & FS_ATTR_DIRECTORY) != 0});
   }
   PhoneFindClose(h);

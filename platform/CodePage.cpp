@@ -187,6 +187,13 @@ char32_t CharUpper(char32_t c) {
 std::string Utf8Lower(std::string_view s) { return MapCase(s, CharLower); }
 std::string Utf8Upper(std::string_view s) { return MapCase(s, CharUpper); }
 
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::string Utf8CutToBytes(std::string_view s, size_t maxBytes) {
   size_t end = 0;
   while (end < s.size()) {

@@ -19,6 +19,8 @@ bool Utf8ToCp1251Exact(std::string_view utf8, std::string& out);
 // Lower / upper case of every character (ASCII, Latin-1, Latin Extended-A,
 // Greek, Cyrillic); other characters unchanged.
 std::string Utf8Lower(std::string_view s);
+// Lower case of the ASCII letters only (keys, switches, extensions).
+std::string LowerAscii(std::string_view s);
 std::string Utf8Upper(std::string_view s);
 char32_t CharLower(char32_t c);
 char32_t CharUpper(char32_t c);

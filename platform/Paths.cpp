@@ -99,4 +99,11 @@ std::string ConfigDir() { return WritableOr("XDG_CONFIG_HOME", ".config"); }
 std::string CacheDir() { return WritableOr("XDG_CACHE_HOME", ".cache"); }
 std::string UserConfigDir() { return XdgDir("XDG_CONFIG_HOME", ".config"); }
 
+std::string_view ExtensionOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
 }  // namespace platform

@@ -1,7 +1,9 @@
-// Where the plug-in finds its own files and where it may write.
+// Where the plug-in finds its own files and where it may write, and the
+// extension of a file name.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -24,5 +26,8 @@ std::string CacheDir();
 // $XDG_CONFIG_HOME (when absolute) or ~/.config, with "/zorvik/" appended;
 // not created. The second place where ports/com<n> links are looked up.
 std::string UserConfigDir();
+
+// The extension of the path's last part, from its last "." on ("" without one).
+std::string_view ExtensionOf(std::string_view path);
 
 }  // namespace platform

@@ -9,18 +9,11 @@
 #include <optional>
 
 #include "FileMan/State.h"
+#include "platform/CodePage.h"
 
 namespace {
 
 bool IsCommentLine(const std::string& Line) { return Line.empty() || Line[0] == ';'; }
-
-char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
-
-std::string LowerAscii(std::string_view Text) {
-  std::string Out(Text);
-  for (char& C : Out) C = LowerAscii(C);
-  return Out;
-}
 
 }  // namespace
 
@@ -48,8 +41,8 @@ void LoadModelFile(const std::string& Path) {
 }
 
 std::string GetAttrValue(std::string_view Line, std::string_view Name) {
-  const std::string Key = LowerAscii(Name) + "=";
-  const size_t At = LowerAscii(Line).find(Key);
+  const std::string Key = platform::LowerAscii(Name) + "=";
+  const size_t At = platform::LowerAscii(Line).find(Key);
   if (At == std::string::npos) return {};
   std::string_view Rest = Line.substr(At + Key.size());
   if (Rest.empty()) return {};

@@ -21,13 +21,7 @@ namespace {
 constexpr size_t kMaxRecordBytes = 0xFFFF;
 
 std::string_view WithoutExtension(std::string_view Name) {
-  const size_t Dot = Name.rfind('.');
-  return Dot == std::string_view::npos ? Name : Name.substr(0, Dot);
-}
-
-std::string_view ExtensionOf(std::string_view Name) {
-  const size_t Dot = Name.rfind('.');
-  return Dot == std::string_view::npos ? std::string_view() : Name.substr(Dot);
+  return Name.substr(0, Name.size() - platform::ExtensionOf(Name).size());
 }
 
 std::string WorkFileName() {
@@ -90,7 +84,7 @@ std::string SuiteEntryOfJad(std::string_view JadName) {
 std::vector<std::string> SuitesInListing(const TListing& Listing) {
   std::vector<std::string> Suites;
   for (const TListEntry& E : Listing.Items)
-    if (platform::Utf8Lower(ExtensionOf(E.Name)) == ".jad" && E.Value != 0)
+    if (platform::Utf8Lower(platform::ExtensionOf(E.Name)) == ".jad" && E.Value != 0)
       Suites.push_back(SuiteEntryOfJad(E.Name));
   return Suites;
 }

@@ -14,6 +14,8 @@
 
 struct TListing;
 
+// The entry that a folder with a suite registry shows for its rebuild.
+inline constexpr const char* kCompileEntryName = " [Компилировать Java]";
 // Only this many leading bytes of a registry file are used.
 inline constexpr size_t kRegistryReadLimit = 32768;
 // The marker file rewritten by every rebuild, and its contents.

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -54,10 +55,8 @@ bool AwaitPhoneDropsUpload(int64_t GiveUpAt) {
 
 // The name with its extension (from the last ".") in lower case.
 std::string WithLowerExtension(const std::string& PhoneName) {
-  const size_t Slash = PhoneName.rfind('/');
-  const size_t Dot = PhoneName.rfind('.');
-  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return PhoneName;
-  return PhoneName.substr(0, Dot) + platform::Utf8Lower(PhoneName.substr(Dot));
+  const std::string_view Ext = platform::ExtensionOf(PhoneName);
+  return PhoneName.substr(0, PhoneName.size() - Ext.size()) + platform::Utf8Lower(Ext);
 }
 
 // Opens LocalName as TransferFile and computes its size and CRC.

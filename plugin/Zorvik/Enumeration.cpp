@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kCompileEntry = " [Компилировать Java]";
-
 // FindList is used only while the listing cache still holds it under
 // FindPath, so a listing freed by a disconnect or reconnect is never read.
 bool FindListAlive() {
@@ -94,7 +92,7 @@ FsBool FindNext(FsHandle /*handle*/, FsFindData* findData) {
     return FS_TRUE;
   }
   if (static_cast<size_t>(FindIndex) == count && !GetAttrValue(SessionRecords.FindDirLine, "compile").empty()) {
-    FillEntry(findData, kCompileEntry, 0, 0);
+    FillEntry(findData, kCompileEntryName, 0, 0);
     ++FindIndex;
     return FS_TRUE;
   }

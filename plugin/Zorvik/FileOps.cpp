@@ -17,6 +17,7 @@
 #include "Zorvik/MediaFile.h"
 #include "Zorvik/Plugin.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 namespace zorvik {
 
@@ -72,10 +73,7 @@ bool ReadableFile(const std::string& Name) {
 // Name with its extension (from the last "." of its last component) replaced
 // by Ext, or Ext appended when it has none.
 std::string WithExtension(const std::string& Name, const std::string& Ext) {
-  const size_t Slash = Name.rfind('/');
-  const size_t Dot = Name.rfind('.');
-  const bool HasExt = Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash);
-  return (HasExt ? Name.substr(0, Dot) : Name) + Ext;
+  return Name.substr(0, Name.size() - platform::ExtensionOf(Name).size()) + Ext;
 }
 
 // The phone path of Name in Folder; a file in the root gets a single slash.

@@ -31,9 +31,6 @@ class THostName {
   std::string Original_;
 };
 
-// The entry that a folder with a suite registry shows for its rebuild.
-inline constexpr const char* kCompileEntryName = " [Компилировать Java]";
-
 // Phone file RemoteName to the local file LocalName (which learns the name of
 // a converted file): 0, 1 (local file exists, no overwrite flag), 2 (not on
 // the phone, or listed with size 0), 3 (transfer or local file failed), 5.

@@ -6,6 +6,8 @@
 
 #include "Zorvik/MediaFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
 
 // ---- the phone's pixel -----------------------------------------------------
 
@@ -31,15 +33,7 @@ void UnpackPhonePixel(uint16_t Word, uint8_t& Red, uint8_t& Green, uint8_t& Blue
 
 // ---- pictures ------------------------------------------------------------------
 
-std::string LoweredExtension(const std::string& FileName) {
-  const size_t Slash = FileName.rfind('/');
-  const size_t Dot = FileName.rfind('.');
-  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return "";
-  std::string Ext = FileName.substr(Dot);
-  for (char& C : Ext)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return Ext;
-}
+std::string LoweredExtension(const std::string& FileName) { return platform::LowerAscii(platform::ExtensionOf(FileName)); }
 
 bool IsPictureFile(const std::string& FileName) {
   const std::string Ext = LoweredExtension(FileName);

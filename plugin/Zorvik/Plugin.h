@@ -64,9 +64,6 @@ bool ShowSettingsDialog();  // false at once when !AllowSetupDialog; true on OK
 
 // Parses FsSetup's settings string ("PIMS=0,AutoBmpAni=1,...") into FMState.
 void ApplySettingsString(const std::string& settings);
-// A decimal number as the Parts read it: optional sign, digits up to the first
-// other character; no digits give 0. Saturates instead of overflowing.
-int32_t ReadDecimal(const std::string& text);
 
 // ---- Library load and unload ------------------------------------------------
 // At load (the module's constructor): the switches get their load values.

@@ -1,11 +1,11 @@
 // "Zorvik.ini", FsSetup's settings string and the settings dialog's logic.
 #include <algorithm>
-#include <climits>
 #include <string>
 
 #include "FileMan/FileMan.h"
 #include "Zorvik/Plugin.h"
 #include "Zorvik/SettingsDialog.h"
+#include "platform/CodePage.h"
 #include "platform/PrivateProfile.h"
 #include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
@@ -50,26 +50,7 @@ const TSwitch kSwitches[] = {
     {"AddHiddenMidlets", false, &TFileManState::AddHiddenMidlets, &TSettingsBoxes::AddHiddenMidlets, 1},
 };
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
-
-int32_t ReadDecimal(const std::string& text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<int64_t>(INT32_MAX) + 1) value = static_cast<int64_t>(INT32_MAX) + 1;
-  }
-  if (negative) value = -value;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 void ApplySettingsString(const std::string& settings) {
   size_t start = 0;
@@ -79,10 +60,10 @@ void ApplySettingsString(const std::string& settings) {
     const std::string item = settings.substr(start, end - start);
     const size_t eq = item.find('=');
     if (eq != std::string::npos) {
-      const std::string key = LowerAscii(item.substr(0, eq));
-      const bool on = ReadDecimal(item.substr(eq + 1)) != 0;
+      const std::string key = platform::LowerAscii(item.substr(0, eq));
+      const bool on = DecimalValue(item.substr(eq + 1)) != 0;
       for (const TSwitch& s : kSwitches)
-        if (s.inSettingsString && key == LowerAscii(s.key)) FMState.*s.field = on;
+        if (s.inSettingsString && key == platform::LowerAscii(s.key)) FMState.*s.field = on;
     }
     start = end + 1;
   }
@@ -135,8 +116,8 @@ TSettingsDialogContent DialogContent() {
 void SettingsDialogOk(const TSettingsDialogChoice& choice) {
   std::string port = choice.PortText;
   if (const size_t p = port.find("COM"); p != std::string::npos) port.erase(p, 3);
-  FMState.COMPort = std::clamp(ReadDecimal(port), 1, 255);
-  FMState.BaudRate = std::clamp(ReadDecimal(choice.SpeedText), 115200, 460800);
+  FMState.COMPort = std::clamp(DecimalValue(port), 1, 255);
+  FMState.BaudRate = std::clamp(DecimalValue(choice.SpeedText), 115200, 460800);
   const TSettingsBoxes& b = choice.Boxes;
   for (const TSwitch& s : kSwitches)
     if (s.field != &TFileManState::NewFMMode) FMState.*s.field = b.*s.box;

@@ -57,7 +57,7 @@ TEST(SettingsString, DecimalNumbers) {
     int32_t want;
   } const cases[] = {{"12abc", 12}, {"-5", -5}, {"+7", 7}, {"", 0}, {"x1", 0}, {"-", 0},
                      {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
-  for (const auto& c : cases) EXPECT_EQ(ReadDecimal(c.text), c.want) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(DecimalValue(c.text), c.want) << c.text;
 }
 
 TEST_F(PluginTest, DefaultsWithoutASettingsFile) {
