@@ -9,15 +9,23 @@
 #include "ui/WindowStyle.h"
 
 int main(int argc, char* argv[]) {
+  // The options are read, and --version answered, before the window system
+  // is asked for: neither needs a display.
+  TDemoOptions options;
+  {
+    QCoreApplication probe(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tellurin"));
+    LoadQtTranslations(probe);
+    options = ReadDemoOptions(probe);
+    if (options.PrintVersion) {
+      PrintVersions();
+      return 0;
+    }
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tellurin"));
   LoadQtTranslations(app);
-
-  const TDemoOptions options = ReadDemoOptions(app);
-  if (options.PrintVersion) {
-    PrintVersions();
-    return 0;
-  }
   TDemoDriver driver(options);
 
   TMainForm form;

@@ -118,7 +118,8 @@ version=$(dpkg-deb -f "$deb" Version)
 changelog_version=$(gzip -dc "$doc/changelog.gz" | sed -n '1s/^tellurin (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "the changelog's last entry is $changelog_version, the package $version"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
-run "$libexec/tellurin" --version
+# Asked from a shell with no display and no stand-in window system.
+run env -u QT_QPA_PLATFORM "$libexec/tellurin" --version
 grep -qx "Tellurin $version" "$work/last.out" || { cat "$work/last.out"; fail "tellurin --version is not $version"; }
 grep -qx "plug-in: Zorvik v$version by Zemby" "$work/last.out" || { cat "$work/last.out"; fail "the plug-in's version is not $version"; }
 run "$usr/bin/zorvik-cli" --version
