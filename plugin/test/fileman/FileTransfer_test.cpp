@@ -202,6 +202,22 @@ TEST_P(TransferTest, WithoutAPhoneNothingIsSent) {
   EXPECT_TRUE(Sim->commandLog().empty());
 }
 
+// A stopped upload leaves work for the next exchange of its session (wait for
+// the phone to drop it, erase the partial file). The reset ends that session:
+// a new one neither waits for that upload nor erases a file of its name.
+TEST_P(TransferTest, ResetForgetsAnUploadTheHostStopped) {
+  WriteBytes(Local("big.bin"), PatternBytes(4000));
+  SetFileManHooks(RecordLog, [](const std::string&, const std::string&, const std::string&, int) {
+    return FMState.TransferDone > 0 ? 1 : 0;  // stop after the first block
+  }, RecordConnect);
+  EXPECT_EQ(Upload(Local("big.bin"), "/java/big.bin"), kTransferAborted);
+
+  Sim.reset();
+  SetUpPhone(GetParam());
+  ConnectReady();
+  EXPECT_EQ(CommandsStartingWith("AT+FSFE"), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, TransferTest, ::testing::Bool(), ModeName);
 
 using PiecewiseDownloadTest = ScriptedPhoneTest;
