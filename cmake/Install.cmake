@@ -17,7 +17,7 @@ function(install_manual_page name source)
   install(FILES ${manual} DESTINATION share/man/man1)
 endfunction()
 
-if(TARGET tellurin)
+if(BUILD_APP)
   install(TARGETS tellurin RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})
   install(PROGRAMS ${TELLURIN_PACKAGING_DIR}/tellurin-launcher.sh
     DESTINATION bin RENAME tellurin)
@@ -40,15 +40,13 @@ if(TARGET tellurin)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/app/sample/Base DESTINATION share/tellurin/sample)
 endif()
 
-if(TARGET zorvik)
-  install(TARGETS zorvik LIBRARY DESTINATION ${TELLURIN_LIBEXEC_DIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/plugin/Zorvik.xml DESTINATION ${TELLURIN_LIBEXEC_DIR})
-  # Double Commander's Add dialog offers only *.wfx files.
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging ${CMAKE_BINARY_DIR}/bin)
-  file(CREATE_LINK zorvik.so ${CMAKE_BINARY_DIR}/packaging/zorvik.wfx SYMBOLIC)
-  file(CREATE_LINK zorvik.so ${CMAKE_BINARY_DIR}/bin/zorvik.wfx SYMBOLIC)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/zorvik.wfx DESTINATION ${TELLURIN_LIBEXEC_DIR})
-endif()
+install(TARGETS zorvik LIBRARY DESTINATION ${TELLURIN_LIBEXEC_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/plugin/Zorvik.xml DESTINATION ${TELLURIN_LIBEXEC_DIR})
+# Double Commander's Add dialog offers only *.wfx files.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging ${CMAKE_BINARY_DIR}/bin)
+file(CREATE_LINK zorvik.so ${CMAKE_BINARY_DIR}/packaging/zorvik.wfx SYMBOLIC)
+file(CREATE_LINK zorvik.so ${CMAKE_BINARY_DIR}/bin/zorvik.wfx SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/zorvik.wfx DESTINATION ${TELLURIN_LIBEXEC_DIR})
 
 # Keeps the modem manager off the phone and lets the user at the seat open it;
 # udev reads <prefix>/lib/udev/rules.d for /usr and /usr/local alike.
@@ -65,15 +63,13 @@ function(install_plugin_host name manual)
   install_manual_page(${name} ${manual})
 endfunction()
 
-if(TARGET zorvik-cli)
+if(BUILD_APP)
   install_plugin_host(zorvik-cli ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1)
 endif()
 
-if(TARGET zorvik-mount)
-  install_plugin_host(zorvik-mount ${CMAKE_SOURCE_DIR}/mount/zorvik-mount.1)
-endif()
+install_plugin_host(zorvik-mount ${CMAKE_SOURCE_DIR}/mount/zorvik-mount.1)
 
-if(TARGET tellurin-catalogue)
+if(BUILD_APP)
   install(TARGETS tellurin-catalogue RUNTIME DESTINATION bin)
   install_manual_page(tellurin-catalogue ${CMAKE_SOURCE_DIR}/tools/tellurin-catalogue/tellurin-catalogue.1)
 endif()

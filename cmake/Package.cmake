@@ -24,7 +24,7 @@ include(CPack)
 
 # The package test builds the package, unpacks it into a scratch root and runs
 # the programs from there against the simulated phone.
-if(BUILD_TESTING AND TARGET tellurin AND TARGET zorvik AND TARGET zorvik-cli AND TARGET phone-sim)
+if(BUILD_TESTING AND BUILD_APP)
   add_test(NAME package.install-and-run
     COMMAND ${CMAKE_SOURCE_DIR}/tests/package/install-and-run.sh
       ${CMAKE_BINARY_DIR}/CPackConfig.cmake $<TARGET_FILE:phone-sim>)

@@ -1,0 +1,43 @@
+# Include folders that follow the layers.  A unit's public include folder lies
+# in the build tree and holds links to that unit's own headers only, under the
+# spelling the sources use ("FileMan/Session.h", "core/Catalogue.h",
+# "platform/Clock.h").  A header is therefore found only by code that links
+# its unit: an include against the layering fails to compile.
+
+# unit_headers(<target> BASE <folder> HEADERS <header...>)
+# Publishes HEADERS (paths relative to the current source folder), each
+# spelled as its path relative to BASE.  A missing header fails the configure.
+function(unit_headers target)
+  cmake_parse_arguments(H "" "BASE" "HEADERS" ${ARGN})
+  set(folder ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${folder})
+  foreach(header IN LISTS H_HEADERS)
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    if(NOT EXISTS ${source})
+      message(FATAL_ERROR "${target}: header ${source} is missing")
+    endif()
+    file(RELATIVE_PATH spelling ${H_BASE} ${source})
+    get_filename_component(parent ${folder}/${spelling} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${source} ${folder}/${spelling} SYMBOLIC)
+    target_sources(${target} PRIVATE ${source})
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${folder})
+  elseif(type MATCHES "EXECUTABLE|MODULE_LIBRARY")
+    target_include_directories(${target} PRIVATE ${folder})
+  else()
+    target_include_directories(${target} PUBLIC ${folder})
+  endif()
+endfunction()
+
+# add_unit(<name> BASE <folder> SOURCES <file...> HEADERS <header...> LIBS <lib...>)
+# One unit as a static library: its sources, its published headers and the
+# units it uses.
+function(add_unit name)
+  cmake_parse_arguments(U "" "BASE" "SOURCES;HEADERS;LIBS" ${ARGN})
+  add_library(${name} STATIC ${U_SOURCES})
+  unit_headers(${name} BASE ${U_BASE} HEADERS ${U_HEADERS})
+  target_link_libraries(${name} PUBLIC ${U_LIBS})
+endfunction()
