@@ -49,9 +49,10 @@ void AwaitOverlappedTransfer(const std::string& Command) {
 void EndTransfer(const char* Title) {
   TFileManState& S = FMState;
   S.ReplyState = kReplyIdle;
-  // A transfer the host stopped half-way is not reported as complete.
-  if (S.Reply == kTransferAborted) {
-    S.Aborted = true;
+  // Only a whole transfer is reported complete: one the host stopped or the
+  // phone or the line ended keeps the share it reached.
+  if (S.Reply != "OK") {
+    S.Aborted = S.Reply == kTransferAborted;
     return;
   }
   S.Progress = 100;

@@ -54,6 +54,12 @@ struct HostEvents {
     std::lock_guard<std::mutex> lock(mutex);
     return logs;
   }
+  std::vector<int> Percents() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<int> percents;
+    for (const auto& p : progress) percents.push_back(p.second);
+    return percents;
+  }
   bool Logged(int kind, const std::string& text) {
     for (const Log& l : Logs())
       if (l.kind == kind && l.text == text) return true;
