@@ -308,13 +308,15 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
     for (const auto& [jad, jar] : games)
       if (auto problems = InstallProblems(jad, jar, model.reply)) return Fail(kExitUsage, *problems);
   }
+  // The first failure ends the install; a phone lost on the way is said so.
+  Outcome outcome;
   for (const auto& [jad, jar] : games) {
     for (const auto& local : {jad, jar}) {
       std::string remote = "/java/" + SuiteFileName(local);
       c.progress.StartFile(local, 0);
-      int code = ExitForFileResult(PutPhoneFile(local, remote, true), remote);
+      const int code = ExitForFileResult(PutPhoneFile(local, remote, true), remote);
+      if (!Settle(outcome, code, remote)) return kExitUnreachable;
       if (code != kExitOk) return code;
-      std::printf("%s\n", remote.c_str());
     }
   }
   c.progress.StartFile("Java registry", 0);

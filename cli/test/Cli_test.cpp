@@ -134,6 +134,30 @@ TEST_F(CliTest, InstallUploadsEveryPairAndRebuildsOnce) {
   EXPECT_EQ(missing.code, 4);
 }
 
+// A phone lost half-way through an install is named as lost, as for any
+// copy, and nothing is registered; an ERROR of the phone is a write error.
+TEST_F(CliTest, AnInstallCutShortSaysWhy) {
+  CopySampleGame(work_ / "pc", "snake3d", "Snake");
+  struct Case {
+    phonesim::FaultKind fault;
+    int code;
+    const char* lastLine;
+  };
+  const Case cases[] = {
+      {phonesim::FaultKind::HangUp, 3, "zorvik-cli: phone not reachable; run the command again to go on\n"},
+      {phonesim::FaultKind::Error, 7, "zorvik-cli: write error: /java/Snake_suite.jar\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    sim_->clearFaults();
+    sim_->addFault({c.fault, "AT+FSFW=-1,\"Snake_suite.jar\"", 300});
+    RunResult r = Run({"-q", "install", "Snake.jad"});
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_TRUE(r.err.ends_with(c.lastLine)) << r.err;
+    EXPECT_FALSE(fs::exists(work_ / "phone/a/java/suitesList.utf"));
+  }
+}
+
 // A rebuild is reported done only when the phone holds the registry it wrote.
 TEST_F(CliTest, CompileFailsWhenThePhoneDoesNotTakeTheRegistry) {
   CopySampleGame(work_ / "pc", "snake3d", "Snake");
