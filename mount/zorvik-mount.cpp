@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
       settings.port = v;
     } else if (a == "-s" || a == "--speed") {
       const char* v = value();
-      auto n = v ? WholeNumber(v) : std::nullopt;
+      const std::optional<int> n = WholeNumber(v ? v : "");
       if (!n || *n <= 0) return Fail(2, std::string("bad speed: ") + (v ? v : ""));
       settings.speed = *n;
     } else if (a == "-m" || a == "--mode") {

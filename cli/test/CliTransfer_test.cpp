@@ -158,7 +158,9 @@ TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
     const std::string left = fs::exists(file) ? (ReadAll(file) == oldData ? "old" : ReadAll(file) == newData ? "new" : "part") : "none";
     EXPECT_EQ(left, s.left);
     EXPECT_EQ(fs::exists(work), s.workCopy);
-    if (s.workCopy) EXPECT_EQ(ReadAll(work), newData);
+    if (s.workCopy) {
+      EXPECT_EQ(ReadAll(work), newData);
+    }
 
     RunResult again = Run({"-f", "put", "notes.txt", "/Other"});
     EXPECT_EQ(again.code, 0) << again.err;

@@ -79,7 +79,9 @@ TEST_P(PortSharing, SecondHostIsToldWhoHoldsThePhoneAndThirdGetsItBack) {
   std::string why;
   if (!Choose(as, why)) GTEST_SKIP() << why;
   const std::string port = sim_->slavePath();
-  if (as) ASSERT_EQ(chmod(port.c_str(), 0666), 0);
+  if (as) {
+    ASSERT_EQ(chmod(port.c_str(), 0666), 0);
+  }
   const std::string data = PatternData(150000);
   { std::ofstream(work_ / "big.jar", std::ios::binary) << data; }
 

@@ -190,9 +190,11 @@ TEST_F(BuilderTest, BuildsWhatTheUpdateReadsAndLeavesOutWhatWouldFail) {
   settings.UpdateMode = 3;
   settings.UpdateFolderPictures = true;
   updater.UpdateCatalogue(settings);
-  for (const auto& f : Files(out_))
-    if (f != ".tellurin-catalogue" && f != "Javadata.zip" && f != "Base/dir/dir.lst")
+  for (const auto& f : Files(out_)) {
+    if (f != ".tellurin-catalogue" && f != "Javadata.zip" && f != "Base/dir/dir.lst") {
       EXPECT_EQ(ReadAll(prog_ / f), ReadAll(out_ / f)) << f;
+    }
+  }
   EXPECT_EQ(platform::Cp1251ToUtf8(ReadAll(prog_ / "Base/news.new")), "Новости\r\nНовая игра «Хорошая».\r\n");
   ASSERT_EQ(catalogue.GameCount(), 3);
   std::vector<QString> files;
