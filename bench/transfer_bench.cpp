@@ -66,14 +66,14 @@ double ProcessCpu() {
 // record when the time of that stop is counted as well.
 double DownloadLineBytes(size_t size, bool countGoOn) {
   const double goOn = countGoOn ? double(std::strlen("##>\r\n")) : 0;
-  double bytes = std::strlen("\r\n+FSFR: -1,\"Game_suite.jar\",407,\" \",512,307200#OK#\r\n");
+  auto bytes = static_cast<double>(std::strlen("\r\n+FSFR: -1,\"Game_suite.jar\",407,\" \",512,307200#OK#\r\n"));
   size_t index = 1;
   for (size_t at = 0; at < size; at += kRecord, ++index) {
     const size_t n = std::min<size_t>(kRecord, size - at);
     const std::string head = "+FSFR: " + std::to_string(n) + "," + std::to_string(index) + ",";
     bytes += double(head.size() + n + std::strlen("#OK#\r\n")) + goOn;
   }
-  return bytes + std::strlen("\r\nOK\r\n");
+  return bytes + static_cast<double>(std::strlen("\r\nOK\r\n"));
 }
 
 struct Measure {
@@ -217,6 +217,7 @@ ZmodemRun Zmodem(int latencyMs) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a broken run may end on the exception's message
 int main(int argc, char** argv) {
   const int latencyMs = argc > 2 && std::strcmp(argv[1], "--latency") == 0 ? std::atoi(argv[2]) : 0;
   // The shares of the line the records leave for data: their framing alone,

@@ -89,8 +89,9 @@ int FetchCopy(const PhoneFile& f, const fs::path& local) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-size): the backup's steps in order, each a few lines
 int CmdBackup(Context& c, const std::vector<std::string>& args) {
-  const std::string folder = args[0];
+  const std::string& folder = args[0];
   std::string error;
   std::optional<Manifest> old;
   const auto hasManifest = HasManifest(folder, error);
@@ -189,8 +190,9 @@ int CmdBackup(Context& c, const std::vector<std::string>& args) {
   return outcome.Code();
 }
 
+// NOLINTNEXTLINE(readability-function-size): the restore's steps in order, each a few lines
 int CmdRestore(Context& c, const std::vector<std::string>& args) {
-  const std::string folder = args[0];
+  const std::string& folder = args[0];
   std::string error;
   auto m = Manifest::Load(folder, error);
   if (!m) {

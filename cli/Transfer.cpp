@@ -165,7 +165,7 @@ int CmdGet(Context& c, const std::vector<std::string>& args) {
 }
 
 int CmdPut(Context& c, const std::vector<std::string>& args) {
-  const std::string folder = args.back();
+  const std::string& folder = args.back();
   Outcome outcome;
   std::vector<Move> moves;
   for (size_t i = 0; i + 1 < args.size(); ++i) {

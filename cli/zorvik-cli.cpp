@@ -88,6 +88,29 @@ void PrintVersion(const Options& o) {
   UnloadPlugin();
 }
 
+// The options that only turn one setting on; short name "" when there is none.
+struct Switch {
+  const char* shortName;
+  const char* longName;
+  bool Options::*field;
+};
+constexpr Switch kSwitches[] = {
+    {"-v", "--verbose", &Options::verbose},
+    {"-f", "--force", &Options::force},
+    {"-n", "--skip-existing", &Options::skipExisting},
+    {"-r", "--recursive", &Options::recursive},
+    {"-q", "--quiet", &Options::quiet},
+    {"", "--dry-run", &Options::dryRun},
+    {"", "--verify", &Options::verify},
+    {"", "--delete", &Options::deleteExtra},
+};
+
+const Switch* SwitchNamed(const std::string& a) {
+  for (const Switch& s : kSwitches)
+    if (a == s.longName || (s.shortName[0] && a == s.shortName)) return &s;
+  return nullptr;
+}
+
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -101,6 +124,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     };
     if (!o.args.empty() && o.args[0] == "at") {
       o.args.push_back(a);  // everything after "at" belongs to the command
+      continue;
+    }
+    if (const Switch* s = SwitchNamed(a)) {
+      o.*(s->field) = true;
     } else if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       std::exit(kExitOk);
@@ -134,22 +161,6 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       auto v = value("--plugin");
       if (!v) return std::nullopt;
       o.plugin = *v;
-    } else if (a == "-v" || a == "--verbose") {
-      o.verbose = true;
-    } else if (a == "-f" || a == "--force") {
-      o.force = true;
-    } else if (a == "-n" || a == "--skip-existing") {
-      o.skipExisting = true;
-    } else if (a == "-r" || a == "--recursive") {
-      o.recursive = true;
-    } else if (a == "-q" || a == "--quiet") {
-      o.quiet = true;
-    } else if (a == "--dry-run") {
-      o.dryRun = true;
-    } else if (a == "--verify") {
-      o.verify = true;
-    } else if (a == "--delete") {
-      o.deleteExtra = true;
     } else if (a == "--version") {
       PrintVersion(o);
       std::exit(kExitOk);

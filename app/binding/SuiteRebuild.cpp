@@ -36,7 +36,7 @@ std::vector<std::string> AnnouncedUploads(const std::vector<std::string>& detail
 TRebuildResult RebuildJavaRegistry(bool addHiddenMidlets) {
   StartPluginReports();
   if (!CompileJavaSuites(addHiddenMidlets)) return {TRebuildOutcome::NoExport, {}};
-  const PluginReports reports = CurrentPluginReports();
+  const PluginReports& reports = CurrentPluginReports();
   if (reports.lost) return {TRebuildOutcome::Lost, {}};
   const std::vector<std::string> written = AnnouncedUploads(reports.details);
   if (written.empty()) return {TRebuildOutcome::NothingWritten, {}};

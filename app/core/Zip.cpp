@@ -26,6 +26,43 @@ constexpr std::uint16_t kUtf8NameFlag = 0x0800;
 
 const char kEmptyArchive[kEndRecordSize] = {'P', 'K', 5, 6};
 
+// The fixed-size fields of the end record at r.
+TEOCHInfo EndRecordFields(const char* r) {
+  TEOCHInfo e;
+  e.Signature = U32(r);
+  e.ThisDisk = U16(r + 4);
+  e.CentralDisk = U16(r + 6);
+  e.EntriesThisDisk = U16(r + 8);
+  e.TotalEntries = U16(r + 10);
+  e.CentralSize = U32(r + 12);
+  e.CentralOffset = U32(r + 16);
+  e.CommentLength = U16(r + 20);
+  return e;
+}
+
+// The fixed-size fields of the central directory header at h.
+TFileInfo CentralHeaderFields(const char* h) {
+  TFileInfo f;
+  f.VersionMadeBy = U16(h + 4);
+  f.VersionNeeded = U16(h + 6);
+  f.Flags = U16(h + 8);
+  f.Method = U16(h + 10);
+  f.ModTime = U16(h + 12);
+  f.ModDate = U16(h + 14);
+  f.Crc32 = U32(h + 16);
+  f.CompressedSize = U32(h + 20);
+  f.UncompressedSize = U32(h + 24);
+  f.NameLength = U16(h + 28);
+  f.ExtraLength = U16(h + 30);
+  f.CommentLength = U16(h + 32);
+  f.DiskStart = U16(h + 34);
+  f.InternalAttributes = U16(h + 36);
+  f.ExternalAttributes = U32(h + 38);
+  f.LocalHeaderOffset = U32(h + 42);
+  f.Encrypted = (f.Flags & 1) != 0;
+  return f;
+}
+
 }  // namespace
 
 TZip::TZip() = default;
@@ -84,15 +121,7 @@ void TZip::ReadDirectory() {
   }
   if (found < 0) throw notValid;
 
-  const char* r = tail.constData() + found;
-  eoc_.Signature = U32(r);
-  eoc_.ThisDisk = U16(r + 4);
-  eoc_.CentralDisk = U16(r + 6);
-  eoc_.EntriesThisDisk = U16(r + 8);
-  eoc_.TotalEntries = U16(r + 10);
-  eoc_.CentralSize = U32(r + 12);
-  eoc_.CentralOffset = U32(r + 16);
-  eoc_.CommentLength = U16(r + 20);
+  eoc_ = EndRecordFields(tail.constData() + found);
   eoc_.Position = tailStart + found;
   QByteArray comment = tail.mid(found + kEndRecordSize, eoc_.CommentLength);
   if (comment.size() != eoc_.CommentLength) comment.clear();
@@ -116,24 +145,7 @@ void TZip::ReadDirectory() {
         throw badHeader;
       }
       const char* h = dir.constData() + at;
-      TFileInfo f;
-      f.VersionMadeBy = U16(h + 4);
-      f.VersionNeeded = U16(h + 6);
-      f.Flags = U16(h + 8);
-      f.Method = U16(h + 10);
-      f.ModTime = U16(h + 12);
-      f.ModDate = U16(h + 14);
-      f.Crc32 = U32(h + 16);
-      f.CompressedSize = U32(h + 20);
-      f.UncompressedSize = U32(h + 24);
-      f.NameLength = U16(h + 28);
-      f.ExtraLength = U16(h + 30);
-      f.CommentLength = U16(h + 32);
-      f.DiskStart = U16(h + 34);
-      f.InternalAttributes = U16(h + 36);
-      f.ExternalAttributes = U32(h + 38);
-      f.LocalHeaderOffset = U32(h + 42);
-      f.Encrypted = (f.Flags & 1) != 0;
+      TFileInfo f = CentralHeaderFields(h);
       const qint64 rest = qint64(f.NameLength) + f.ExtraLength + f.CommentLength;
       if (dir.size() - at - kCentralHeaderSize < rest) {
         files_.clear();
@@ -198,6 +210,7 @@ int TZip::Extract() {
   return result;
 }
 
+// NOLINTNEXTLINE(readability-function-size): one flat case per engine action
 int TZip::Callback(TUnzCallbackRec& rec) {
   if (!cancel_) {
     switch (rec.Action) {

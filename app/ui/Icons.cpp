@@ -197,7 +197,7 @@ QPixmap DrawGlyph(TGlyph glyph, int size) {
 }
 
 QIcon GlyphIcon(TGlyph glyph) {
-  const QIcon themed = QIcon::fromTheme(GlyphThemeName(glyph));
+  QIcon themed = QIcon::fromTheme(GlyphThemeName(glyph));
   if (!themed.isNull()) return themed;
   QIcon icon;
   for (int size : {16, 24, 32, 48}) icon.addPixmap(DrawGlyph(glyph, size));

@@ -190,11 +190,11 @@ TEST_F(CliTest, InstallRefusesGamesThatFailTheirChecks) {
     std::function<std::string(std::string)> edit;
     const char* why;
   } cases[] = {
-      {"Sized", [](std::string j) { return ReplaceText(j, "MIDlet-Jar-Size: 584", "MIDlet-Jar-Size: 9000"); },
+      {"Sized", [](const std::string& j) { return ReplaceText(j, "MIDlet-Jar-Size: 584", "MIDlet-Jar-Size: 9000"); },
        "the .jar has 584 bytes, its .jad says 9000"},
-      {"Newer", [](std::string j) { return ReplaceText(j, "MIDP-1.0", "MIDP-2.0"); },
+      {"Newer", [](const std::string& j) { return ReplaceText(j, "MIDP-1.0", "MIDP-2.0"); },
        "the game needs MIDP-2.0, the SGH-X100 runs MIDP-1.0"},
-      {"Other", [](std::string j) { return ReplaceText(j, "MIDlet-Version: 2.1", "MIDlet-Version: 2.2"); },
+      {"Other", [](const std::string& j) { return ReplaceText(j, "MIDlet-Version: 2.1", "MIDlet-Version: 2.2"); },
        "MIDlet-Version differs: \"2.2\" in the .jad, \"2.1\" in the manifest"},
       {"Two Words", nullptr, "the phone would store Two Words_suite.jad as Two_Words_suite.jad"},
   };

@@ -99,7 +99,7 @@ std::optional<fs::path> PhoneFs::resolve(std::string_view phonePath) const {
 }
 
 std::optional<fs::path> PhoneFs::folder(std::string_view phonePath) const {
-  const auto dir = resolve(phonePath);
+  auto dir = resolve(phonePath);
   std::error_code ec;
   if (!dir || !fs::is_directory(*dir, ec)) return std::nullopt;
   return dir;

@@ -201,7 +201,7 @@ void Protocol::feed(std::string_view bytes, Clock::time_point now) {
       std::string line;
       line.swap(lineBuf_);
       if (std::exchange(overflow_, false)) line_.send(kError);
-      else takeLine(std::move(line));
+      else takeLine(line);
     } else if (lineBuf_.size() >= kMaxLineBytes) {
       overflow_ = true;  // the phone's line buffer overflows: this line is lost
       lineBuf_.clear();
@@ -211,7 +211,7 @@ void Protocol::feed(std::string_view bytes, Clock::time_point now) {
   }
 }
 
-void Protocol::takeLine(std::string line) {
+void Protocol::takeLine(const std::string& line) {
   if (line.empty()) return;
   line_.received(line);
   const bool goOn = line == kGoOn;
@@ -245,8 +245,8 @@ std::vector<Protocol::Step> Protocol::dispatch(const std::string& line) {
   const std::string name = upper(line.substr(0, eq));
   const bool hasArgs = eq != std::string::npos;
   const std::string_view args = hasArgs ? std::string_view(line).substr(eq + 1) : std::string_view{};
-  const std::vector<Step> ok{Step{{Piece{std::string(kOk)}}}};
-  const std::vector<Step> error{Step{{Piece{std::string(kError)}}}};
+  std::vector<Step> ok{Step{{Piece{std::string(kOk)}}}};
+  std::vector<Step> error{Step{{Piece{std::string(kError)}}}};
 
   if (!hasArgs) {
     if (name == "AT") return ok;
@@ -336,7 +336,7 @@ std::vector<Protocol::Step> Protocol::readFile(std::string_view args) {
 }
 
 std::vector<Protocol::Step> Protocol::writeFile(std::string_view args) {
-  const std::vector<Step> error{Step{{Piece{std::string(kError), false}}}};
+  std::vector<Step> error{Step{{Piece{std::string(kError), false}}}};
   const auto parsed = splitArgs(args);
   if (!parsed || parsed->size() != 6) return error;
   const auto& a = *parsed;

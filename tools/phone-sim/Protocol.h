@@ -52,7 +52,7 @@ class Protocol {
   };
   struct Upload;
 
-  void takeLine(std::string line);
+  void takeLine(const std::string& line);
   void command(const std::string& line);
   std::vector<Step> dispatch(const std::string& line);
   std::vector<Step> listing(std::string_view args, bool foldersOnly);

@@ -305,7 +305,7 @@ class TBuild {
   // Base/screen/<file>.gif from the screenshot beside the game, else from
   // the MIDlet's icon in the .jar; its name, or "" when there is neither.
   std::string Screenshot(const TSourceGame& g, const games::TGameCheck& check, const TModel& m) {
-    const std::string name = g.File + ".gif";
+    std::string name = g.File + ".gif";
     const std::string rel = "Base/screen/" + name;
     std::string error;
     if (g.Screenshot) {

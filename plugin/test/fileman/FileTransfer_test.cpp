@@ -21,7 +21,7 @@ class TransferTest : public PhoneTest, public ::testing::WithParamInterface<bool
  protected:
   void SetUp() override { Start({}); }
   void Start(phonesim::Options Options) {
-    SetUpPhone(GetParam(), Options);
+    SetUpPhone(GetParam(), std::move(Options));
     fs::create_directories(Dir.Path / "pc");
     ConnectReady();
     Reports.clear();

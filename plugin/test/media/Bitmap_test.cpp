@@ -59,7 +59,8 @@ class BmpRead : public ScratchTest {
  protected:
   // A BMP of Width x Height made by convert from Pattern.
   std::string MakeBmp(const BmpCase& C, int Width, int Height) {
-    const std::string Ppm = Path("source.ppm"), Bmp = Path("picture.bmp");
+    const std::string Ppm = Path("source.ppm");
+    std::string Bmp = Path("picture.bmp");
     WritePpm(Ppm, Width, Height, C.Pattern);
     Convert("'" + Ppm + "' " + (C.TopDown ? "-flip " : "") + C.Options + "'" + Bmp + "'");
     std::string Bytes = ReadBytes(Bmp);

@@ -156,6 +156,7 @@ TEST_F(BuilderTest, BuildsWhatTheUpdateReadsAndLeavesOutWhatWouldFail) {
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_EQ(Lines(r.out, "skipped "),
             (std::vector<std::string>{
+                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message split over two lines
                 "skipped SGH-X100/Аркады/Epic/a_very_long_game_file_name_x.jad: the phone would store "
                 "a_very_long_game_file_name_x_suite.jad as a_very_long_game_file_na_suite.jad",
                 "skipped SGH-X100/Аркады/newer.jad: the game needs MIDP-2.0, the SGH-X100 runs MIDP-1.0",
