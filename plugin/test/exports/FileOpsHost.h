@@ -42,7 +42,7 @@ class HostString {
   }
   char* data() { return bytes_.data(); }
   std::string text() const { return bytes_.data(); }
-  bool guardIntact() const { return std::string(bytes_.begin() + size_, bytes_.end()) == kGuard; }
+  bool guardIntact() const { return std::string(bytes_.data() + size_, bytes_.size() - size_) == kGuard; }
 
  private:
   static inline const std::string kGuard = "GUARD!!";
