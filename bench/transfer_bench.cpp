@@ -244,8 +244,9 @@ int main(int argc, char** argv) {
     for (const auto& [what, m, peerCpu] :
          {std::tuple{"upload", r.up, z.szCpu}, std::tuple{"download", r.down, z.rzCpu}}) {
       const bool down = std::strcmp(what, "download") == 0;
+      const double share = m.Share();  // clang 14 cannot capture a structured binding
       const auto ofBound = [&](double bound) {
-        return down ? std::to_string(100 * m.Share() / bound).substr(0, 5) + "%" : std::string("-");
+        return down ? std::to_string(100 * share / bound).substr(0, 5) + "%" : std::string("-");
       };
       std::printf("%-11s %-9s %7.1f %7.1f%% %10s %10s %9.3f %12.3f %10.2f%s\n", blocking ? "blocking" : "overlapped",
                   what, m.wall, 100 * m.Share(), ofBound(framing).c_str(), ofBound(stopAndWait).c_str(),

@@ -150,6 +150,7 @@ class TBatch {
   bool Skip(const TEntry& e) { return Call(kUnzSkipped, 0, 0, e.Name); }
 
   // One entry; false when the batch is to stop.
+  // NOLINTNEXTLINE(readability-function-size): the checks and steps of one entry in order
   bool One(int root, const TEntry& e) {
     const QStringList parts = SafeEntryPath(e.Name);
     if (parts.isEmpty() || e.Special) return Skip(e);

@@ -177,6 +177,7 @@ void TMainForm::ReleasePlugin() {
   UnloadPlugin();
 }
 
+// NOLINTNEXTLINE(readability-function-size): the designer's widgets, one after another
 void TMainForm::BuildWindow() {
   // The design's client area (the status bar below it is the window's own);
   // on a screen too small for it, it scrolls.
@@ -320,7 +321,7 @@ void TMainForm::BuildWindow() {
 
 void TMainForm::BuildMenus() {
   QMenuBar* bar = menuBar();
-  auto item = [this](QMenu* menu, const char* name, const char* text, QKeySequence keys,
+  auto item = [this](QMenu* menu, const char* name, const char* text, const QKeySequence& keys,
                      void (TMainForm::*handler)()) {
     QAction* action = menu->addAction(QString::fromUtf8(text));
     action->setObjectName(QString::fromLatin1(name));

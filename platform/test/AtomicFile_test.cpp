@@ -130,7 +130,7 @@ TEST(AtomicFile, ALongNameIsCutForTheWorkFileOnly) {
   ASSERT_TRUE(file.Open((dir / name).string())) << file.Error();
   const std::vector<std::string> during = Names(dir.path());
   ASSERT_EQ(during.size(), 1u);
-  const std::string work = during[0];
+  const std::string& work = during[0];
   EXPECT_LE(work.size(), 255u);
   const size_t mark = work.rfind(".part-");
   ASSERT_NE(mark, std::string::npos) << work;

@@ -158,6 +158,7 @@ TListing* ListFolder() { return ListFolder(FMState.CurrentPath); }
 
 TListing* ListFolder(const std::string& Folder) {
   TFileManState& S = FMState;
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): Folder may be FMState.CurrentPath
   const std::string Path = Folder;
   // A folder the model lacks is no alias of the root: it has no listing.
   if (S.Connected && !IsPhoneFolder(Path)) {

@@ -94,6 +94,7 @@ struct TBmpInfo {
   int64_t DataOffset = 0;
 };
 
+// NOLINTNEXTLINE(readability-function-size): one check per header field, in file order
 TMediaResult ReadBmpHeader(TSourceFile& File, TBmpInfo& Info) {
   const auto Fail = [](const char* Why) { return TMediaResult::Failure(Why); };
   uint8_t FileHeader[14];

@@ -78,6 +78,7 @@ void RunOnError(OnError& onError) noexcept {
 }  // namespace detail
 
 template <class R, class Body, class OnError>
+// NOLINTNEXTLINE(bugprone-exception-escape): a false alarm, RunBody catches what body throws
 R RunExport(const char* name, R errorResult, Body&& body, OnError&& onError) noexcept {
   bool ok = false;
   R result = errorResult;

@@ -19,7 +19,7 @@ QStringList Flat(const TOutline& nodes) {
 std::size_t ChildCount(const TOutline& nodes, int parent) {
   const int level = parent < 0 ? 0 : nodes[std::size_t(parent)].Level + 1;
   std::size_t count = 0;
-  for (std::size_t i = std::size_t(parent + 1); i < nodes.size() && nodes[i].Level >= level; ++i)
+  for (std::size_t i = parent < 0 ? 0 : std::size_t(parent) + 1; i < nodes.size() && nodes[i].Level >= level; ++i)
     if (nodes[i].Level == level) ++count;
   return count;
 }

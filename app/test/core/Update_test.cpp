@@ -161,7 +161,7 @@ TEST_F(UpdateTest, FirstUpdateFetchesAllInOrderAndASecondOneNothing) {
   EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/dir/dir.lst"))));
   const QString news = settings_.ServerAddress + QStringLiteral("Base/news.new");
   const qint64 newsSize = QFileInfo(Server(QStringLiteral("Base/news.new"))).size();
-  const int at = view_.log.indexOf(UpdateText::kCheckSize.arg(news));
+  const qsizetype at = view_.log.indexOf(UpdateText::kCheckSize.arg(news));
   ASSERT_GE(at, 0);
   EXPECT_EQ(view_.log.mid(at, 3),
             (QStringList{UpdateText::kCheckSize.arg(news),
@@ -320,7 +320,7 @@ TEST_F(UpdateTest, ProxyCarriesEveryRequestWhenOnAndNoneWhenOff) {
   for (const bool on : {true, false}) {
     SCOPED_TRACE(on ? "on" : "off");
     settings_.UseProxy = on;
-    const int before = proxy.Requests().size();
+    const qsizetype before = proxy.Requests().size();
     for (const TGame& g : ThreeGames()) QFile::remove(Local(QStringLiteral("Base/screen/") + g.screen));
     nginx_.ClearLog();
     view_.log.clear();
