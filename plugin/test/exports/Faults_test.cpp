@@ -328,7 +328,9 @@ TEST_P(PhoneFaults, FailsCleanlyAndTheNextRunSucceeds) {
   const bool copies = c.op == Op::Upload || c.op == Op::Download || c.op == Op::DownloadPicture;
   // The host's progress of a copy that failed stops short of complete.
   const std::vector<int> failedPercents = HostEvents::Get().Percents();
-  if (copies) EXPECT_EQ(std::count(failedPercents.begin(), failedPercents.end(), 100), 0);
+  if (copies) {
+    EXPECT_EQ(std::count(failedPercents.begin(), failedPercents.end(), 100), 0);
+  }
 
   // A fresh connect, and the same operation without a fault. A listing that
   // failed is asked for again the way a file manager does: FsFindFirst
@@ -365,7 +367,9 @@ TEST_P(PhoneFaults, FailsCleanlyAndTheNextRunSucceeds) {
       break;
   }
   ExpectNoStrayFiles();
-  if (copies) EXPECT_EQ(HostEvents::Get().Percents().back(), 100) << "the whole copy is shown complete";
+  if (copies) {
+    EXPECT_EQ(HostEvents::Get().Percents().back(), 100) << "the whole copy is shown complete";
+  }
 
   host->FsDisconnect("\\");
   EXPECT_EQ(CountEntries("/proc/self/fd"), fds) << "descriptors left open";
