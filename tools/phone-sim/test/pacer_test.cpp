@@ -55,10 +55,12 @@ TEST_F(LineTest, NoByteComesSoonerThanTheLineSpeedAndDelayAllow) {
     const std::string reply = client->command("AT+CGMM");
     const double elapsed = std::chrono::duration<double>(Pacer::Clock::now() - t0).count();
     EXPECT_EQ(reply, "AT+CGMM\r\n\r\nSGH-X100\r\n\r\nOK\r\n");
-    // The command's last byte reaches the phone after its first one, the
-    // reply's last byte the PC after the reply's first one, each way delayed.
+    // The command's CR, on which the phone answers, reaches the phone after
+    // its first byte, the reply's last byte the PC after the reply's first
+    // one, each way delayed. (The LF after the CR is still on its way when
+    // the answer starts.)
     const double byteTime = 10.0 / double(c.baud);
-    const double least = 2 * c.latencyMs / 1000.0 + double(std::string("AT+CGMM\r\n").size() - 1) * byteTime +
+    const double least = 2 * c.latencyMs / 1000.0 + double(std::string("AT+CGMM\r").size() - 1) * byteTime +
                          double(reply.size() - 1) * byteTime;
     EXPECT_GE(elapsed, least - 1e-4) << c.baud << " baud, " << c.latencyMs << " ms";
   }
