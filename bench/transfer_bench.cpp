@@ -58,12 +58,11 @@ double ProcessCpu() {
   return CpuSeconds(u);
 }
 
-// Bytes the phone sends for a download of Size bytes: the header line, one
-// record per kRecord bytes ("+FSFR: n,k," data "#OK#" CR LF) and the final
-// "OK". The PC's go-on after each record travels the other way.
-// The line time a download needs, in bytes at the line's rate: the records
-// with their framing, and with the go-on the phone waits for after each
-// record when the time of that stop is counted as well.
+// The line time a download of size bytes needs, in bytes at the line's rate:
+// what the phone sends (the header line, one record per kRecord bytes,
+// "+FSFR: n,k," data "#OK#" CR LF, and the final "OK"), and with countGoOn
+// also the PC's go-on after each record, which travels the other way while
+// the phone waits for it.
 double DownloadLineBytes(size_t size, bool countGoOn) {
   const double goOn = countGoOn ? double(std::strlen("##>\r\n")) : 0;
   auto bytes = static_cast<double>(std::strlen("\r\n+FSFR: -1,\"Game_suite.jar\",407,\" \",512,307200#OK#\r\n"));
