@@ -1,6 +1,7 @@
 # Include folders that follow the layers.  A unit's public include folder lies
-# in the build tree and holds links to that unit's own headers only, under the
-# spelling the sources use ("FileMan/Session.h", "core/Catalogue.h",
+# in the build tree, build/units/<source folder>/<unit>/ (so a header's path
+# still names its folder), and holds links to that unit's own headers only,
+# under the spelling the sources use ("FileMan/Session.h", "core/Catalogue.h",
 # "platform/Clock.h").  A header is therefore found only by code that links
 # its unit: an include against the layering fails to compile.
 
@@ -9,7 +10,8 @@
 # spelled as its path relative to BASE.  A missing header fails the configure.
 function(unit_headers target)
   cmake_parse_arguments(H "" "BASE" "HEADERS" ${ARGN})
-  set(folder ${CMAKE_BINARY_DIR}/include/${target})
+  file(RELATIVE_PATH here ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(folder ${CMAKE_BINARY_DIR}/units/${here}/${target})
   file(REMOVE_RECURSE ${folder})
   foreach(header IN LISTS H_HEADERS)
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
