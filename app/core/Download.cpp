@@ -249,7 +249,10 @@ bool THttpGetFile::GetFile() {
     return fail(THttpFailure::LocalWrite, QStringLiteral("cannot write %1: %2").arg(FileName, out.errorString()));
   };
   QSaveFile out(FileName);
-  if (!out.open(QIODevice::WriteOnly)) return cannotWrite(out);
+  // Unbuffered, every write reports its own failure: a buffered one would
+  // lose the failed flush of the last bytes at commit and put a cut file
+  // in place.
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return cannotWrite(out);
 
   TTransfer& t = Lane(0);
   Prepare(t, URL, &out);

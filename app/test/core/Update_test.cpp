@@ -22,6 +22,7 @@
 
 #include "app/test/core/HttpFixture.h"
 #include "app/test/core/QuietUpdateView.h"
+#include "platform/test/TestFiles.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -523,6 +524,24 @@ TEST_F(UpdateTest, NamesWithPercentSignsAreFetchedAndLoggedAsTheyAre) {
                                     QStringLiteral(" Получение файла Base/screen/p%1q.gif (рамер 6 байт)."),
                                     QStringLiteral(" Файл ") + address + QStringLiteral(" успешно скачан! (6байт.)")}));
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/p%1q.gif"))), "GIF89a");
+}
+
+// A disk that fills up during the last bytes of a download: the fetch fails
+// and nothing takes the file's name, wherever the limit falls.
+TEST_F(UpdateTest, ADownloadCutByAFullDiskFailsAndLeavesNoFile) {
+  const QByteArray picture(50000, 'g');
+  Write(Server(QStringLiteral("Base/screen/big.gif")), picture);
+  for (const rlim_t limit : {rlim_t(49000), rlim_t(20000), rlim_t(100)}) {
+    SCOPED_TRACE(limit);
+    view_.errors.clear();
+    {
+      testfiles::FileSizeLimit full(limit);
+      updater_.DownloadScreenshot(settings_, QStringLiteral("big.gif"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/screen/big.gif"))));
+    EXPECT_EQ(view_.errors.size(), 1) << view_.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
 }
 
 TEST_F(UpdateTest, ARedirectIsFollowedAndOnlyTheFinalAnswerIsKept) {
