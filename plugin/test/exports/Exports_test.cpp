@@ -61,7 +61,7 @@ TEST(Symbols, ExactlyTheInterfaceIsExported) {
 // unloading, and its own exit handler, registered between the load and the
 // connect, checks: it runs after the plug-in's unload (made at the connect)
 // and before the plug-in's other static objects are destroyed.
-const char kCHost[] = R"(#define _DEFAULT_SOURCE
+const char kCHost[] = R"(#define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -75,7 +75,7 @@ static int kinds[4];
 static int filesBefore, threadsBefore;
 static void Log(int32_t nr, int32_t kind, const char *text) { (void)text; if (nr == 42 && kind > 0 && kind < 4) kinds[kind]++; }
 static int32_t Progress(int32_t nr, const char *s, const char *t, int32_t p) { (void)nr; (void)s; (void)t; (void)p; return 0; }
-static void *Nothing(void *arg) { return arg; }
+static void *Nothing(void *arg) { *(pid_t *)arg = gettid(); return NULL; }
 static int Count(const char *folder) {
   int n = 0;
   DIR *d = opendir(folder);
@@ -85,8 +85,13 @@ static int Count(const char *folder) {
   closedir(d);
   return n - (strcmp(folder, "/proc/self/fd") == 0); /* the listing's own descriptor */
 }
+/* A joined thread leaves /proc/self/task a moment after the join returns. */
+static int TasksOnceSettled(int expected) {
+  for (int waited = 0; Count("/proc/self/task") != expected && waited < 5000; waited++) usleep(1000);
+  return Count("/proc/self/task");
+}
 static void CheckReleased(void) {
-  if (Count("/proc/self/task") != threadsBefore || Count("/proc/self/fd") != filesBefore) {
+  if (TasksOnceSettled(threadsBefore) != threadsBefore || Count("/proc/self/fd") != filesBefore) {
     fprintf(stdout, "not released: threads=%d/%d files=%d/%d\n", Count("/proc/self/task"), threadsBefore,
             Count("/proc/self/fd"), filesBefore);
     fflush(stdout);
@@ -108,8 +113,12 @@ int main(int argc, char **argv) {
   if (strcmp(argv[2], "exit") == 0 || strcmp(argv[2], "unload") == 0) {
     init(42, Progress, Log, NULL);
     pthread_t t; /* a first thread, so that a checker's own helper thread is there before counting */
-    pthread_create(&t, NULL, Nothing, NULL);
+    pid_t tid = 0;
+    pthread_create(&t, NULL, Nothing, &tid);
     pthread_join(t, NULL);
+    char entry[64];
+    snprintf(entry, sizeof entry, "/proc/self/task/%d", (int)tid);
+    for (int waited = 0; access(entry, F_OK) == 0 && waited < 5000; waited++) usleep(1000);
     filesBefore = Count("/proc/self/fd");
     threadsBefore = Count("/proc/self/task");
     if (strcmp(argv[2], "exit") == 0) atexit(CheckReleased);
