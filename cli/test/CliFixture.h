@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/test/CliProcess.h"
+#include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace fs = std::filesystem;
@@ -50,15 +51,11 @@ class CliTest : public ::testing::Test {
   static constexpr const char* kFolders[] = {"java", "Sounds", "Pictures", "Other", "System"};
 
   void SetUp() override {
-    work_ = fs::temp_directory_path() / ("cli-test-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(work_);
     fs::create_directories(work_ / "pc");
     StartPhone(work_ / "phone");
   }
   void TearDown() override {
     sim_.reset();
-    fs::remove_all(work_);
   }
 
   // A phone whose file system is root (its folders created), in place of the last one.
@@ -115,7 +112,8 @@ class CliTest : public ::testing::Test {
     return found;
   }
 
-  fs::path work_, root_;
+  testfiles::TempDir made_;
+  fs::path work_ = made_.path(), root_;
   std::unique_ptr<phonesim::PhoneSim> sim_;
   std::atomic<bool> stopArmed_{false};
   std::atomic<pid_t> stopPid_{0};

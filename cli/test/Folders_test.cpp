@@ -16,7 +16,7 @@ class CliFolders : public ::testing::Test {
     args.insert(args.begin(), {"--port", sim_->slavePath()});
     return RunCli(work_, args);
   }
-  clitest::PhoneWork phone_{"cli-folders", {"java", "Sounds", "Pictures", "Other", "System", "Memo"}};
+  clitest::PhoneWork phone_{{"java", "Sounds", "Pictures", "Other", "System", "Memo"}};
   const fs::path& work_ = phone_.work;
   std::unique_ptr<phonesim::PhoneSim>& sim_ = phone_.sim;
 };

@@ -9,27 +9,24 @@
 #include <memory>
 #include <string>
 
+#include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace clitest {
 
 class PhoneWork {
  public:
-  PhoneWork(const std::string& name, std::initializer_list<const char*> folders)
-      : work(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(work);
+  explicit PhoneWork(std::initializer_list<const char*> folders) : work(made.path()) {
     for (const char* f : folders) std::filesystem::create_directories(work / "phone/a" / f);
     phonesim::Options o;
     o.root = work / "phone";
     sim = std::make_unique<phonesim::PhoneSim>(o);
   }
-  ~PhoneWork() {
-    sim.reset();
-    std::filesystem::remove_all(work);
-  }
+  ~PhoneWork() { sim.reset(); }
   PhoneWork(const PhoneWork&) = delete;
   PhoneWork& operator=(const PhoneWork&) = delete;
 
+  testfiles::TempDir made;
   std::filesystem::path work;
   std::unique_ptr<phonesim::PhoneSim> sim;
 };

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/test/CliProcess.h"
+#include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace {
@@ -26,9 +27,6 @@ std::string PatternData(size_t n) {
 class PortSharing : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    work_ = fs::temp_directory_path() /
-            ("port-sharing-" + std::to_string(getpid()) + "-" + (GetParam() ? "user" : "root"));
-    fs::remove_all(work_);
     for (const char* d : {"a/java", "a/Sounds", "a/Pictures", "a/Other", "a/System"})
       fs::create_directories(work_ / "phone" / d);
     fs::permissions(work_, fs::perms::all);
@@ -46,7 +44,6 @@ class PortSharing : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override {
     sim_.reset();
-    fs::remove_all(work_);
   }
 
   // Root runs as itself for the first half; the second half needs an
@@ -64,7 +61,8 @@ class PortSharing : public ::testing::TestWithParam<bool> {
     return as.has_value();
   }
 
-  fs::path work_;
+  testfiles::TempDir made_;
+  const fs::path work_ = made_.path();
   std::unique_ptr<phonesim::PhoneSim> sim_;
   std::atomic<pid_t> uploader_{0};
   bool stopped_ = false;  // touched on the simulator's thread only
@@ -112,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Accounts, PortSharing, ::testing::Bool(), ParamName);
 TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
   std::optional<Account> as = clitest::TestAccount();
   if (!as) GTEST_SKIP() << "needs root to run the client as an account without access to the device";
-  const fs::path work = fs::temp_directory_path() / ("port-permission-" + std::to_string(getpid()));
+  const testfiles::TempDir made;
+  const fs::path work = made.path();
   fs::create_directories(work / "phone/a/java");
   fs::permissions(work, fs::perms::all);
   {
@@ -162,7 +161,6 @@ TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
     EXPECT_EQ(hidden.code, 2);
     EXPECT_EQ(hidden.err, "zorvik-cli: cannot open " + (closed / "tty").string() + ": Permission denied\n");
   }
-  fs::remove_all(work);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "cli/test/CliProcess.h"
 #include "platform/SerialPort.h"
+#include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace {
@@ -21,8 +22,8 @@ std::string LineOf(const std::string& out, const std::string& prefix) {
 }
 
 TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
-  const fs::path work = fs::temp_directory_path() / ("cli-ports-" + std::to_string(getpid()));
-  fs::remove_all(work);
+  const testfiles::TempDir made;
+  const fs::path work = made.path();
   const fs::path ports = work / "config/zorvik/ports";
   fs::create_directories(ports);
   fs::create_directories(work / "phone/a/java");
@@ -57,7 +58,6 @@ TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
     EXPECT_EQ(clitest::RunCli(work, {"ports", "--all"}).code, 2);
   }
   unsetenv("XDG_CONFIG_HOME");
-  fs::remove_all(work);
 }
 
 }  // namespace

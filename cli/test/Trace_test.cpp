@@ -31,7 +31,7 @@ std::string Block(char direction, const std::string& data) {
 
 class CliTrace : public ::testing::TestWithParam<const char*> {
  protected:
-  clitest::PhoneWork phone_{std::string("cli-trace-") + GetParam(), {"java", "Other"}};
+  clitest::PhoneWork phone_{{"java", "Other"}};
   const fs::path& work_ = phone_.work;
   std::unique_ptr<phonesim::PhoneSim>& sim_ = phone_.sim;
 };

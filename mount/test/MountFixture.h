@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test/TestFiles.h"
 #include "tools/phone-sim/Layout.h"
 #include "tools/phone-sim/PhoneSim.h"
 
@@ -136,8 +137,6 @@ class MountTest : public ::testing::Test {
       if (std::getenv("CI")) FAIL() << "CI needs /dev/fuse for the mount tests";
       GTEST_SKIP() << "no /dev/fuse on this machine: the mount tests need FUSE";
     }
-    std::string pattern = (fs::temp_directory_path() / "zorvik-mount-test-XXXXXX").string();
-    work_ = ::mkdtemp(pattern.data());
     phone_ = work_ / "phone";
     mnt_ = work_ / "mnt";
     pc_ = work_ / "pc";
@@ -149,8 +148,6 @@ class MountTest : public ::testing::Test {
   void TearDown() override {
     Unmount();
     sim_.reset();
-    std::error_code ec;
-    if (!work_.empty()) fs::remove_all(work_, ec);
   }
 
   void StartPhone(long lineBaud = 0) {
@@ -199,7 +196,8 @@ class MountTest : public ::testing::Test {
     return names;
   }
 
-  fs::path work_, phone_, mnt_, pc_, cache_;
+  testfiles::TempDir made_;
+  fs::path work_ = made_.path(), phone_, mnt_, pc_, cache_;
   std::optional<phonesim::PhoneSim> sim_;
   std::optional<Child> mount_;
 };

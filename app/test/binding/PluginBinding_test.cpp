@@ -12,34 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder per test, removed afterwards.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "binding-XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
 
 // Whether a library of that path is still mapped into the process.
 bool StillLoaded(const fs::path& p) {
@@ -129,7 +111,7 @@ TEST_F(BindingTest, MissingExportsAreNamedAndTheLibraryIsReleased) {
 
 TEST_F(BindingTest, LibraryWithoutCompileJava) {
   TempDir tmp;
-  const fs::path path = tmp.path / "zorvik.so";
+  const fs::path path = tmp.path() / "zorvik.so";
   EXPECT_FALSE(LoadPlugin(path.string()));
   fs::copy_file(FAKE_COMPLETE_SO, path);
   // The connect loads the library it could not load before.
@@ -155,16 +137,16 @@ TEST_F(BindingTest, LibraryWithoutCompileJava) {
 class RealPluginTest : public BindingTest {
  protected:
   TempDir tmp;
-  fs::path pluginDir = tmp.path / "plugin";
-  fs::path phoneRoot = tmp.path / "phone";
+  fs::path pluginDir = tmp.path() / "plugin";
+  fs::path phoneRoot = tmp.path() / "phone";
   fs::path javaDir = phoneRoot / "a" / "java";
   std::unique_ptr<phonesim::PhoneSim> sim;
 
   void SetUp() override {
     unsetenv("DISPLAY");  // message boxes go to standard error
     unsetenv("WAYLAND_DISPLAY");
-    setenv("XDG_CONFIG_HOME", (tmp.path / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (tmp.path / "cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (tmp.path() / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (tmp.path() / "cache").c_str(), 1);
     fs::create_directories(pluginDir / "ports");
     fs::copy_file(fs::path(ZORVIK_SO).parent_path() / "Zorvik.xml", pluginDir / "Zorvik.xml");
     WriteFile(javaDir / "Snake_suite.jad", std::string(100, 'd'));
@@ -252,17 +234,17 @@ TEST_F(RealPluginTest, UploadAndRecompile) {
   ASSERT_TRUE(LoadPlugin((pluginDir / "zorvik.so").string())) << PluginError();
   ASSERT_TRUE(ConnectPlugin(3, 115200, LogHook(), ProgressHook())) << PluginError();
   const std::string jad = "MIDlet-Name: Tetris\r\nMIDlet-Jar-Size: 1300\r\n";
-  WriteFile(tmp.path / "local" / "tetris.jad", jad);
+  WriteFile(tmp.path() / "local" / "tetris.jad", jad);
 
   std::string remote = "/java/tetris_suite.jad";
-  ASSERT_EQ(PutPhoneFile((tmp.path / "local" / "tetris.jad").string(), remote, true), FS_FILE_OK)
+  ASSERT_EQ(PutPhoneFile((tmp.path() / "local" / "tetris.jad").string(), remote, true), FS_FILE_OK)
       << sim->logText();
   EXPECT_EQ(remote.rfind("/java/", 0), 0u) << remote;
   EXPECT_EQ(ReadFile(javaDir / fs::path(remote).filename()), jad);
   EXPECT_FALSE(progress.empty());
 
   std::string again = "/java/tetris_suite.jad";
-  EXPECT_EQ(PutPhoneFile((tmp.path / "local" / "tetris.jad").string(), again, false), FS_FILE_EXISTS);
+  EXPECT_EQ(PutPhoneFile((tmp.path() / "local" / "tetris.jad").string(), again, false), FS_FILE_EXISTS);
 
   ASSERT_TRUE(CompileJavaSuites(true)) << PluginError();
   EXPECT_TRUE(fs::exists(javaDir / "suitesList.utf"));

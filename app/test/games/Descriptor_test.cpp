@@ -15,6 +15,7 @@
 #include "app/test/games/JarMaker.h"
 #include "games/GameCheck.h"
 #include "games/PhoneProfiles.h"
+#include "platform/test/TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace games;
@@ -105,15 +106,9 @@ TEST(DescriptorTest, MidletEntriesAndJarSize) {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("descriptor-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string P(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  testfiles::TempDir made_;
+  const fs::path dir_ = made_.path();
 };
 
 TEST_F(FilesTest, BrokenFilesGiveErrorsThatSayWhat) {

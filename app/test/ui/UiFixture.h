@@ -28,6 +28,7 @@
 #include <QStringList>
 
 #include "core/Catalogue.h"
+#include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
@@ -127,9 +128,7 @@ class ScriptedBoxes {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tellurin-ui-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    tmp = pattern;
+    tmp = tmpDir.path();
     program = tmp / "program";
     pluginDir = tmp / "plugin";
     phone = tmp / "phone";
@@ -147,8 +146,6 @@ class WindowTest : public ::testing::Test {
     form.reset();
     sim.reset();
     fs::current_path(oldCwd);
-    std::error_code ec;
-    fs::remove_all(tmp, ec);
   }
 
   // The sample catalogue, news, history and game files of app/sample.
@@ -200,6 +197,7 @@ class WindowTest : public ::testing::Test {
     return out;
   }
 
+  testfiles::TempDir tmpDir;
   fs::path tmp, program, pluginDir, phone;
   fs::path oldCwd;
   ScriptedBoxes boxes;

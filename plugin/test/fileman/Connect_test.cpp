@@ -44,12 +44,12 @@ TEST_P(SessionTest, PimsModeSendsFsifAndLoadsNoFolders) {
 
 // The first line says what failed, the second why; the log has both.
 TEST_P(SessionTest, PortThatDoesNotOpenSaysWhy) {
-  const fs::path Ports = Dir.Path / "ports";
-  fs::create_symlink(Dir.Path / "nothing", Ports / "com5");
+  const fs::path Ports = Dir.path() / "ports";
+  fs::create_symlink(Dir.path() / "nothing", Ports / "com5");
   fs::create_symlink("/dev/null", Ports / "com8");
-  WriteBytes(Dir.Path / "dev" / "ttyACM0", "");
-  platform::SetSerialDeviceDir((Dir.Path / "dev").string());
-  const std::string Present = " Последовательные устройства: " + (Dir.Path / "dev/ttyACM0").string() + ".";
+  WriteBytes(Dir.path() / "dev" / "ttyACM0", "");
+  platform::SetSerialDeviceDir((Dir.path() / "dev").string());
+  const std::string Present = " Последовательные устройства: " + (Dir.path() / "dev/ttyACM0").string() + ".";
   // Another opener of the phone's line, as a second host would be.
   const int Holder = platform::OpenSerialDevice(Sim->slavePath(), 115200, platform::kNoParity);
   ASSERT_GE(Holder, 0);
@@ -60,7 +60,7 @@ TEST_P(SessionTest, PortThatDoesNotOpenSaysWhy) {
     std::string Cause;
   } Cases[] = {
       {7, "COM7 не найден: нет ссылки ports/com7 и нет 7-го устройства ttyACM/ttyUSB." + Present},
-      {5, "COM5 указывает на " + (Dir.Path / "nothing").string() + " (" + (Ports / "com5").string() +
+      {5, "COM5 указывает на " + (Dir.path() / "nothing").string() + " (" + (Ports / "com5").string() +
               "), а такого устройства нет." + Present},
       {8, "/dev/null не последовательный порт."},
       {3, "Устройство " + Sim->slavePath() + " занято: его держит " + Self + " (pid " +

@@ -22,7 +22,7 @@ class TransferTest : public PhoneTest, public ::testing::WithParamInterface<bool
   void SetUp() override { Start({}); }
   void Start(phonesim::Options Options) {
     SetUpPhone(GetParam(), std::move(Options));
-    fs::create_directories(Dir.Path / "pc");
+    fs::create_directories(Dir.path() / "pc");
     ConnectReady();
     Reports.clear();
     Sim->clearLog();
@@ -40,7 +40,7 @@ class TransferTest : public PhoneTest, public ::testing::WithParamInterface<bool
   // Nothing but the target itself is left in the folder of the local files.
   std::vector<std::string> LocalFiles() const {
     std::vector<std::string> Names;
-    for (const auto& E : fs::directory_iterator(Dir.Path / "pc")) Names.push_back(E.path().filename().string());
+    for (const auto& E : fs::directory_iterator(Dir.path() / "pc")) Names.push_back(E.path().filename().string());
     std::sort(Names.begin(), Names.end());
     return Names;
   }
@@ -143,7 +143,7 @@ TEST_P(TransferTest, PhoneErrorMidDownloadLeavesTheOldTarget) {
 
 TEST_P(TransferTest, LocalFileFailuresSendNothingAndLeaveThePortReady) {
   WriteBytes(Root() / "a/java/game.jar", "data");
-  EXPECT_EQ(Download("/java/game.jar", Dir.Path / "missing-folder/game.jar"), kLocalFileError);
+  EXPECT_EQ(Download("/java/game.jar", Dir.path() / "missing-folder/game.jar"), kLocalFileError);
   EXPECT_EQ(Upload(Local("missing.jar"), "/java/up.jar"), kLocalFileError);
   EXPECT_EQ(CommandsStartingWith("AT+FSF"), 0u);
   ExpectReadyForNextCall();
@@ -236,7 +236,7 @@ TEST_P(PiecewiseDownloadTest, RecordsArrivingInPartsAreJoined) {
     }
   });
   ASSERT_EQ(OpenPhoneSession(), 0);
-  const fs::path Target = Dir.Path / "p.bin";
+  const fs::path Target = Dir.path() / "p.bin";
   std::string Result;
   ReadPhoneFile("/java/p.bin", Target.string(), false, Result);
   EXPECT_EQ(Result, "OK");
@@ -253,9 +253,9 @@ TEST_P(UnknownUploadReplyTest, IsShownAndTheUploadGoesOn) {
     return {};
   });
   ASSERT_EQ(OpenPhoneSession(), 0);
-  WriteBytes(Dir.Path / "ab.txt", "ab\r\n");
+  WriteBytes(Dir.path() / "ab.txt", "ab\r\n");
   std::string Result;
-  WritePhoneFile((Dir.Path / "ab.txt").string(), "/java/ab.txt", false, Result);
+  WritePhoneFile((Dir.path() / "ab.txt").string(), "/java/ab.txt", false, Result);
   EXPECT_EQ(Result, "OK");
   ASSERT_EQ(Ui.Count(), 1u);
   EXPECT_EQ(Ui.Boxes()[0].text, "Неопознанный ответ телефона: BUSY");

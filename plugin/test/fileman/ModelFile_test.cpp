@@ -11,8 +11,8 @@ class ModelFileTest : public ::testing::Test {
 
   // Writes Bytes as the description file and loads it the way a connect does.
   void Load(const std::string& Bytes) {
-    WriteBytes(Dir.Path / "Zorvik.xml", Bytes);
-    LoadModelFile((Dir.Path / "Zorvik.xml").string());
+    WriteBytes(Dir.path() / "Zorvik.xml", Bytes);
+    LoadModelFile((Dir.path() / "Zorvik.xml").string());
   }
   bool Select(const std::string& Model) {
     FMState.ModelName = Model;
@@ -43,7 +43,7 @@ TEST_F(ModelFileTest, LineEnds) {
     Load(C.Bytes);
     EXPECT_EQ(FMState.ModelFile, C.Lines) << C.Bytes;
   }
-  LoadModelFile((Dir.Path / "missing.xml").string());
+  LoadModelFile((Dir.path() / "missing.xml").string());
   EXPECT_TRUE(FMState.ModelFile.empty());
 }
 

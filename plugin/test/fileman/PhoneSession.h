@@ -61,19 +61,7 @@ inline void WriteBytes(const fs::path& Path, const std::string& Bytes) {
   std::ofstream(Path, std::ios::binary) << Bytes;
 }
 
-// A temporary folder removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string Pattern = (fs::temp_directory_path() / "fileman-XXXXXX").string();
-    Path = mkdtemp(Pattern.data());
-  }
-  ~TempDir() {
-    std::error_code Ec;
-    fs::remove_all(Path, Ec);
-  }
-  fs::path Path;
-};
+using testfiles::TempDir;
 
 // Bytes 0..255 repeated: every byte value, no line structure.
 inline std::string PatternBytes(size_t Count) {
@@ -100,14 +88,14 @@ class PhoneTest : public ::testing::Test {
  protected:
   void SetUpPhone(bool NewFMMode, phonesim::Options Options = {}) {
     ResetFileMan(NewFMMode);
-    platform::SetPluginDir(Dir.Path.string());
+    platform::SetPluginDir(Dir.path().string());
     LoadModelFile(TEST_SOURCE_DIR "/plugin/Zorvik.xml");
     for (const char* Folder : {"java", "Sounds", "Pictures", "Other", "System"})
       fs::create_directories(Root() / "a" / Folder);
     Options.root = Root();
     Sim = std::make_unique<phonesim::PhoneSim>(Options);
-    fs::create_directories(Dir.Path / "ports");
-    Sim->linkAs(Dir.Path / "ports" / "com3");
+    fs::create_directories(Dir.path() / "ports");
+    Sim->linkAs(Dir.path() / "ports" / "com3");
   }
   void TearDown() override {
     ResetPluginState();
@@ -115,8 +103,8 @@ class PhoneTest : public ::testing::Test {
     platform::SetPluginDir("");
   }
 
-  fs::path Root() const { return Dir.Path / "phone"; }
-  fs::path Local(const std::string& Name) const { return Dir.Path / "pc" / Name; }
+  fs::path Root() const { return Dir.path() / "phone"; }
+  fs::path Local(const std::string& Name) const { return Dir.path() / "pc" / Name; }
 
   // Connects and lists /java so that transfers find their folder's listing.
   void ConnectReady() {
@@ -213,14 +201,14 @@ class ScriptedPhoneTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     ResetFileMan(GetParam());
-    platform::SetPluginDir(Dir.Path.string());
+    platform::SetPluginDir(Dir.path().string());
     LoadModelFile(TEST_SOURCE_DIR "/plugin/Zorvik.xml");
   }
   void TearDown() override {
     ResetPluginState();
     platform::SetPluginDir("");
   }
-  fs::path Link() const { return Dir.Path / "ports/com3"; }
+  fs::path Link() const { return Dir.path() / "ports/com3"; }
   TempDir Dir;
 };
 

@@ -119,8 +119,8 @@ class Rebuild : public PhoneTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     SetUpPhone(GetParam());
-    FMState.DataDir = (Dir.Path / "data").string() + "/";
-    fs::create_directories(Dir.Path / "data");
+    FMState.DataDir = (Dir.path() / "data").string() + "/";
+    fs::create_directories(Dir.path() / "data");
   }
   fs::path Java() const { return Root() / "a" / "java"; }
   void PutOnPhone(const std::string& Name, const std::string& Bytes) { WriteBytes(Java() / Name, Bytes); }
@@ -161,7 +161,7 @@ TEST_P(Rebuild, FolderSuitesInListingOrder) {
   EXPECT_EQ(PhoneCommands(), Strings({"AT+FSCD /a/java", "AT+FSDL /a/java",
                                       "AT+FSFE suitesList.utf", "AT+FSFE suitesName.utf",
                                       "AT+FSFW suitesList.utf", "AT+FSFW suitesName.utf"}));
-  EXPECT_FALSE(fs::exists(Dir.Path / "data" / "temp.dat"));
+  EXPECT_FALSE(fs::exists(Dir.path() / "data" / "temp.dat"));
   EXPECT_FALSE(FMState.Busy);
 }
 

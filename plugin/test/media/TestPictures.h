@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Zorvik/Bitmap.h"
+#include "platform/test/TestFiles.h"
 
 namespace testpics {
 
@@ -112,15 +113,6 @@ inline ::testing::AssertionResult SamePixels(const TBitmap& Bitmap, int Width, i
 // A fresh scratch folder per test, removed afterwards.
 class ScratchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string Template = (fs::temp_directory_path() / "media-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(Template.data()), nullptr);
-    Dir = Template;
-  }
-  void TearDown() override {
-    std::error_code Ignored;
-    fs::remove_all(Dir, Ignored);
-  }
   std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
   // Files in the scratch folder, for checking that no temporary file is left.
   std::vector<std::string> Listing() const {
@@ -130,7 +122,8 @@ class ScratchTest : public ::testing::Test {
     return Names;
   }
 
-  fs::path Dir;
+  testfiles::TempDir Made;
+  const fs::path Dir = Made.path();
 };
 
 }  // namespace testpics

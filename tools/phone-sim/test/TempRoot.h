@@ -7,28 +7,20 @@
 #include <iterator>
 #include <string>
 
+#include "platform/test/TestFiles.h"
+
 namespace phonesim::test {
 
 class TempRoot {
  public:
-  TempRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "phonesim-XXXXXX").string();
-    base_ = ::mkdtemp(pattern.data());
-    std::filesystem::create_directory(phone());
-  }
-  ~TempRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(base_, ec);
-  }
-  TempRoot(const TempRoot&) = delete;
-  TempRoot& operator=(const TempRoot&) = delete;
+  TempRoot() { std::filesystem::create_directory(phone()); }
 
   // The phone's root; its parent holds files a phone path must never reach.
   std::filesystem::path phone() const { return base_ / "phone"; }
-  std::filesystem::path outside() const { return base_; }
+  std::filesystem::path outside() const { return base_.path(); }
 
  private:
-  std::filesystem::path base_;
+  testfiles::TempDir base_;
 };
 
 inline void writeFile(const std::filesystem::path& file, const std::string& data) {
