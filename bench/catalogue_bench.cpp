@@ -46,13 +46,13 @@ struct TBenchFolder {
 
 std::vector<TBenchFolder> MakeModels(int games) {
   static const char* const kWords[] = {
-      "быстрые", "гонки", "по", "ночному", "городу", "падающие", "фигуры", "собери", "линию",
-      "космический", "корабль", "защити", "планету", "от", "пришельцев", "рыцарь", "ищет",
-      "сокровища", "в", "подземелье", "футбол", "чемпионат", "мира", "шахматы", "для", "двоих",
-      "морской", "бой", "танки", "лабиринт", "головоломка", "змейка", "тетрис", "стрелялка",
-      "приключения", "пирата", "остров", "загадок", "классика", "аркада"};
-  static const char* const kOwners[] = {"Игорь", "Сергей", "Ира", "Андрей", "Ольга", "Павел",
-                                        "Максим", "Наташа", "Дмитрий", "Елена", "Алексей", "Юля"};
+      "быстрые", "гонки",       "по",          "ночному",    "городу",  "падающие",  "фигуры",      "собери",
+      "линию",   "космический", "корабль",     "защити",     "планету", "от",        "пришельцев",  "рыцарь",
+      "ищет",    "сокровища",   "в",           "подземелье", "футбол",  "чемпионат", "мира",        "шахматы",
+      "для",     "двоих",       "морской",     "бой",        "танки",   "лабиринт",  "головоломка", "змейка",
+      "тетрис",  "стрелялка",   "приключения", "пирата",     "остров",  "загадок",   "классика",    "аркада"};
+  static const char* const kOwners[] = {"Игорь",  "Сергей", "Ира",     "Андрей", "Ольга",   "Павел",
+                                        "Максим", "Наташа", "Дмитрий", "Елена",  "Алексей", "Юля"};
   std::mt19937 random(7);
   auto pick = [&](auto& table) { return table[random() % std::size(table)]; };
   std::vector<TBenchFolder> models(2);
@@ -84,8 +84,9 @@ void WriteFolder(const TBenchFolder& folder, QString& out) {
   out += QStringLiteral("<folder name=\"%1\" desc=\"\" pic=\"dir\">\r\n").arg(folder.Name);
   for (const TBenchFolder& sub : folder.Folders) WriteFolder(sub, out);
   for (const TBenchGame& g : folder.Games)
-    out += QStringLiteral("<game name=\"%1\">\r\n<size=\"%2\">\r\n<file=\"g%2\">\r\n<screen=\"g%2.gif\">\r\n"
-                          "<owner=\"%3\">\r\n<desc=\"%4\">\r\n</game>\r\n")
+    out += QStringLiteral(
+               "<game name=\"%1\">\r\n<size=\"%2\">\r\n<file=\"g%2\">\r\n<screen=\"g%2.gif\">\r\n"
+               "<owner=\"%3\">\r\n<desc=\"%4\">\r\n</game>\r\n")
                .arg(g.Name, QString::number(qHash(g.Name) % 90000 + 1000), g.Owner, g.Desc);
   out += QStringLiteral("</folder>\r\n");
 }
@@ -93,16 +94,28 @@ void WriteFolder(const TBenchFolder& folder, QString& out) {
 int Make(const QString& dir, int games) {
   QString text;
   for (const TBenchFolder& model : MakeModels(games)) {
-    text += QStringLiteral("<model name=\"%1\" disp=\"128\" desc=\"\" vers=\"1\" pic=\"x\">\r\n").arg(model.Name);
+    text +=
+        QStringLiteral("<model name=\"%1\" disp=\"128\" desc=\"\" vers=\"1\" pic=\"x\">\r\n").arg(model.Name);
     for (const TBenchFolder& f : model.Folders) WriteFolder(f, text);
   }
   text += QStringLiteral("<end>\r\n");
   QDir().mkpath(dir + QStringLiteral("/Base/games"));
-  const QStringList settings = {
-      QStringLiteral("[Update Server]"), QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("1"),
-      QStringLiteral("0"), QString(), QStringLiteral("[Proxy Settings]"), QStringLiteral("0"), QString(),
-      QString(), QString(), QString(), QString(), QStringLiteral("[Connection]"), QStringLiteral("COM1"),
-      QStringLiteral("115200"), QStringLiteral("1")};
+  const QStringList settings = {QStringLiteral("[Update Server]"),
+                                QStringLiteral("http://127.0.0.1:9/"),
+                                QStringLiteral("1"),
+                                QStringLiteral("0"),
+                                QString(),
+                                QStringLiteral("[Proxy Settings]"),
+                                QStringLiteral("0"),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QString(),
+                                QStringLiteral("[Connection]"),
+                                QStringLiteral("COM1"),
+                                QStringLiteral("115200"),
+                                QStringLiteral("1")};
   QFile ini(dir + QStringLiteral("/Tellurin.ini"));
   QFile xml(dir + QStringLiteral("/Javadata.xml"));
   const QByteArray bytes = *EncodeWindows1251(text);
@@ -154,7 +167,8 @@ int Open(bool ours, const QString& dir) {
     options.PluginPath = QStringLiteral(ZORVIK_SO);
     TMainForm form(options);
     WaitPaint(&form, form.TreeView1->viewport());
-    std::printf("ms %lld peak_kb %ld games %d\n", static_cast<long long>(timer.elapsed()), PeakKb(), form.GameCount);
+    std::printf("ms %lld peak_kb %ld games %d\n", static_cast<long long>(timer.elapsed()), PeakKb(),
+                form.GameCount);
     return form.GameCount > 0 ? 0 : 1;
   }
   // The floor: Qt's own decoder over the file, then a tree of the same nodes.
@@ -181,8 +195,9 @@ int Open(bool ours, const QString& dir) {
   delete root;
   tree.addTopLevelItem(new QTreeWidgetItem(QStringList{kNewsNodeText}));
   WaitPaint(&tree, tree.viewport());
-  std::printf("ms %lld peak_kb %ld games %d decode_ms %lld\n", static_cast<long long>(timer.elapsed() + decodeMs),
-              PeakKb(), games, static_cast<long long>(decodeMs));
+  std::printf("ms %lld peak_kb %ld games %d decode_ms %lld\n",
+              static_cast<long long>(timer.elapsed() + decodeMs), PeakKb(), games,
+              static_cast<long long>(decodeMs));
   return 0;
 }
 
@@ -265,9 +280,8 @@ int Search(bool ours, const QString& dir) {
     field.setGeometry(4, 4, 273, 22);
     view.setGeometry(4, 28, 273, 465);
     box.resize(281, 497);
-    QObject::connect(&field, &QLineEdit::textChanged, [&](const QString& text) {
-      proxy.setFilterFixedString(text.trimmed());
-    });
+    QObject::connect(&field, &QLineEdit::textChanged,
+                     [&](const QString& text) { proxy.setFilterFixedString(text.trimmed()); });
     WaitPaint(&box, view.viewport());
   }
   // Coming to the field (the window's search makes its index then).
@@ -286,8 +300,8 @@ int Search(bool ours, const QString& dir) {
     before = text;
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("games %d focus_ms %.1f keystrokes %zu median_ms %.1f p90_ms %.1f max_ms %.1f\n", games, focusMs,
-              ms.size(), ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
+  std::printf("games %d focus_ms %.1f keystrokes %zu median_ms %.1f p90_ms %.1f max_ms %.1f\n", games,
+              focusMs, ms.size(), ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
   return 0;
 }
 
@@ -310,7 +324,6 @@ int main(int argc, char** argv) {
     const QString dir = QDir(QString::fromUtf8(argv[3])).absolutePath();
     return !std::strcmp(argv[1], "open") ? Open(ours, dir) : Search(ours, dir);
   }
-  std::fprintf(stderr,
-               "usage: catalogue_bench make DIR GAMES | open ours|bare DIR | search ours|bare DIR\n");
+  std::fprintf(stderr, "usage: catalogue_bench make DIR GAMES | open ours|bare DIR | search ours|bare DIR\n");
   return 2;
 }

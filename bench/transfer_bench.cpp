@@ -49,7 +49,8 @@ double Now() {
 }
 
 double CpuSeconds(const rusage& u) {
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 double ProcessCpu() {
@@ -65,7 +66,8 @@ double ProcessCpu() {
 // the phone waits for it.
 double DownloadLineBytes(size_t size, bool countGoOn) {
   const double goOn = countGoOn ? double(std::strlen("##>\r\n")) : 0;
-  auto bytes = static_cast<double>(std::strlen("\r\n+FSFR: -1,\"Game_suite.jar\",407,\" \",512,307200#OK#\r\n"));
+  auto bytes =
+      static_cast<double>(std::strlen("\r\n+FSFR: -1,\"Game_suite.jar\",407,\" \",512,307200#OK#\r\n"));
   size_t index = 1;
   for (size_t at = 0; at < size; at += kRecord, ++index) {
     const size_t n = std::min<size_t>(kRecord, size - at);
@@ -135,11 +137,12 @@ OurRun Ours(bool blocking, int latencyMs) {
 
   int pipeFds[2];
   if (pipe(pipeFds) != 0) std::abort();
-  const pid_t sim = Spawn(tmp.path(),
-                          {PHONE_SIM, "--root", phone.string(), "--baud", std::to_string(kLineBaud), "--latency",
-                           std::to_string(latencyMs), "--record-size", std::to_string(kRecord), "--link",
-                           (pluginDir / "ports/com3").string(), "--log", (tmp / "sim.log").string()},
-                          "", pipeFds[1]);
+  const pid_t sim =
+      Spawn(tmp.path(),
+            {PHONE_SIM, "--root", phone.string(), "--baud", std::to_string(kLineBaud), "--latency",
+             std::to_string(latencyMs), "--record-size", std::to_string(kRecord), "--link",
+             (pluginDir / "ports/com3").string(), "--log", (tmp / "sim.log").string()},
+            "", pipeFds[1]);
   close(pipeFds[1]);
   char ready[256];
   const bool up = read(pipeFds[0], ready, sizeof ready) > 0;  // the terminal's path: the phone is up
@@ -206,8 +209,10 @@ ZmodemRun Zmodem(int latencyMs) {
     rusage u{};
     const pid_t done = wait4(-1, &status, 0, &u);
     ok &= WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done == sz) run.szCpu = CpuSeconds(u);
-    else if (done == rz) run.rzCpu = CpuSeconds(u);
+    if (done == sz)
+      run.szCpu = CpuSeconds(u);
+    else if (done == rz)
+      run.rzCpu = CpuSeconds(u);
   }
   run.transfer.wall = Now() - start;
   run.transfer.ok = ok && ReadFile(to / "Game.jar") == jar;
@@ -223,16 +228,19 @@ int main(int argc, char** argv) {
   // and with the stop for the go-on no receiver can avoid.
   const double framing = double(kJarBytes) / DownloadLineBytes(kJarBytes, false);
   const double stopAndWait = double(kJarBytes) / DownloadLineBytes(kJarBytes, true);
-  std::printf("zorvik transfer benchmark: %zu-byte .jar, strict %ld bit/s 8N1 line (%.0f bytes/s), one-way delay "
-              "%d ms\ndownload framing bound %.1f%% of the line (%.0f bytes/s); with the go-on's line time after "
-              "each record %.1f%%\n",
-              kJarBytes, kLineBaud, kLineBytesPerSecond, latencyMs, 100 * framing, framing * kLineBytesPerSecond,
-              100 * stopAndWait);
+  std::printf(
+      "zorvik transfer benchmark: %zu-byte .jar, strict %ld bit/s 8N1 line (%.0f bytes/s), one-way delay "
+      "%d ms\ndownload framing bound %.1f%% of the line (%.0f bytes/s); with the go-on's line time after "
+      "each record %.1f%%\n",
+      kJarBytes, kLineBaud, kLineBytesPerSecond, latencyMs, 100 * framing, framing * kLineBytesPerSecond,
+      100 * stopAndWait);
 
   const ZmodemRun z = Zmodem(latencyMs);
   const double zShare = z.transfer.Share();
-  std::printf("ZMODEM (lrzsz sz -> rz, same line): %6.1f s  %5.1f%% of the line  sz %.3f CPU s/MB, rz %.3f CPU s/MB%s\n",
-              z.transfer.wall, 100 * zShare, z.szCpu / kMB, z.rzCpu / kMB, z.transfer.ok ? "" : "  FAILED");
+  std::printf(
+      "ZMODEM (lrzsz sz -> rz, same line): %6.1f s  %5.1f%% of the line  sz %.3f CPU s/MB, rz %.3f CPU "
+      "s/MB%s\n",
+      z.transfer.wall, 100 * zShare, z.szCpu / kMB, z.rzCpu / kMB, z.transfer.ok ? "" : "  FAILED");
 
   bool ok = z.transfer.ok;
   std::string missed;
@@ -247,22 +255,26 @@ int main(int argc, char** argv) {
       const auto ofBound = [&](double bound) {
         return down ? std::to_string(100 * share / bound).substr(0, 5) + "%" : std::string("-");
       };
-      std::printf("%-11s %-9s %7.1f %7.1f%% %10s %10s %9.3f %12.3f %10.2f%s\n", blocking ? "blocking" : "overlapped",
-                  what, m.wall, 100 * m.Share(), ofBound(framing).c_str(), ofBound(stopAndWait).c_str(),
-                  m.Share() / zShare, m.cpu / kMB, m.cpu / peerCpu, m.ok ? "" : "  FAILED");
+      std::printf("%-11s %-9s %7.1f %7.1f%% %10s %10s %9.3f %12.3f %10.2f%s\n",
+                  blocking ? "blocking" : "overlapped", what, m.wall, 100 * m.Share(),
+                  ofBound(framing).c_str(), ofBound(stopAndWait).c_str(), m.Share() / zShare, m.cpu / kMB,
+                  m.cpu / peerCpu, m.ok ? "" : "  FAILED");
       ok &= m.ok;
       const std::string which = std::string(blocking ? "blocking " : "overlapped ") + what;
-      if (down && m.Share() < 0.99 * framing) missed += "  " + which + ": more than 1% below the framing bound\n";
+      if (down && m.Share() < 0.99 * framing)
+        missed += "  " + which + ": more than 1% below the framing bound\n";
       if (!down && m.Share() < 0.98) missed += "  " + which + ": below 98% of the line\n";
       if (m.Share() < zShare) missed += "  " + which + ": below ZMODEM's share\n";
     }
   }
-  std::printf(missed.empty() ? "targets met (uploads >= 98%% of the line, downloads within 1%% of the framing "
-                               "bound, both at or above ZMODEM)\n"
-                             : "targets missed:\n%s",
+  std::printf(missed.empty()
+                  ? "targets met (uploads >= 98%% of the line, downloads within 1%% of the framing "
+                    "bound, both at or above ZMODEM)\n"
+                  : "targets missed:\n%s",
               missed.c_str());
-  std::printf("cores: %ld online; the bench, the simulated phone and sz/rz each run on one thread at a time\n",
-              sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf(
+      "cores: %ld online; the bench, the simulated phone and sz/rz each run on one thread at a time\n",
+      sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(ok ? "files intact\n" : "TRANSFER FAILED\n");
   return ok ? 0 : 1;
 }

@@ -40,10 +40,14 @@ int main(int argc, char** argv) {
   QString folder;
   for (int i = 1; i < argc; ++i) {
     const bool more = i + 1 < argc;
-    if (!std::strcmp(argv[i], "--server") && more) settings.ServerAddress = QString::fromUtf8(argv[++i]);
-    else if (!std::strcmp(argv[i], "--folder") && more) folder = QString::fromUtf8(argv[++i]);
-    else if (!std::strcmp(argv[i], "--mode") && more) settings.UpdateMode = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--pictures")) settings.UpdateFolderPictures = true;
+    if (!std::strcmp(argv[i], "--server") && more)
+      settings.ServerAddress = QString::fromUtf8(argv[++i]);
+    else if (!std::strcmp(argv[i], "--folder") && more)
+      folder = QString::fromUtf8(argv[++i]);
+    else if (!std::strcmp(argv[i], "--mode") && more)
+      settings.UpdateMode = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--pictures"))
+      settings.UpdateFolderPictures = true;
     else {
       std::fprintf(stderr, "usage: update_bench --server URL --folder DIR [--mode 1|2|3] [--pictures]\n");
       return 2;

@@ -126,8 +126,8 @@ int CmdBackup(Context& c, const std::vector<std::string>& args) {
     }
     onPhone.insert(f.path);
     auto known = m.files.find(f.path);
-    const bool same = known != m.files.end() && known->second.size == f.size &&
-                      SizeOf(LocalCopy(folder, f.path)) == f.size;
+    const bool same =
+        known != m.files.end() && known->second.size == f.size && SizeOf(LocalCopy(folder, f.path)) == f.size;
     if (same && !c.options.verify) continue;
     fetch.push_back(f);
     bytes += f.size;
@@ -253,8 +253,9 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
       if (!m->files.count(path) && !folderKind(path).readOnly) erases.push_back(path);
 
   if (c.options.dryRun) {
-    for (const auto& path : uploads) std::printf("would upload %s (%llu bytes)\n", path.c_str(),
-                                                 static_cast<unsigned long long>(usable[path]->size));
+    for (const auto& path : uploads)
+      std::printf("would upload %s (%llu bytes)\n", path.c_str(),
+                  static_cast<unsigned long long>(usable[path]->size));
     for (const auto& path : erases) std::printf("would erase %s\n", path.c_str());
     return outcome.Code();
   }

@@ -71,20 +71,27 @@ int Fail(int code, const std::string& message) {
 
 int FailStatus(const std::string& status, const std::string& command) {
   if (status.empty() || status == "TIMEOUT" || status == "DISCONNECT")
-    return Fail(kExitUnreachable, "phone not reachable (" + (status.empty() ? PluginError() : status) +
-                                      ") on " + command);
+    return Fail(kExitUnreachable,
+                "phone not reachable (" + (status.empty() ? PluginError() : status) + ") on " + command);
   return Fail(kExitPhoneError, "the phone answered " + status + " to " + command);
 }
 
 int ExitForFileResult(int fileResult, const std::string& name) {
   switch (fileResult) {
-    case FS_FILE_OK: return kExitOk;
-    case FS_FILE_EXISTS: return Fail(kExitExists, "already exists: " + name);
-    case FS_FILE_NOTFOUND: return Fail(kExitNotFound, "not found: " + name);
-    case FS_FILE_READERROR: return Fail(kExitRead, "read error: " + name);
-    case FS_FILE_WRITEERROR: return Fail(kExitWrite, "write error: " + name);
-    case FS_FILE_USERABORT: return Fail(kExitAborted, "aborted: " + name);
-    default: return Fail(kExitWrite, "unexpected result " + std::to_string(fileResult) + ": " + name);
+    case FS_FILE_OK:
+      return kExitOk;
+    case FS_FILE_EXISTS:
+      return Fail(kExitExists, "already exists: " + name);
+    case FS_FILE_NOTFOUND:
+      return Fail(kExitNotFound, "not found: " + name);
+    case FS_FILE_READERROR:
+      return Fail(kExitRead, "read error: " + name);
+    case FS_FILE_WRITEERROR:
+      return Fail(kExitWrite, "write error: " + name);
+    case FS_FILE_USERABORT:
+      return Fail(kExitAborted, "aborted: " + name);
+    default:
+      return Fail(kExitWrite, "unexpected result " + std::to_string(fileResult) + ": " + name);
   }
 }
 
@@ -137,9 +144,9 @@ std::optional<int> PortLink::Create(const std::string& device, const std::string
     return std::nullopt;
   }
   int number = 255;
-  while (number > 0 && fs::symlink_status(fs::path(pluginFolder) / "ports" /
-                                              ("com" + std::to_string(number)),
-                                          ec).type() != fs::file_type::not_found)
+  while (number > 0 &&
+         fs::symlink_status(fs::path(pluginFolder) / "ports" / ("com" + std::to_string(number)), ec).type() !=
+             fs::file_type::not_found)
     --number;
   if (number == 0) {
     error = "every COM number is taken by a ports/ link beside the plug-in";
@@ -163,8 +170,8 @@ std::optional<int> PortLink::Create(const std::string& device, const std::string
   return number;
 }
 
-std::optional<int> PreparePort(const std::string& port, const std::string& pluginFolder,
-                               PortLink& link, std::string& error) {
+std::optional<int> PreparePort(const std::string& port, const std::string& pluginFolder, PortLink& link,
+                               std::string& error) {
   if (port.find('/') != std::string::npos) return link.Create(port, pluginFolder, error);
   std::string digits = Lower(port);
   if (digits.rfind("com", 0) == 0) digits = digits.substr(3);
@@ -272,8 +279,8 @@ std::string SuiteFileName(const std::string& local) {
   fs::path p = fs::path(local).filename();
   std::string stem = p.stem().string();
   const std::string suffix = "_suite";
-  bool suite = stem.size() > suffix.size() &&
-               stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
+  bool suite =
+      stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
   return stem + (suite ? "" : suffix) + p.extension().string();
 }
 

@@ -50,16 +50,15 @@ class PortLink {
   // Links $XDG_CONFIG_HOME/zorvik/ports/com<n> (in a private folder) to
   // device and returns n, choosing an n that no ports/ link beside the
   // plug-in takes.
-  std::optional<int> Create(const std::string& device, const std::string& pluginFolder,
-                            std::string& error);
+  std::optional<int> Create(const std::string& device, const std::string& pluginFolder, std::string& error);
 
  private:
   std::string root_;
 };
 
 // "3", "COM3", "com3:" give 3; a path is linked through link.
-std::optional<int> PreparePort(const std::string& port, const std::string& pluginFolder,
-                               PortLink& link, std::string& error);
+std::optional<int> PreparePort(const std::string& port, const std::string& pluginFolder, PortLink& link,
+                               std::string& error);
 
 // text with every "COM<number>" (the COM number a device path was linked
 // under) replaced by the name the user gave.

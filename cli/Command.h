@@ -23,7 +23,7 @@ struct Options {
   bool recursive = false;     // -r
   bool dryRun = false;
   bool verify = false;
-  bool deleteExtra = false;   // --delete
+  bool deleteExtra = false;       // --delete
   std::vector<std::string> args;  // command and its arguments
 };
 

@@ -8,6 +8,7 @@ namespace zorvikcli {
 
 // One line saying why the suite jad + jar should not go to a phone of
 // `model` (AT+CGMM text), or nullopt when it passed every check.
-std::optional<std::string> InstallProblems(const std::string& jad, const std::string& jar, const std::string& model);
+std::optional<std::string> InstallProblems(const std::string& jad, const std::string& jar,
+                                           const std::string& model);
 
 }  // namespace zorvikcli

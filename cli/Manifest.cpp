@@ -58,9 +58,12 @@ std::optional<Manifest> Manifest::Load(const std::string& folder, std::string& e
       std::getline(fields >> std::ws, value);
       return value;
     };
-    if (key == "model") m.model = rest();
-    else if (key == "serial") m.serial = rest();
-    else if (key == "time") m.time = rest();
+    if (key == "model")
+      m.model = rest();
+    else if (key == "serial")
+      m.serial = rest();
+    else if (key == "time")
+      m.time = rest();
     else if (key == "file") {
       ManifestFile f;
       std::string crc;

@@ -18,7 +18,7 @@ struct ManifestFile {
 struct Manifest {
   std::string model;
   std::string serial;
-  std::string time;  // when the backup last ran, UTC
+  std::string time;                           // when the backup last ran, UTC
   std::map<std::string, ManifestFile> files;  // by phone path
 
   // The manifest of folder; none when it has none or it cannot be read

@@ -65,8 +65,7 @@ std::string FolderKind::Describe() const {
   return text;
 }
 
-std::map<std::string, FolderKind> ModelFolderKinds(const std::string& modelFile,
-                                                   const std::string& model) {
+std::map<std::string, FolderKind> ModelFolderKinds(const std::string& modelFile, const std::string& model) {
   std::map<std::string, FolderKind> kinds;
   std::ifstream in(modelFile, std::ios::binary);
   std::string line;

@@ -45,8 +45,7 @@ struct FolderKind {
 
 // Folder path -> kind, from the section of the model description file (beside
 // the plug-in) that serves model; empty when the file or section is missing.
-std::map<std::string, FolderKind> ModelFolderKinds(const std::string& modelFile,
-                                                   const std::string& model);
+std::map<std::string, FolderKind> ModelFolderKinds(const std::string& modelFile, const std::string& model);
 
 // Why the phone cannot hold a file name (a double quote or a line break in
 // it; with asStored, also a length the plug-in would have to shorten), or

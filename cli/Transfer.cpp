@@ -93,7 +93,8 @@ std::string WorkNameFor(const std::string& remote) {
 
 bool PhoneStillAnswers() { return SendPhoneCommand("AT").status == "OK"; }
 
-int Transferred(Context& c, const std::string& label, std::uint64_t size, const std::function<int()>& transfer) {
+int Transferred(Context& c, const std::string& label, std::uint64_t size,
+                const std::function<int()>& transfer) {
   c.progress.StartFile(label, size);
   int code = transfer();
   c.progress.EndFile();
@@ -103,7 +104,8 @@ int Transferred(Context& c, const std::string& label, std::uint64_t size, const 
 
 bool Settle(Outcome& outcome, int code, const std::string& shown) {
   outcome.Add(code);
-  if (code == kExitOk) std::printf("%s\n", shown.c_str());
+  if (code == kExitOk)
+    std::printf("%s\n", shown.c_str());
   else if (!PhoneStillAnswers()) {
     Fail(kExitUnreachable, "phone not reachable; run the command again to go on");
     return false;
@@ -111,8 +113,7 @@ bool Settle(Outcome& outcome, int code, const std::string& shown) {
   return true;
 }
 
-int UploadReplacing(const std::string& local, const std::string& remote, bool exact,
-                    std::string& written) {
+int UploadReplacing(const std::string& local, const std::string& remote, bool exact, std::string& written) {
   written = remote;
   std::string work = WorkNameFor(remote);
   int result = PutPhoneFile(local, written, false, exact);
@@ -174,12 +175,15 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
     if (fs::is_directory(local, ec) && c.options.recursive) {
       const fs::path top = fs::absolute(local).lexically_normal().parent_path();
       for (const auto& file : LocalFilesUnder(local.string()))
-        moves.push_back({file, JoinPhonePath(folder, fs::absolute(file).lexically_normal().lexically_relative(top).string()),
-                         fs::file_size(file, ec)});
+        moves.push_back(
+            {file,
+             JoinPhonePath(folder, fs::absolute(file).lexically_normal().lexically_relative(top).string()),
+             fs::file_size(file, ec)});
     } else if (fs::is_directory(local, ec)) {
       outcome.Add(Fail(kExitUsage, "a folder (use -r): " + local.string()));
     } else if (fs::is_regular_file(local, ec)) {
-      moves.push_back({local.string(), JoinPhonePath(folder, local.filename().string()), fs::file_size(local, ec)});
+      moves.push_back(
+          {local.string(), JoinPhonePath(folder, local.filename().string()), fs::file_size(local, ec)});
     } else {
       outcome.Add(Fail(kExitNotFound, "no such file: " + local.string()));
     }

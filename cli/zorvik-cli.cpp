@@ -17,8 +17,8 @@
 #include "binding/PluginBinding.h"
 #include "cli/Backup.h"
 #include "cli/CliSupport.h"
-#include "cli/InstallCheck.h"
 #include "cli/Command.h"
+#include "cli/InstallCheck.h"
 #include "cli/PhoneFolders.h"
 #include "cli/Ports.h"
 #include "cli/Transfer.h"
@@ -182,9 +182,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
 class Session {
  public:
   Session(const Options& o, Progress& progress) : options_(o), progress_(progress) {}
-  ~Session() {
-    UnloadPlugin();
-  }
+  ~Session() { UnloadPlugin(); }
 
   int Open() {
     std::string error;
@@ -212,7 +210,8 @@ class Session {
     hold.Release(connected);
     if (!connected) {
       const bool linked = options_.port.find('/') != std::string::npos;
-      return Fail(kExitUnreachable, linked ? NameGivenPort(PluginError(), *port, options_.port) : PluginError());
+      return Fail(kExitUnreachable,
+                  linked ? NameGivenPort(PluginError(), *port, options_.port) : PluginError());
     }
     return kExitOk;
   }
@@ -221,9 +220,7 @@ class Session {
 
  private:
   std::string PluginPath() const { return PluginPathOf(options_); }
-  std::string PluginFolder() const {
-    return fs::path(PluginPath()).parent_path().string();
-  }
+  std::string PluginFolder() const { return fs::path(PluginPath()).parent_path().string(); }
 
   const Options& options_;
   Progress& progress_;

@@ -75,13 +75,15 @@ class BlockingLine {
     FMState.Connected = true;
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     char name[128];
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0)
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+        ptsname_r(master_, name, sizeof name) != 0)
       std::abort();
     PortHandle = OpenPort(name, 115200, 0);
     if (PortHandle < 0) std::abort();
     bytes = bytes.substr(0, kMaxBytes);
     if (!testfiles::WriteFully(master_, bytes)) std::abort();
-    for (int spin = 0; spin < 100000 && Unread() < static_cast<int>(bytes.size()); ++spin) std::this_thread::yield();
+    for (int spin = 0; spin < 100000 && Unread() < static_cast<int>(bytes.size()); ++spin)
+      std::this_thread::yield();
     watcher_ = std::thread([this] { Watch(); });
   }
   ~BlockingLine() {
@@ -108,7 +110,8 @@ class BlockingLine {
   void Watch() {
     auto emptySince = std::chrono::steady_clock::now();
     while (!stop_) {
-      if (Unread() != 0) emptySince = std::chrono::steady_clock::now();
+      if (Unread() != 0)
+        emptySince = std::chrono::steady_clock::now();
       else if (ReaderWaits(emptySince)) {
         close(master_);
         master_ = -1;

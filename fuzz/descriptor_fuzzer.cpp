@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteBytes(root / "game.jar", text);
   const games::TDescriptorResult manifest = games::ReadManifest((root / "game.jar").string());
   CheckResult(manifest);
-  const games::TGameCheck check = games::CheckGame((root / "game.jad").string(), (root / "game.jar").string(),
-                                                   "SGH-X100", "game");
+  const games::TGameCheck check =
+      games::CheckGame((root / "game.jad").string(), (root / "game.jar").string(), "SGH-X100", "game");
   FUZZ_CHECK(check.Manifest.has_value() == manifest.Descriptor.has_value());
   FUZZ_CHECK(check.Passed() == check.Problems.empty());
   for (const games::TProblem& p : check.Problems) FUZZ_CHECK(!games::DescribeProblem(p).empty());

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "FileMan/FileMan.h"
+#include "FuzzSupport.h"
 
 // A model name and an attribute name, a PIMS switch, then the file's bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FindModelSection()) {
     for (const TListEntry& dir : FMState.ModelDirs.Items) {
       FUZZ_CHECK(dir.Value >= 0 && static_cast<size_t>(dir.Value) < lines.size());
-      FUZZ_CHECK(FindFolderLine(dir.Name) == lines[FMState.ModelDirs.Items[FMState.ModelDirs.IndexOf(dir.Name)].Value]);
+      FUZZ_CHECK(FindFolderLine(dir.Name) ==
+                 lines[FMState.ModelDirs.Items[FMState.ModelDirs.IndexOf(dir.Name)].Value]);
     }
   }
   FindFolderLine(attribute);

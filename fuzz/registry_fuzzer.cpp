@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "FileMan/FileMan.h"
 #include "FileMan/SuiteRegistry.h"
+#include "FuzzSupport.h"
 
 // A folder listing (count, then name and size per entry), the keep switch,
 // then the registry's bytes.

@@ -12,8 +12,9 @@
 namespace {
 
 auto Fields(const TAppSettings& s) {
-  return std::make_tuple(s.ServerAddress, s.UpdateMode, s.UpdateFolderPictures, s.UseProxy, s.ProxyHost, s.ProxyPort,
-                         s.ProxyUser, s.ProxyPassword, s.PortName, s.PortSpeed, s.AutoCompileJava);
+  return std::make_tuple(s.ServerAddress, s.UpdateMode, s.UpdateFolderPictures, s.UseProxy, s.ProxyHost,
+                         s.ProxyPort, s.ProxyUser, s.ProxyPassword, s.PortName, s.PortSpeed,
+                         s.AutoCompileJava);
 }
 
 }  // namespace

@@ -6,16 +6,16 @@
 #include <string>
 #include <tuple>
 
-#include "FuzzSupport.h"
 #include "FileMan/FileMan.h"
+#include "FuzzSupport.h"
 #include "Zorvik/Plugin.h"
 
 namespace {
 
 auto Settings() {
   const TFileManState& S = FMState;
-  return std::make_tuple(S.COMPort, S.BaudRate, S.PIMS, S.AutoBmpAni, S.AutoAniBmp, S.AutoMmfMel, S.AutoMelMmf,
-                         S.NewFMMode, S.AddHiddenMidlets);
+  return std::make_tuple(S.COMPort, S.BaudRate, S.PIMS, S.AutoBmpAni, S.AutoAniBmp, S.AutoMmfMel,
+                         S.AutoMelMmf, S.NewFMMode, S.AddHiddenMidlets);
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ struct MountFs::Handle {
   int fd = -1;
   bool writable = false;
   bool dirty = false;
-  bool pending = false;    // a hidden file kept locally
-  bool existed = false;    // on the phone when opened
-  std::string work;        // own work file of a writer
-  bool timeSet = false;    // a time given before the upload
+  bool pending = false;  // a hidden file kept locally
+  bool existed = false;  // on the phone when opened
+  std::string work;      // own work file of a writer
+  bool timeSet = false;  // a time given before the upload
   timespec time{};
 };
 
@@ -42,7 +42,7 @@ timespec Now() {
 }
 
 off_t FileSize(int fd) {
-  struct stat st{};
+  struct stat st {};
   return fstat(fd, &st) == 0 ? st.st_size : 0;
 }
 
@@ -165,7 +165,7 @@ int MountFs::GetAttr(const std::string& path, struct stat& st) {
   {
     std::lock_guard lock(mutex_);
     if (auto p = pending_.find(path); p != pending_.end()) {
-      struct stat local{};
+      struct stat local {};
       ::stat(p->second.work.c_str(), &local);
       FillFile(st, local.st_size, p->second.time, readOnly);
       return 0;
@@ -639,7 +639,7 @@ int MountFs::SetTimes(const std::string& path, const timespec times[2]) {
 }
 
 int MountFs::KeepsNoMode(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return GetAttr(path, st);
 }
 

@@ -10,7 +10,8 @@ namespace zmount {
 int PhoneNameCharError(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || !platform::Utf8Valid(name)) return EINVAL;
   for (char c : name)
-    if (static_cast<unsigned char>(c) < 32 || c == 127 || std::string_view("/\\:\"").find(c) != std::string_view::npos)
+    if (static_cast<unsigned char>(c) < 32 || c == 127 ||
+        std::string_view("/\\:\"").find(c) != std::string_view::npos)
       return EINVAL;
   return 0;
 }

@@ -172,8 +172,10 @@ int PhoneLink::List(const std::string& folder, std::vector<PhoneFile>& files) {
     const std::string prefix = folder == "/" ? "" : folder;
     for (const TListEntry& e : listing->Items) {
       // Folders come from the model; the phone lists them among its files.
-      const bool isFolder = std::find(notFiles_.begin(), notFiles_.end(), prefix + "/" + e.Name) != notFiles_.end();
-      if (e.Value >= 0 && !e.Name.empty() && !isFolder) files.push_back({e.Name, static_cast<uint32_t>(e.Value)});
+      const bool isFolder =
+          std::find(notFiles_.begin(), notFiles_.end(), prefix + "/" + e.Name) != notFiles_.end();
+      if (e.Value >= 0 && !e.Name.empty() && !isFolder)
+        files.push_back({e.Name, static_cast<uint32_t>(e.Value)});
     }
     return 0;
   });

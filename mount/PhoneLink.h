@@ -19,17 +19,17 @@ struct PhoneSettings {
   int baud = 115200;
   bool overlapped = false;
   bool pims = false;
-  bool verbose = false;        // the protocol's log lines on stderr
-  std::string modelFile;       // "Zorvik.xml"
-  std::string workFolder;      // the registry rebuild's work file goes here
+  bool verbose = false;    // the protocol's log lines on stderr
+  std::string modelFile;   // "Zorvik.xml"
+  std::string workFolder;  // the registry rebuild's work file goes here
 };
 
 // A folder of the phone's model and the rules of its description line.
 struct FolderRule {
-  std::string path;            // "/", "/java", ...
+  std::string path;  // "/", "/java", ...
   bool readOnly = false;
-  int maxFiles = 0;            // melody slots; 0: no limit
-  bool registry = false;       // holds the Java suite registry
+  int maxFiles = 0;       // melody slots; 0: no limit
+  bool registry = false;  // holds the Java suite registry
 };
 
 // A file of a folder listing; the model's folders are never among them.

@@ -53,8 +53,8 @@ bool TimeBook::Save() {
   std::ostringstream out;
   for (const auto& [path, mark] : marks_)
     if (path.find('\n') == std::string::npos)
-      out << static_cast<long long>(mark.time.tv_sec) << ' ' << mark.time.tv_nsec << ' ' << mark.size << ' ' << path
-          << '\n';
+      out << static_cast<long long>(mark.time.tv_sec) << ' ' << mark.time.tv_nsec << ' ' << mark.size << ' '
+          << path << '\n';
   if (!platform::WriteFileAtomically(file_, out.str())) return false;
   changed_ = false;
   return true;

@@ -85,13 +85,14 @@ volatile sig_atomic_t gEndedBySignal = 0;
 void OnEndSignal(int sig) {
   gEndedBySignal = 1;
   for (size_t i = 0; i < std::size(kEndSignals); ++i)
-    if (kEndSignals[i] == sig && gLibfuseHandlers[i].sa_handler != SIG_DFL && gLibfuseHandlers[i].sa_handler != SIG_IGN)
+    if (kEndSignals[i] == sig && gLibfuseHandlers[i].sa_handler != SIG_DFL &&
+        gLibfuseHandlers[i].sa_handler != SIG_IGN)
       gLibfuseHandlers[i].sa_handler(sig);
 }
 
 void NoteEndSignals() {
   for (size_t i = 0; i < std::size(kEndSignals); ++i) {
-    struct sigaction mine{};
+    struct sigaction mine {};
     mine.sa_handler = OnEndSignal;
     sigemptyset(&mine.sa_mask);
     sigaction(kEndSignals[i], &mine, &gLibfuseHandlers[i]);
@@ -130,7 +131,9 @@ void Destroy(void*) {
   gMount.link.reset();
 }
 
-int GetAttr(const char* path, struct stat* st, struct fuse_file_info*) { return Result(Fs().GetAttr(path, *st)); }
+int GetAttr(const char* path, struct stat* st, struct fuse_file_info*) {
+  return Result(Fs().GetAttr(path, *st));
+}
 
 int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
             enum fuse_readdir_flags) {
@@ -138,7 +141,8 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct 
   if (int e = Fs().ReadDir(path, names)) return -e;
   fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
   fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-  for (const std::string& name : names) fill(buffer, name.c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  for (const std::string& name : names)
+    fill(buffer, name.c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
   return 0;
 }
 
@@ -188,7 +192,7 @@ int NoLink(const char*, const char*) { return -EPERM; }
 int NoNode(const char*, mode_t, dev_t) { return -EPERM; }
 
 struct fuse_operations Operations() {
-  struct fuse_operations ops{};
+  struct fuse_operations ops {};
   ops.init = Init;
   ops.destroy = Destroy;
   ops.getattr = GetAttr;
@@ -331,7 +335,8 @@ int main(int argc, char** argv) {
     return Fail(2, "bad port: " + settings.port);
   }
 
-  gMount.phone = {*port, settings.speed, settings.overlapped, settings.pims != 0, settings.verbose, modelFile, work};
+  gMount.phone = {*port, settings.speed, settings.overlapped, settings.pims != 0, settings.verbose, modelFile,
+                  work};
   gMount.options.compile = settings.compile != 0;
   gMount.options.compileQuiet = std::chrono::seconds(std::max(1u, settings.compileQuiet));
   gMount.cacheFolder = cache;

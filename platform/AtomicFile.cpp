@@ -127,7 +127,8 @@ bool AtomicFile::Commit() {
   if (writeErrno_ == 0 && fsync(fd_) != 0) writeErrno_ = errno;
   if (close(std::exchange(fd_, -1)) != 0 && writeErrno_ == 0) writeErrno_ = errno;
   if (writeErrno_ != 0) return Fail("cannot write", writeErrno_);
-  if (renameat(folderFd_, work_.c_str(), folderFd_, target_.c_str()) != 0) return Fail("cannot replace", errno);
+  if (renameat(folderFd_, work_.c_str(), folderFd_, target_.c_str()) != 0)
+    return Fail("cannot replace", errno);
   work_.clear();
   FlushFolder(folderFd_, folder_);
   return true;
@@ -146,7 +147,8 @@ bool AtomicFile::Fail(const char* what, int code) {
   return false;
 }
 
-bool WriteFileAtomically(const std::string& target, std::string_view content, FileMode mode, std::string* error) {
+bool WriteFileAtomically(const std::string& target, std::string_view content, FileMode mode,
+                         std::string* error) {
   AtomicFile file;
   const bool done = file.Open(target, mode) && file.Write(content.data(), content.size()) && file.Commit();
   if (!done && error) *error = file.Error();

@@ -55,9 +55,9 @@ class AtomicFile {
   bool Create(int folderFd, const std::string& folder, const std::string& target, FileMode mode);
   bool Fail(const char* what, int code);
 
-  int folderFd_ = -1;     // the caller's folder (OpenAt), or AT_FDCWD
-  std::string folder_;    // the folder to flush after the rename (Open)
-  std::string target_;    // relative to folderFd_
+  int folderFd_ = -1;   // the caller's folder (OpenAt), or AT_FDCWD
+  std::string folder_;  // the folder to flush after the rename (Open)
+  std::string target_;  // relative to folderFd_
   std::string work_;
   int fd_ = -1;
   int writeErrno_ = 0;

@@ -35,7 +35,8 @@ uint64_t FileTimeNow() {
 }
 
 time_t UnixFromFileTime(uint64_t ft) {
-  return static_cast<time_t>((static_cast<int64_t>(ft) - static_cast<int64_t>(kFileTimeUnixEpoch)) / 10000000);
+  return static_cast<time_t>((static_cast<int64_t>(ft) - static_cast<int64_t>(kFileTimeUnixEpoch)) /
+                             10000000);
 }
 
 }  // namespace platform

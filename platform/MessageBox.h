@@ -26,7 +26,8 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-using MessageBoxHandler = std::function<int(const std::string& caption, const std::string& text, unsigned flags)>;
+using MessageBoxHandler =
+    std::function<int(const std::string& caption, const std::string& text, unsigned flags)>;
 
 // Shows a box through the installed handler (thread-safe); without one, the
 // headless default.

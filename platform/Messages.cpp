@@ -54,7 +54,8 @@ std::shared_ptr<ThreadQueue> CurrentQueue(bool create) {
     if (std::shared_ptr<ThreadQueue> q = it->second.lock()) return q;
   }
   if (!create) return nullptr;
-  for (auto i = g_queues.begin(); i != g_queues.end();) i = i->second.expired() ? g_queues.erase(i) : std::next(i);
+  for (auto i = g_queues.begin(); i != g_queues.end();)
+    i = i->second.expired() ? g_queues.erase(i) : std::next(i);
   auto q = std::make_shared<ThreadQueue>();
   g_queues[me] = q;
   return q;

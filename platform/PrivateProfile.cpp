@@ -153,8 +153,8 @@ void EnsureEnds(std::vector<Line>& lines, size_t i, const std::string& eol) {
 
 }  // namespace
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
-                                    const std::string& file) {
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& def, const std::string& file) {
   std::string value;
   if (!Lookup(section, key, file, value)) return def;
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
@@ -162,7 +162,8 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
   return value;
 }
 
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int def, const std::string& file) {
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
+                         const std::string& file) {
   std::string value = GetPrivateProfileString(section, key, std::string(), file);
   value = Trim(value);
   if (value.empty()) return def;
@@ -224,7 +225,8 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 bool DeletePrivateProfileKey(const std::string& section, const std::string& key, const std::string& file) {
   return Modify(file, [&](std::vector<Line>& lines, const std::string&) {
     size_t header, end, at;
-    if (!FindSection(lines, section, header, end) || !FindKey(lines, header + 1, end, key, at, nullptr)) return false;
+    if (!FindSection(lines, section, header, end) || !FindKey(lines, header + 1, end, key, at, nullptr))
+      return false;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
     return true;
   });
@@ -234,7 +236,8 @@ bool DeletePrivateProfileSection(const std::string& section, const std::string& 
   return Modify(file, [&](std::vector<Line>& lines, const std::string&) {
     size_t header, end;
     if (!FindSection(lines, section, header, end)) return false;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header), lines.begin() + static_cast<std::ptrdiff_t>(end));
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
+                lines.begin() + static_cast<std::ptrdiff_t>(end));
     return true;
   });
 }

@@ -12,12 +12,13 @@ namespace platform {
 // The value's leading integer (decimal, or hex after 0x; optional sign);
 // def when the file, section or key is missing or the value is empty; 0 when
 // the value does not begin with a number.
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int def, const std::string& file);
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
+                         const std::string& file);
 
 // The value, trimmed of spaces and tabs, with one pair of surrounding quotes
 // ("..." or '...') removed; def when the key is missing.
-std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
-                                    const std::string& file);
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& def, const std::string& file);
 
 // Sets key=value in the section (the first one of that name), adding the
 // section and/or key when missing; creates the file when missing. False when

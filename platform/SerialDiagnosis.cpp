@@ -166,11 +166,14 @@ PortDiagnosis DiagnoseComPort(int n) {
         if (st.st_gid != 0 && (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
           if (const group* g = getgrgid(st.st_gid)) d.group = g->gr_name;
         return fail(PortFailure::NoPermission, err);
-      case EBUSY: return fail(PortFailure::Busy, err);
+      case EBUSY:
+        return fail(PortFailure::Busy, err);
       case ENOENT:
       case ENXIO:
-      case ENODEV: return fail(PortFailure::NoSuchDevice, err);
-      default: return fail(PortFailure::Other, err);
+      case ENODEV:
+        return fail(PortFailure::NoSuchDevice, err);
+      default:
+        return fail(PortFailure::Other, err);
     }
   }
   termios tio{};

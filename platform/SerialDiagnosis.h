@@ -41,12 +41,12 @@ enum class PortFailure {
 
 struct PortDiagnosis {
   PortFailure failure = PortFailure::None;
-  int error = 0;               // errno of the failed open
-  SerialDeviceInfo info;       // info.path empty: COM n resolves to nothing
+  int error = 0;          // errno of the failed open
+  SerialDeviceInfo info;  // info.path empty: COM n resolves to nothing
   // NoPermission: the device's group when joining it gives read and write;
   // empty for the root group and for a group the mode does not let in.
   std::string group;
-  std::string holder;          // DeviceHolder (Busy); empty when unseen
+  std::string holder;  // DeviceHolder (Busy); empty when unseen
 };
 
 // Why COM n does not open, found by trying it again without changing the

@@ -41,7 +41,8 @@ std::vector<std::string> Numbered(const std::string& dir, const std::string& pre
       std::string name = e->d_name;
       if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
       std::string digits = name.substr(prefix.size());
-      if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      if (digits.size() > 9 ||
+          !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         continue;
       found.emplace_back(std::stoul(digits), dir + name);
     }
@@ -179,11 +180,20 @@ int OpenSerialDevice(const std::string& path, int baud, uint8_t parity) {
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | HUPCL);
   tio.c_cflag |= CS8 | CREAD | CLOCAL;
   switch (parity) {
-    case kOddParity: tio.c_cflag |= PARENB | PARODD; break;
-    case kEvenParity: tio.c_cflag |= PARENB; break;
-    case kMarkParity: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case kSpaceParity: tio.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case kOddParity:
+      tio.c_cflag |= PARENB | PARODD;
+      break;
+    case kEvenParity:
+      tio.c_cflag |= PARENB;
+      break;
+    case kMarkParity:
+      tio.c_cflag |= PARENB | PARODD | CMSPAR;
+      break;
+    case kSpaceParity:
+      tio.c_cflag |= PARENB | CMSPAR;
+      break;
+    default:
+      break;
   }
   if (parity != kNoParity) tio.c_iflag |= INPCK;
   tio.c_cc[VMIN] = 1;

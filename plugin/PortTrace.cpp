@@ -15,9 +15,12 @@ std::FILE* g_file = nullptr;
 std::string Escaped(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\\') out += "\\\\";
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\\')
+      out += "\\\\";
     else if (c < 32 || c == 127) {
       char hex[5];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -44,8 +47,7 @@ bool Open(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_file) std::fclose(g_file);
   g_file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
-  if (g_file)
-    std::fprintf(g_file, "# zorvik protocol trace: monotonic seconds, > sent, < received\n");
+  if (g_file) std::fprintf(g_file, "# zorvik protocol trace: monotonic seconds, > sent, < received\n");
   return g_file != nullptr || path.empty();
 }
 

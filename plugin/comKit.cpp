@@ -144,7 +144,8 @@ bool ReadLine(int handle, std::string& line, int timeoutMs, bool keepEmptyLines)
   std::shared_ptr<PortState> state = StateOf(handle);
   if (!state) {
     // No open port: nothing can arrive; the wait runs out as the limit says.
-    for (int64_t left; (left = deadline - platform::MonotonicMs()) > 0;) poll(nullptr, 0, static_cast<int>(left));
+    for (int64_t left; (left = deadline - platform::MonotonicMs()) > 0;)
+      poll(nullptr, 0, static_cast<int>(left));
     return false;
   }
   std::lock_guard<std::mutex> lock(state->mutex);

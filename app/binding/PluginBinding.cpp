@@ -50,8 +50,7 @@ BindingState& State() {
 }
 
 // Host procedures handed to FsInit.  Nothing may escape into the plug-in.
-int32_t HostProgress(int32_t /*pluginNr*/, const char* source, const char* target,
-                     int32_t percent) {
+int32_t HostProgress(int32_t /*pluginNr*/, const char* source, const char* target, int32_t percent) {
   try {
     BindingState& s = State();
     if (s.onProgress) {
@@ -80,9 +79,7 @@ void HostLog(int32_t /*pluginNr*/, int32_t msgType, const char* text) {
   }
 }
 
-FsBool HostRequest(int32_t, int32_t, const char*, const char*, char*, int32_t) {
-  return FS_TRUE;
-}
+FsBool HostRequest(int32_t, int32_t, const char*, const char*, char*, int32_t) { return FS_TRUE; }
 
 // Compile-time check that the host procedures have the interface's shapes.
 [[maybe_unused]] constexpr FsProgressProc kProgressShape = &HostProgress;
@@ -290,8 +287,7 @@ int CopyFlags(bool overwrite, bool exact) {
 }
 }  // namespace
 
-int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite,
-                 bool exact) {
+int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite, bool exact) {
   if (NotLoaded("PutPhoneFile")) return FS_FILE_WRITEERROR;
   FillBuffer name(remoteName);
   int result = State().entry.PutFile(localPath.c_str(), name.data(), CopyFlags(overwrite, exact));
@@ -311,12 +307,10 @@ bool Missing(Slot slot, const char* exportName) {
 }
 }  // namespace
 
-int GetPhoneFile(const std::string& remoteName, std::string& localName, bool overwrite,
-                 bool exact) {
+int GetPhoneFile(const std::string& remoteName, std::string& localName, bool overwrite, bool exact) {
   if (Missing(State().entry.GetFile, "FsGetFile")) return FS_FILE_READERROR;
   FillBuffer name(localName);
-  int result =
-      State().entry.GetFile(remoteName.c_str(), name.data(), CopyFlags(overwrite, exact), nullptr);
+  int result = State().entry.GetFile(remoteName.c_str(), name.data(), CopyFlags(overwrite, exact), nullptr);
   localName = name.text();
   return result;
 }
@@ -326,11 +320,9 @@ bool DeletePhoneFile(const std::string& remoteName) {
   return State().entry.DeleteFile(remoteName.c_str()) != 0;
 }
 
-int RenamePhoneFile(const std::string& oldName, const std::string& newName, bool move,
-                    bool overwrite) {
+int RenamePhoneFile(const std::string& oldName, const std::string& newName, bool move, bool overwrite) {
   if (Missing(State().entry.RenMovFile, "FsRenMovFile")) return FS_FILE_WRITEERROR;
-  return State().entry.RenMovFile(oldName.c_str(), newName.c_str(), move ? 1 : 0,
-                                  overwrite ? 1 : 0, nullptr);
+  return State().entry.RenMovFile(oldName.c_str(), newName.c_str(), move ? 1 : 0, overwrite ? 1 : 0, nullptr);
 }
 
 bool CompileJavaSuites(bool addHiddenMidlets) {

@@ -88,19 +88,16 @@ int PhoneFindClose(FsHandle handle);
 // reports back.  Returns FsPutFile's result code (FS_FILE_*); without a
 // loaded library FS_FILE_WRITEERROR.
 // exact: FS_COPYFLAGS_EXACT, the phone name as it stands and the bytes unconverted.
-int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite,
-                 bool exact = false);
+int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite, bool exact = false);
 
 // The command-line host's file operations, through the optional exports
 // FsGetFile, FsDeleteFile and FsRenMovFile.  Without the export (or a loaded
 // library) they fail with FS_FILE_READERROR, false and FS_FILE_WRITEERROR and
 // PluginError() says why.  localName is replaced by the name the plug-in
 // reports it wrote.
-int GetPhoneFile(const std::string& remoteName, std::string& localName, bool overwrite,
-                 bool exact = false);
+int GetPhoneFile(const std::string& remoteName, std::string& localName, bool overwrite, bool exact = false);
 bool DeletePhoneFile(const std::string& remoteName);
-int RenamePhoneFile(const std::string& oldName, const std::string& newName, bool move,
-                    bool overwrite);
+int RenamePhoneFile(const std::string& oldName, const std::string& newName, bool move, bool overwrite);
 
 // Calls FsCompileJava when the plug-in has it and returns true; false when
 // it lacks that export or nothing is loaded.

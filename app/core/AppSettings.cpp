@@ -44,17 +44,16 @@ bool MakeFolders(const QByteArray& path) {
     if (i > 0) partial.append('/');
     partial.append(parts[i]);
     if (parts[i].isEmpty()) continue;
-    if (mkdir(partial.constData(), i + 1 == parts.size() ? 0700 : 0755) != 0 && errno != EEXIST)
-      return false;
+    if (mkdir(partial.constData(), i + 1 == parts.size() ? 0700 : 0755) != 0 && errno != EEXIST) return false;
   }
-  struct stat st{};
+  struct stat st {};
   return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
 bool ReadKeyFile(int fd, const QString& path, Key& key) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     throw TSettingsError(QStringLiteral("Файл ключа %1 не является обычным файлом").arg(path));
   if (st.st_uid != geteuid())
@@ -69,8 +68,8 @@ bool ReadKeyFile(int fd, const QString& path, Key& key) {
   }
   unsigned char extra;
   if (got != key.size() || read(fd, &extra, 1) != 0)
-    throw TSettingsError(QStringLiteral("Файл ключа %1 повреждён; удалите его и введите пароль заново")
-                             .arg(path));
+    throw TSettingsError(
+        QStringLiteral("Файл ключа %1 повреждён; удалите его и введите пароль заново").arg(path));
   return true;
 }
 
@@ -134,11 +133,12 @@ void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
   const bool existed = QFileInfo::exists(path);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    throw TSettingsError(QStringLiteral("Не могу создать временный файл рядом с %1: %2").arg(path, out.errorString()));
+    throw TSettingsError(
+        QStringLiteral("Не могу создать временный файл рядом с %1: %2").arg(path, out.errorString()));
   if (!existed) out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (out.write(bytes) != bytes.size() || !out.commit()) {
     const QString what = out.error() == QFileDevice::RenameError ? QStringLiteral("Не могу заменить файл")
-                                                                  : QStringLiteral("Ошибка записи файла");
+                                                                 : QStringLiteral("Ошибка записи файла");
     throw TSettingsError(QStringLiteral("%1 %2: %3").arg(what, path, out.errorString()));
   }
 }
@@ -220,9 +220,9 @@ QString ProtectPassword(const QString& clear) {
 QString UnprotectPassword(const QString& line, bool* ok) {
   if (ok) *ok = false;
   if (!IsProtectedPassword(line)) return {};
-  const auto decoded = QByteArray::fromBase64Encoding(
-      line.mid(qsizetype(std::strlen(kProtectedPasswordPrefix))).toLatin1(),
-      QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded =
+      QByteArray::fromBase64Encoding(line.mid(qsizetype(std::strlen(kProtectedPasswordPrefix))).toLatin1(),
+                                     QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) return {};
   const QByteArray& box = *decoded;
   const qsizetype header = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
@@ -247,7 +247,8 @@ QString UnprotectPassword(const QString& line, bool* ok) {
 TAppSettings ReadSettings(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw TSettingsError(QStringLiteral("Не могу открыть файл настроек %1: %2").arg(path, file.errorString()));
+    throw TSettingsError(
+        QStringLiteral("Не могу открыть файл настроек %1: %2").arg(path, file.errorString()));
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
     throw TSettingsError(QStringLiteral("Ошибка чтения файла настроек %1: %2").arg(path, file.errorString()));
@@ -274,9 +275,10 @@ TAppSettings ReadSettings(const QString& path) {
     qsizetype j = i;
     while (j < text.size() && !IsBlank(text[j])) ++j;
     if (!ParseSettingsNumber(text.mid(i, j - i), &s.UpdateMode))
-      throw TSettingsError(QStringLiteral("Строка %1 файла настроек %2 (режим обновления) не является числом: \"%3\"")
-                               .arg(lineNo())
-                               .arg(path, text));
+      throw TSettingsError(
+          QStringLiteral("Строка %1 файла настроек %2 (режим обновления) не является числом: \"%3\"")
+              .arg(lineNo())
+              .arg(path, text));
   }
   s.UpdateFolderPictures = next() != QLatin1String("0");
 
@@ -288,14 +290,16 @@ TAppSettings ReadSettings(const QString& path) {
   s.ProxyUser = next();
   const QString password = next();
   if (s.UseProxy && !ParseSettingsNumber(s.ProxyPort, nullptr))
-    throw TSettingsError(QStringLiteral("Строка %1 файла настроек %2 (порт прокси-сервера) не является числом: \"%3\"")
-                             .arg(portLine)
-                             .arg(path, s.ProxyPort));
+    throw TSettingsError(
+        QStringLiteral("Строка %1 файла настроек %2 (порт прокси-сервера) не является числом: \"%3\"")
+            .arg(portLine)
+            .arg(path, s.ProxyPort));
   if (IsProtectedPassword(password)) {
     bool ok = false;
     s.ProxyPassword = UnprotectPassword(password, &ok);
     if (!ok)
-      s.PasswordProblem = QStringLiteral("Сохранённый пароль прокси-сервера не удалось расшифровать; введите его заново");
+      s.PasswordProblem =
+          QStringLiteral("Сохранённый пароль прокси-сервера не удалось расшифровать; введите его заново");
   } else {
     s.ProxyPassword = password;  // an older file: clear text
   }
@@ -304,9 +308,10 @@ TAppSettings ReadSettings(const QString& path) {
   s.PortName = next();
   s.PortSpeed = next();
   if (!ParseSettingsNumber(s.PortSpeed, nullptr))
-    throw TSettingsError(QStringLiteral("Строка %1 файла настроек %2 (скорость порта) не является числом: \"%3\"")
-                             .arg(lineNo())
-                             .arg(path, s.PortSpeed));
+    throw TSettingsError(
+        QStringLiteral("Строка %1 файла настроек %2 (скорость порта) не является числом: \"%3\"")
+            .arg(lineNo())
+            .arg(path, s.PortSpeed));
   s.AutoCompileJava = next() != QLatin1String("0");
   return s;
 }
@@ -315,8 +320,10 @@ QString SettingsText(const TAppSettings& s) {
   s.PortSpeedNumber();
   if (s.UseProxy) s.ProxyPortNumber();
   const std::pair<const QString*, const char*> values[] = {
-      {&s.ServerAddress, "Адрес сервера обновлений"}, {&s.ProxyHost, "Хост прокси-сервера"},
-      {&s.ProxyPort, "Порт прокси-сервера"},          {&s.ProxyUser, "Имя пользователя прокси-сервера"},
+      {&s.ServerAddress, "Адрес сервера обновлений"},
+      {&s.ProxyHost, "Хост прокси-сервера"},
+      {&s.ProxyPort, "Порт прокси-сервера"},
+      {&s.ProxyUser, "Имя пользователя прокси-сервера"},
       {&s.PortName, "Com порт"},
       {&s.PortSpeed, "Скорость порта"},
   };
@@ -349,8 +356,9 @@ void WriteSettings(const QString& path, const TAppSettings& settings) {
   if (!bytes) {
     for (QChar c : text)
       if (!EncodeWindows1251(QString(c)))
-        throw TSettingsError(QStringLiteral("Знак \"%1\" нельзя записать в файл настроек (кодировка Windows-1251)")
-                                 .arg(QString(c)));
+        throw TSettingsError(
+            QStringLiteral("Знак \"%1\" нельзя записать в файл настроек (кодировка Windows-1251)")
+                .arg(QString(c)));
     throw TSettingsError(QStringLiteral("Текст настроек нельзя записать в кодировке Windows-1251"));
   }
   ReplaceFileAtomically(path, *bytes);

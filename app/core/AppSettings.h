@@ -15,19 +15,19 @@ inline constexpr const char* kProtectedPasswordPrefix = "sbox1:";
 
 struct TAppSettings {
   // [Update Server]
-  QString ServerAddress;               // line 2
-  int UpdateMode = 0;                  // line 3: 1, 2 or 3 (other numbers are kept)
-  bool UpdateFolderPictures = false;   // line 4: "0" off, anything else on
+  QString ServerAddress;              // line 2
+  int UpdateMode = 0;                 // line 3: 1, 2 or 3 (other numbers are kept)
+  bool UpdateFolderPictures = false;  // line 4: "0" off, anything else on
   // [Proxy Settings]
-  bool UseProxy = false;               // line 7: "0" off, anything else on
-  QString ProxyHost;                   // line 8
-  QString ProxyPort;                   // line 9, as typed; must be a number when UseProxy
-  QString ProxyUser;                   // line 10
-  QString ProxyPassword;               // line 11, clear in memory only, protected on disk
+  bool UseProxy = false;  // line 7: "0" off, anything else on
+  QString ProxyHost;      // line 8
+  QString ProxyPort;      // line 9, as typed; must be a number when UseProxy
+  QString ProxyUser;      // line 10
+  QString ProxyPassword;  // line 11, clear in memory only, protected on disk
   // [Connection]
-  QString PortName = QStringLiteral("COM1");      // line 14
-  QString PortSpeed = QStringLiteral("115200");   // line 15, must be a number
-  bool AutoCompileJava = true;                    // line 16: "0" off, anything else on
+  QString PortName = QStringLiteral("COM1");     // line 14
+  QString PortSpeed = QStringLiteral("115200");  // line 15, must be a number
+  bool AutoCompileJava = true;                   // line 16: "0" off, anything else on
 
   // Not stored: set by ReadSettings when line 11 held a protected value that
   // cannot be opened (other user's key, damaged text); the password is then
@@ -71,10 +71,10 @@ QString SettingsText(const TAppSettings& settings);
 
 // Password protection: libsodium secretbox under a random per-user key kept
 // in KeyFolder() + "proxy.key" (created on first use, mode 0600).
-QString KeyFolder();  // $XDG_CONFIG_HOME/tellurin/ (default ~/.config/tellurin/)
-QString ProtectPassword(const QString& clear);              // prefix + base64; "" for ""
-bool IsProtectedPassword(const QString& line);               // carries the prefix
-QString UnprotectPassword(const QString& line, bool* ok);    // "" and *ok=false when it cannot be opened
+QString KeyFolder();                            // $XDG_CONFIG_HOME/tellurin/ (default ~/.config/tellurin/)
+QString ProtectPassword(const QString& clear);  // prefix + base64; "" for ""
+bool IsProtectedPassword(const QString& line);  // carries the prefix
+QString UnprotectPassword(const QString& line, bool* ok);  // "" and *ok=false when it cannot be opened
 
 // Number check used for lines 3, 9 and 15: optional blanks, optional sign,
 // decimal digits, optional blanks; fits in 32 bits.

@@ -18,7 +18,8 @@ const std::array<char16_t, 256>& Windows1251Table() {
     std::array<char16_t, 256> t{};
     for (int b = 0; b < 256; ++b) {
       const char byte = static_cast<char>(b);
-      t[size_t(b)] = QString::fromStdString(platform::Cp1251ToUtf8(std::string_view(&byte, 1))).at(0).unicode();
+      t[size_t(b)] =
+          QString::fromStdString(platform::Cp1251ToUtf8(std::string_view(&byte, 1))).at(0).unicode();
     }
     return t;
   }();
@@ -79,9 +80,8 @@ struct TGameDetail {
   QString TJavaBaseItem::*Field;
 };
 constexpr TGameDetail kGameDetails[] = {
-    {"<size", &TJavaBaseItem::Size},   {"<file", &TJavaBaseItem::File},
-    {"<screen", &TJavaBaseItem::Screen}, {"<owner", &TJavaBaseItem::Owner},
-    {"<desc", &TJavaBaseItem::Desc},
+    {"<size", &TJavaBaseItem::Size},   {"<file", &TJavaBaseItem::File}, {"<screen", &TJavaBaseItem::Screen},
+    {"<owner", &TJavaBaseItem::Owner}, {"<desc", &TJavaBaseItem::Desc},
 };
 
 // One Windows-1251 piece of a line decoded through the table.

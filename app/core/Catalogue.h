@@ -49,9 +49,9 @@ inline const QString kNewsNodeText = QStringLiteral("Новости");
 
 // Outline files: one node per line, depth = number of leading blanks or tabs.
 struct TOutlineParseResult {
-  TOutline Nodes;    // the nodes built before an error too
-  QString Error;     // empty when every line was accepted
-  int ErrorLine = 0; // 1-based line of the rejected line, 0 when none
+  TOutline Nodes;     // the nodes built before an error too
+  QString Error;      // empty when every line was accepted
+  int ErrorLine = 0;  // 1-based line of the rejected line, 0 when none
 };
 TOutlineParseResult ParseOutline(const QStringList& lines);
 

@@ -73,8 +73,10 @@ void TCurlMulti::Watch(curl_socket_t s, int what) {
 int TCurlMulti::OnTimer(CURLM*, long timeoutMs, void* self) {
   QTimer& timer = static_cast<TCurlMulti*>(self)->timer_;
   // Never acts from inside libcurl: a zero timeout runs from the event loop.
-  if (timeoutMs < 0) timer.stop();
-  else timer.start(int(std::min<long>(timeoutMs, INT_MAX)));
+  if (timeoutMs < 0)
+    timer.stop();
+  else
+    timer.start(int(std::min<long>(timeoutMs, INT_MAX)));
   return 0;
 }
 

@@ -112,10 +112,13 @@ THttpGetFile::TTransfer& THttpGetFile::Lane(size_t lane) {
     curl_easy_setopt(e, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
     TTransfer* raw = t.get();
     QObject::connect(&t->idle, &QTimer::timeout, [this, raw] {
-      const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - raw->lastActivity);
+      const auto silent =
+          std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - raw->lastActivity);
       const qint64 left = TransferTimeoutMs - silent.count();
-      if (left > 0) raw->idle.start(int(left));
-      else multi_->Finish(raw->easy, CURLE_OPERATION_TIMEDOUT);
+      if (left > 0)
+        raw->idle.start(int(left));
+      else
+        multi_->Finish(raw->easy, CURLE_OPERATION_TIMEDOUT);
     });
     lanes_.push_back(std::move(t));
   }
@@ -135,11 +138,14 @@ void THttpGetFile::Prepare(TTransfer& t, const QUrl& url, QSaveFile* body) {
   t.error[0] = '\0';
 
   curl_easy_setopt(e, CURLOPT_URL, url.toEncoded().constData());
-  if (body) curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  else curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  if (body)
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  else
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   // Redirects never lead from https to http.
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
-                   url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? "https" : "http,https");
+  curl_easy_setopt(
+      e, CURLOPT_REDIR_PROTOCOLS_STR,
+      url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_USERAGENT, Agent.toUtf8().constData());
   curl_slist_free_all(t.headers);
   t.headers = curl_slist_append(nullptr, ("Accept: " + AcceptTypes.toUtf8()).constData());
@@ -203,12 +209,12 @@ THttpError THttpGetFile::ErrorOf(const TTransfer& t, const QUrl& url) const {
       e.Failure = THttpFailure::Unreachable;
       break;
     case CURLE_COULDNT_CONNECT:
-      e.Failure = viaProxy ? THttpFailure::ProxyUnreachable
+      e.Failure = viaProxy                  ? THttpFailure::ProxyUnreachable
                   : osErrno == ECONNREFUSED ? THttpFailure::Refused
                                             : THttpFailure::Unreachable;
       break;
     case CURLE_OPERATION_TIMEDOUT:  // the transfer timeout
-      e.Failure = t.answered                    ? THttpFailure::Incomplete
+      e.Failure = t.answered                     ? THttpFailure::Incomplete
                   : viaProxy && connectTime == 0 ? THttpFailure::ProxyUnreachable
                                                  : THttpFailure::Unreachable;
       break;
@@ -246,7 +252,8 @@ bool THttpGetFile::GetFile() {
     return false;
   };
   auto cannotWrite = [&](const QSaveFile& out) {
-    return fail(THttpFailure::LocalWrite, QStringLiteral("cannot write %1: %2").arg(FileName, out.errorString()));
+    return fail(THttpFailure::LocalWrite,
+                QStringLiteral("cannot write %1: %2").arg(FileName, out.errorString()));
   };
   QSaveFile out(FileName);
   // Unbuffered, every write reports its own failure: a buffered one would
@@ -298,9 +305,7 @@ bool THttpGetFile::GetFile() {
   return true;
 }
 
-TRemoteSize THttpGetFile::QueryRemoteSize(const QUrl& url) {
-  return QueryRemoteSizes({url}).front();
-}
+TRemoteSize THttpGetFile::QueryRemoteSize(const QUrl& url) { return QueryRemoteSizes({url}).front(); }
 
 std::vector<TRemoteSize> THttpGetFile::QueryRemoteSizes(const std::vector<QUrl>& urls) {
   std::vector<TRemoteSize> sizes(urls.size());
@@ -317,8 +322,10 @@ std::vector<TRemoteSize> THttpGetFile::QueryRemoteSizes(const std::vector<QUrl>&
     Run(t, [&, i](TTransfer& ended) {
       sizes[i].Error = ErrorOf(ended, urls[i]);
       if (sizes[i].Error.Failure == THttpFailure::None) sizes[i].Size = ended.announced;
-      if (++done == urls.size()) loop.quit();
-      else ask(ended);
+      if (++done == urls.size())
+        loop.quit();
+      else
+        ask(ended);
     });
   };
   for (size_t lane = 0; lane < lanes; ++lane) ask(Lane(lane));
@@ -327,6 +334,5 @@ std::vector<TRemoteSize> THttpGetFile::QueryRemoteSizes(const std::vector<QUrl>&
 }
 
 QUrl UpdateUrl(const QString& serverAddress, const QString& path) {
-  return QUrl(serverAddress + QString::fromLatin1(QUrl::toPercentEncoding(path, "/")),
-              QUrl::TolerantMode);
+  return QUrl(serverAddress + QString::fromLatin1(QUrl::toPercentEncoding(path, "/")), QUrl::TolerantMode);
 }

@@ -55,8 +55,7 @@ struct TRemoteSize {
   THttpError Error;
 };
 
-inline constexpr const char* kUpdateAgent =
-    "SAMSUNG-SGH-X100/PEARL UP.Browser/6.1.0.6 (GUI) MMP/1.0";
+inline constexpr const char* kUpdateAgent = "SAMSUNG-SGH-X100/PEARL UP.Browser/6.1.0.6 (GUI) MMP/1.0";
 inline constexpr const char* kUpdateAcceptTypes = "*/*";
 
 class THttpGetFile {

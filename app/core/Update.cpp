@@ -44,9 +44,7 @@ bool TUpdater::IsSafeRelativePath(const QString& path) {
          SafeEntryPath(path).join(QLatin1Char('/')) == path;
 }
 
-QString TUpdater::LocalPath(const QString& relative) const {
-  return folder_ + QLatin1Char('/') + relative;
-}
+QString TUpdater::LocalPath(const QString& relative) const { return folder_ + QLatin1Char('/') + relative; }
 
 void TUpdater::StartCommand(const TUpdateSettings& settings, const QString& stopText) {
   ApplySettings(settings);
@@ -56,8 +54,10 @@ void TUpdater::StartCommand(const TUpdateSettings& settings, const QString& stop
 }
 
 void TUpdater::ReportEnd(const QString& success) {
-  if (failures_ == 0) view_.ShowInformation(success);
-  else view_.ShowError(UpdateText::kSomeFailed.arg(failures_));
+  if (failures_ == 0)
+    view_.ShowInformation(success);
+  else
+    view_.ShowError(UpdateText::kSomeFailed.arg(failures_));
 }
 
 void TUpdater::ApplySettings(const TUpdateSettings& settings) {
@@ -73,12 +73,18 @@ namespace {
 
 QString Cause(const THttpError& e, const QString& path) {
   switch (e.Failure) {
-    case THttpFailure::Unreachable: return UpdateText::kUnreachable.arg(e.Host);
-    case THttpFailure::Refused: return UpdateText::kRefused.arg(e.Host);
-    case THttpFailure::Status: return UpdateText::kStatus.arg(e.Host, path, QString::number(e.Status));
-    case THttpFailure::ProxyUnreachable: return UpdateText::kProxyUnreachable.arg(e.Host);
-    case THttpFailure::ProxyLogin: return UpdateText::kProxyLogin.arg(e.Host);
-    default: return e.Detail;
+    case THttpFailure::Unreachable:
+      return UpdateText::kUnreachable.arg(e.Host);
+    case THttpFailure::Refused:
+      return UpdateText::kRefused.arg(e.Host);
+    case THttpFailure::Status:
+      return UpdateText::kStatus.arg(e.Host, path, QString::number(e.Status));
+    case THttpFailure::ProxyUnreachable:
+      return UpdateText::kProxyUnreachable.arg(e.Host);
+    case THttpFailure::ProxyLogin:
+      return UpdateText::kProxyLogin.arg(e.Host);
+    default:
+      return e.Detail;
   }
 }
 
@@ -87,13 +93,15 @@ QString Cause(const THttpError& e, const QString& path) {
 void TUpdater::Failed(const QString& path, const THttpError& error, bool statusEnds) {
   if (error.EndsEverything() || (statusEnds && error.Failure == THttpFailure::Status)) {
     QString text = (stopText_.isEmpty() ? UpdateText::kDownloadStopped : stopText_).arg(Cause(error, path));
-    if (settings_.ServerAddress == kSampleServerAddress) text += UpdateText::kSampleAddress.arg(kSampleServerAddress);
+    if (settings_.ServerAddress == kSampleServerAddress)
+      text += UpdateText::kSampleAddress.arg(kSampleServerAddress);
     throw TUpdateStop(text);
   }
   ++failures_;
   const QString address = settings_.ServerAddress + path;
-  view_.LogLine(error.Failure == THttpFailure::Status ? UpdateText::kFailedStatus.arg(address).arg(error.Status)
-                                                      : UpdateText::kFailed.arg(address));
+  view_.LogLine(error.Failure == THttpFailure::Status
+                    ? UpdateText::kFailedStatus.arg(address).arg(error.Status)
+                    : UpdateText::kFailed.arg(address));
   // The command goes on with its next step and clears Working itself at
   // its end, so another command cannot start in between.
   view_.SetProgress(100, 0);
@@ -358,8 +366,7 @@ void TUpdater::DownloadScreenshot(const TUpdateSettings& settings, const QString
   if (view_.Working()) return;
   StartCommand(settings, UpdateText::kDownloadStopped);
   RunStep(view_, [&] {
-    if (!QDir().mkpath(LocalPath(UpdatePath::kScreenFolder)))
-      throw TUpdateError(UpdateText::kNoScreenFolder);
+    if (!QDir().mkpath(LocalPath(UpdatePath::kScreenFolder))) throw TUpdateError(UpdateText::kNoScreenFolder);
     if (!IsSafeCatalogueFileName(screen)) throw TUpdateError(UpdateText::kBadName.arg(screen));
     DownloadFile(UpdatePath::kScreenFolder + screen, true);
     const QString shown = view_.ScreenshotDownloaded(LocalPath(UpdatePath::kScreenFolder + screen));

@@ -78,7 +78,7 @@ struct TUpdateSettings {
   bool UpdateFolderPictures = false;
   bool UseProxy = false;  // the box "Использовать прокси сервер"
   QString ProxyHost;
-  int ProxyPort = 0;      // 0 = 80
+  int ProxyPort = 0;  // 0 = 80
   QString ProxyUser;
   QString ProxyPassword;
 };
@@ -87,12 +87,12 @@ TUpdateSettings UpdateSettingsFrom(const TAppSettings& settings);
 
 // What DownloadFile did.
 enum class TDownloadResult {
-  Fetched,    // fetched and in place
-  Unchanged,  // the local file has the server's size
+  Fetched,      // fetched and in place
+  Unchanged,    // the local file has the server's size
   SizeUnknown,  // the server announces no size; the local file is kept
-  Declined,   // the size differs and the answer was No / No to all
-  Failed,     // the fetch failed; the local file (if any) is untouched
-  Refused,    // the path would leave the program folder
+  Declined,     // the size differs and the answer was No / No to all
+  Failed,       // the fetch failed; the local file (if any) is untouched
+  Refused,      // the path would leave the program folder
 };
 
 namespace UpdateText {
@@ -100,8 +100,10 @@ inline const QString kCheckSize = QStringLiteral(" Проверяю размер
 inline const QString kFetching = QStringLiteral(" Получение файла %1 (рамер %2 байт).");
 inline const QString kDone = QStringLiteral(" Файл %1 успешно скачан! (%2байт.)");
 inline const QString kFailed = QStringLiteral(" Произошла ошибка при скачивании файла %1");
-inline const QString kFailedStatus = QStringLiteral(" Произошла ошибка при скачивании файла %1: сервер ответил HTTP %2.");
-inline const QString kSizeUnknown = QStringLiteral(" Сервер не сообщает размер файла %1, файл оставлен как есть.");
+inline const QString kFailedStatus =
+    QStringLiteral(" Произошла ошибка при скачивании файла %1: сервер ответил HTTP %2.");
+inline const QString kSizeUnknown =
+    QStringLiteral(" Сервер не сообщает размер файла %1, файл оставлен как есть.");
 inline const QString kUpdateStopped = QStringLiteral("Обновление прервано: %1.");
 inline const QString kDownloadStopped = QStringLiteral("Загрузка прервана: %1.");
 inline const QString kUnreachable = QStringLiteral("сервер %1 недоступен");

@@ -79,8 +79,8 @@ void TZip::SetArchiveFileName(const QString& name) {
     if (!QFileInfo(info.absolutePath()).isDir()) throw ZipException(ZipText::kDriveAccess);
     if (!info.exists()) {
       QFile file(name);
-      if (!file.open(QIODevice::WriteOnly) ||
-          file.write(kEmptyArchive, kEndRecordSize) != kEndRecordSize || !file.flush()) {
+      if (!file.open(QIODevice::WriteOnly) || file.write(kEmptyArchive, kEndRecordSize) != kEndRecordSize ||
+          !file.flush()) {
         file.close();
         throw ZipException(ZipText::kCreateFailed.arg(name));
       }
@@ -133,8 +133,7 @@ void TZip::ReadDirectory() {
   if (eoc_.TotalEntries != 0 && eoc_.CentralDisk == eoc_.ThisDisk) {
     // A single-disk archive's directory ends where the end record begins,
     // so data in front of the archive does not matter.
-    const qint64 start =
-        eoc_.ThisDisk == 0 ? eoc_.Position - eoc_.CentralSize : qint64(eoc_.CentralOffset);
+    const qint64 start = eoc_.ThisDisk == 0 ? eoc_.Position - eoc_.CentralSize : qint64(eoc_.CentralOffset);
     const ZipException badHeader(ZipText::kCentralHeader);
     if (start < 0 || !file.seek(start)) throw badHeader;
     const QByteArray dir = file.read(size - start);
@@ -184,8 +183,7 @@ int TZip::Extract() {
 
   TUnzParams params;
   params.ArchiveName = archiveFileName_;
-  params.TargetFolder =
-      TargetFolder.isEmpty() ? QFileInfo(archiveFileName_).absolutePath() : TargetFolder;
+  params.TargetFolder = TargetFolder.isEmpty() ? QFileInfo(archiveFileName_).absolutePath() : TargetFolder;
   params.Password = ArchivePassword;
   params.Names = NameList;
   params.OemNames = oem_;
@@ -292,8 +290,7 @@ int TZip::Callback(TUnzCallbackRec& rec) {
     }
   }
   // Keep the window (and its Cancel button) alive while the engine works.
-  if (QCoreApplication* app = QCoreApplication::instance();
-      app && QThread::currentThread() == app->thread())
+  if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread())
     QCoreApplication::processEvents();
   return cancel_ ? -1 : 0;
 }

@@ -124,11 +124,11 @@ using TZipProgressFactory = std::function<std::unique_ptr<TZipProgressView>(TZip
 
 // Bits of ExtractFlags.
 enum TZipExtractFlag : std::uint8_t {
-  kZipUpdate = 1,      // bit 0: new files, and existing ones only when older
-  kZipFreshen = 2,     // bit 1: existing files only when older, no new ones
-  kZipOverwrite = 4,   // bit 2: replace existing files without asking
-  kZipConfirm = 8,     // bit 3: ask before replacing an existing file
-  kZipTest = 16,       // bit 4: check only, write nothing
+  kZipUpdate = 1,     // bit 0: new files, and existing ones only when older
+  kZipFreshen = 2,    // bit 1: existing files only when older, no new ones
+  kZipOverwrite = 4,  // bit 2: replace existing files without asking
+  kZipConfirm = 8,    // bit 3: ask before replacing an existing file
+  kZipTest = 16,      // bit 4: check only, write nothing
 };
 
 class TZip {
@@ -143,10 +143,10 @@ class TZip {
   void SetArchiveFileName(const QString& name);
   const QString& ArchiveFileName() const { return archiveFileName_; }
 
-  QString ArchivePassword;   // cleared whenever the archive name is written
-  QString TargetFolder;      // empty = the archive's folder
+  QString ArchivePassword;  // cleared whenever the archive name is written
+  QString TargetFolder;     // empty = the archive's folder
   std::uint8_t ExtractFlags = kZipUpdate;
-  QStringList NameList;      // entries to extract; emptied after each Extract
+  QStringList NameList;  // entries to extract; emptied after each Extract
   bool ShowProgressDialog = true;
 
   // Extracts NameList (or every entry when empty) into TargetFolder.

@@ -1,12 +1,12 @@
 #include "core/ZipAdapter.h"
 
-#include <QStringDecoder>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 #include <zip.h>
+#include <QStringDecoder>
+#include <cerrno>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 
@@ -96,8 +96,10 @@ std::vector<TEntry> ReadEntries(zip_t* za, bool oem) {
     if (zip_file_get_external_attributes(za, e.Index, 0, &opsys, &attr) == 0) {
       if (opsys == ZIP_OPSYS_UNIX) {
         const mode_t type = (attr >> 16) & S_IFMT;
-        if (type == S_IFDIR) e.Directory = true;
-        else if (type != 0 && type != S_IFREG) e.Special = true;
+        if (type == S_IFDIR)
+          e.Directory = true;
+        else if (type != 0 && type != S_IFREG)
+          e.Special = true;
       } else if (opsys == ZIP_OPSYS_DOS && (attr & 0x10)) {
         e.Directory = true;
       }
@@ -282,8 +284,7 @@ QString DecodeZipName(const QByteArray& raw, bool oem, bool utf8Flag) {
 }
 
 QStringList SafeEntryPath(const QString& name) {
-  if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-    return {};
+  if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))) return {};
   if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter()) return {};
   QStringList parts;
   QString part;

@@ -20,8 +20,8 @@
 // Action codes of the callback record.
 enum TUnzAction : int {
   kUnzNone = 0,
-  kUnzBeginFile = 1,   // Number = file size, Text = name
-  kUnzProgress = 2,    // Number = bytes just processed
+  kUnzBeginFile = 1,  // Number = file size, Text = name
+  kUnzProgress = 2,   // Number = bytes just processed
   kUnzEndBatch = 3,
   kUnzMessage = 4,     // Text = a diagnostic line (not a question)
   kUnzBatchCount = 5,  // Number = files in the batch
@@ -44,15 +44,15 @@ struct TUnzCallbackRec {
 using TUnzCallback = std::function<int(TUnzCallbackRec& rec)>;
 
 struct TUnzParams {
-  QString ArchiveName;        // the zip file
-  QString TargetFolder;       // extraction root; must exist
-  QString Password;           // tried first on encrypted entries; may be empty
-  QStringList Names;          // entries to extract; empty = all
-  bool OemNames = false;      // names without the UTF-8 flag are in the DOS code page 866
-  bool Overwrite = false;     // replace existing files without asking
-  bool Freshen = false;       // only replace existing files, create none
-  bool TestOnly = false;      // check the entries, write nothing
-  int PasswordTries = 3;      // password questions per entry
+  QString ArchiveName;     // the zip file
+  QString TargetFolder;    // extraction root; must exist
+  QString Password;        // tried first on encrypted entries; may be empty
+  QStringList Names;       // entries to extract; empty = all
+  bool OemNames = false;   // names without the UTF-8 flag are in the DOS code page 866
+  bool Overwrite = false;  // replace existing files without asking
+  bool Freshen = false;    // only replace existing files, create none
+  bool TestOnly = false;   // check the entries, write nothing
+  int PasswordTries = 3;   // password questions per entry
 };
 
 // Extracts the batch.  Returns the number of entries written (or, with

@@ -34,7 +34,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 std::string Where(TDescriptorKind kind, size_t line) {
-  return std::string(kind == TDescriptorKind::Jad ? "descriptor" : "manifest") + " line " + std::to_string(line);
+  return std::string(kind == TDescriptorKind::Jad ? "descriptor" : "manifest") + " line " +
+         std::to_string(line);
 }
 
 TDescriptorResult Failure(std::string error) { return {std::nullopt, std::move(error)}; }

@@ -36,19 +36,24 @@ void CheckJarSize(TGameCheck& c, const std::string& jarPath) {
   std::string error;
   auto declared = JarSize(*c.Jad, error);
   if (!declared) {
-    c.Problems.push_back({TProblemKind::JarSizeNotNumber, "MIDlet-Jar-Size", {}, {}, c.Jad->Value("MIDlet-Jar-Size")});
+    c.Problems.push_back(
+        {TProblemKind::JarSizeNotNumber, "MIDlet-Jar-Size", {}, {}, c.Jad->Value("MIDlet-Jar-Size")});
     return;
   }
   struct stat st {};
   if (::stat(jarPath.c_str(), &st) != 0) return;  // the manifest read has said why
   if (st.st_size != *declared)
-    c.Problems.push_back({TProblemKind::JarSizeMismatch, "MIDlet-Jar-Size", std::to_string(*declared),
-                          std::to_string(st.st_size), {}});
+    c.Problems.push_back({TProblemKind::JarSizeMismatch,
+                          "MIDlet-Jar-Size",
+                          std::to_string(*declared),
+                          std::to_string(st.st_size),
+                          {}});
 }
 
 void CheckPlatform(TGameCheck& c, std::string_view model) {
   for (const char* key : {"MicroEdition-Profile", "MicroEdition-Configuration"})
-    if (Effective(c, key).empty()) c.Problems.push_back({TProblemKind::MissingKey, key, {}, {}, {}, TWhere::Either});
+    if (Effective(c, key).empty())
+      c.Problems.push_back({TProblemKind::MissingKey, key, {}, {}, {}, TWhere::Either});
   auto phone = FindPhoneProfile(model);
   if (!phone) return;
   const std::string profile = Effective(c, "MicroEdition-Profile");
@@ -64,9 +69,12 @@ void CheckPlatform(TGameCheck& c, std::string_view model) {
 }  // namespace
 
 TGameFacts TGameCheck::Facts() const {
-  return {Effective(*this, "MIDlet-Name"),          Effective(*this, "MIDlet-Vendor"),
-          Effective(*this, "MIDlet-Version"),       Effective(*this, "MIDlet-Description"),
-          Effective(*this, "MIDlet-Icon"),          Effective(*this, "MicroEdition-Profile"),
+  return {Effective(*this, "MIDlet-Name"),
+          Effective(*this, "MIDlet-Vendor"),
+          Effective(*this, "MIDlet-Version"),
+          Effective(*this, "MIDlet-Description"),
+          Effective(*this, "MIDlet-Icon"),
+          Effective(*this, "MicroEdition-Profile"),
           Effective(*this, "MicroEdition-Configuration")};
 }
 
@@ -86,7 +94,8 @@ TGameCheck ReadGame(const std::string& jadPath, const std::string& jarPath) {
   c.Jad = std::move(jad.Descriptor);
   c.Manifest = std::move(manifest.Descriptor);
   if (!c.Jad) c.Problems.push_back({TProblemKind::Unreadable, {}, {}, {}, jad.Error, TWhere::Jad});
-  if (!c.Manifest) c.Problems.push_back({TProblemKind::Unreadable, {}, {}, {}, manifest.Error, TWhere::Manifest});
+  if (!c.Manifest)
+    c.Problems.push_back({TProblemKind::Unreadable, {}, {}, {}, manifest.Error, TWhere::Manifest});
   return c;
 }
 
@@ -94,7 +103,8 @@ TGameCheck CheckGame(const std::string& jadPath, const std::string& jarPath, std
                      std::string_view fileBase) {
   TGameCheck c = ReadGame(jadPath, jarPath);
   if (c.Jad) {
-    for (const char* key : {"MIDlet-Name", "MIDlet-Vendor", "MIDlet-Version", "MIDlet-Jar-URL", "MIDlet-Jar-Size"})
+    for (const char* key :
+         {"MIDlet-Name", "MIDlet-Vendor", "MIDlet-Version", "MIDlet-Jar-URL", "MIDlet-Jar-Size"})
       if (!c.Jad->Find(key)) c.Problems.push_back({TProblemKind::MissingKey, key, {}, {}, {}, TWhere::Jad});
     CheckJarSize(c, jarPath);
   }

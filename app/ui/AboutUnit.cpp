@@ -11,8 +11,8 @@
 
 namespace {
 
-QGroupBox* TextGroup(QWidget* parent, const char* name, const QString& title, const QString& text,
-                     int y, int h, bool wrap) {
+QGroupBox* TextGroup(QWidget* parent, const char* name, const QString& title, const QString& text, int y,
+                     int h, bool wrap) {
   auto* group = new QGroupBox(title, parent);
   group->setObjectName(QString::fromLatin1(name));
   group->setGeometry(10, y, 420, h);
@@ -35,15 +35,20 @@ QGroupBox* TextGroup(QWidget* parent, const char* name, const QString& title, co
 TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
   setObjectName(QStringLiteral("AboutForm"));
   setWindowTitle(QStringLiteral("О программе..."));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(440, 326);
   setFont(WindowFont());
 
-  const struct { QLabel** label; const char* name; int y; bool bold; } rows[] = {
-      {&Label1, "Label1", 10, true}, {&Label3, "Label3", 32, false},
-      {&Label2, "Label2", 54, false}, {&Label4, "Label4", 76, false}};
+  const struct {
+    QLabel** label;
+    const char* name;
+    int y;
+    bool bold;
+  } rows[] = {{&Label1, "Label1", 10, true},
+              {&Label3, "Label3", 32, false},
+              {&Label2, "Label2", 54, false},
+              {&Label4, "Label4", 76, false}};
   for (const auto& row : rows) {
     *row.label = new QLabel(this);
     (*row.label)->setObjectName(QString::fromLatin1(row.name));

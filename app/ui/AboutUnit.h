@@ -15,10 +15,10 @@ class TAboutForm : public QDialog {
  public:
   explicit TAboutForm(TMainForm* main);
 
-  QLabel* Label1 = nullptr;  // program name and version
-  QLabel* Label3 = nullptr;  // plug-in version
-  QLabel* Label2 = nullptr;  // games in the catalogue
-  QLabel* Label4 = nullptr;  // catalogue version
+  QLabel* Label1 = nullptr;        // program name and version
+  QLabel* Label3 = nullptr;        // plug-in version
+  QLabel* Label2 = nullptr;        // games in the catalogue
+  QLabel* Label4 = nullptr;        // catalogue version
   QPushButton* Button1 = nullptr;  // OK
 
  private:

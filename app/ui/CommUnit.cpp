@@ -48,30 +48,28 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   setFixedSize(504, 295);
   setFont(WindowFont());
 
-  auto* update = Place(new QGroupBox(QStringLiteral("Настройка internet обновления"), this),
-                       "GroupBox1", 8, 4, 488, 122);
+  auto* update = Place(new QGroupBox(QStringLiteral("Настройка internet обновления"), this), "GroupBox1", 8,
+                       4, 488, 122);
   update->setFont(WindowFont(true));
-  Caption(update, "Label1", QStringLiteral("Адрес сервера обновлений:"), 12, 22, 180)
-      ->setFont(WindowFont());
+  Caption(update, "Label1", QStringLiteral("Адрес сервера обновлений:"), 12, 22, 180)->setFont(WindowFont());
   Edit1 = Place(new QLineEdit(update), "Edit1", 196, 22, 280, 22);
-  RadioButton1 = Place(new QRadioButton(QStringLiteral("Обновлять только xml базу"), update),
-                       "RadioButton1", 12, 50, 236, 20);
+  RadioButton1 = Place(new QRadioButton(QStringLiteral("Обновлять только xml базу"), update), "RadioButton1",
+                       12, 50, 236, 20);
   RadioButton2 = Place(new QRadioButton(QStringLiteral("Обновлять xml базу и скриншоты"), update),
                        "RadioButton2", 12, 72, 236, 20);
-  RadioButton3 = Place(new QRadioButton(QStringLiteral("Обновлять всю базу целиком"), update),
-                       "RadioButton3", 12, 94, 236, 20);
-  CheckBox1 = Place(new QCheckBox(QStringLiteral("Обновлять картинки директорий"), update),
-                    "CheckBox1", 252, 50, 230, 20);
+  RadioButton3 = Place(new QRadioButton(QStringLiteral("Обновлять всю базу целиком"), update), "RadioButton3",
+                       12, 94, 236, 20);
+  CheckBox1 = Place(new QCheckBox(QStringLiteral("Обновлять картинки директорий"), update), "CheckBox1", 252,
+                    50, 230, 20);
   for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(RadioButton1),
                      static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(RadioButton3),
                      static_cast<QWidget*>(CheckBox1)})
     w->setFont(WindowFont());
 
-  auto* proxy = Place(new QGroupBox(QStringLiteral("Прокси сервер"), this), "GroupBox2",
-                      8, 130, 300, 126);
+  auto* proxy = Place(new QGroupBox(QStringLiteral("Прокси сервер"), this), "GroupBox2", 8, 130, 300, 126);
   proxy->setFont(WindowFont(true));
-  CheckBox2 = Place(new QCheckBox(QStringLiteral("Использовать прокси сервер"), proxy),
-                    "CheckBox2", 12, 20, 280, 20);
+  CheckBox2 =
+      Place(new QCheckBox(QStringLiteral("Использовать прокси сервер"), proxy), "CheckBox2", 12, 20, 280, 20);
   QLabel* host = Caption(proxy, "Label2", QStringLiteral("Хост:"), 12, 44, 56);
   Edit2 = Place(new QLineEdit(proxy), "Edit2", 72, 44, 216, 22);
   QLabel* port = Caption(proxy, "Label3", QStringLiteral("Порт:"), 12, 70, 56);
@@ -90,8 +88,8 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   for (QWidget* w : proxyFields_) w->setFont(WindowFont());
   SetProxyFieldsEnabled(false);
 
-  auto* link = Place(new QGroupBox(QStringLiteral("Соединение с телефоном"), this), "GroupBox3",
-                     316, 130, 180, 126);
+  auto* link =
+      Place(new QGroupBox(QStringLiteral("Соединение с телефоном"), this), "GroupBox3", 316, 130, 180, 126);
   link->setFont(WindowFont(true));
   Caption(link, "Label6", QStringLiteral("Com порт:"), 10, 34, 76)->setFont(WindowFont());
   ComboBox1 = Place(new QComboBox(link), "ComboBox1", 88, 34, 82, 22);
@@ -135,8 +133,8 @@ bool TCommPortForm::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool edits = !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
                        key->key() == Qt::Key_Delete || key->matches(QKeySequence::Paste);
-    if (edits && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Return &&
-        key->key() != Qt::Key_Enter && key->key() != Qt::Key_Escape) {
+    if (edits && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter &&
+        key->key() != Qt::Key_Escape) {
       Edit5->clear();
       passwordEdited_ = true;
     }
@@ -144,9 +142,7 @@ bool TCommPortForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TCommPortForm::SetUpdateMode(int mode) {
-  main_->UpdateMode = static_cast<std::uint8_t>(mode);
-}
+void TCommPortForm::SetUpdateMode(int mode) { main_->UpdateMode = static_cast<std::uint8_t>(mode); }
 
 void TCommPortForm::CheckBox1Click() { SetFolderPictures(CheckBox1->isChecked()); }
 
@@ -164,9 +160,7 @@ void TCommPortForm::SetStoredPassword(const QString& password) {
   Edit5->setText(password.isEmpty() ? QString() : kPasswordMask);
 }
 
-QString TCommPortForm::PasswordToSave() const {
-  return passwordEdited_ ? Edit5->text() : storedPassword_;
-}
+QString TCommPortForm::PasswordToSave() const { return passwordEdited_ ? Edit5->text() : storedPassword_; }
 
 bool TCommPortForm::PasswordSet() const { return !PasswordToSave().isEmpty(); }
 

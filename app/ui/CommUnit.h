@@ -89,8 +89,8 @@ class TCommPortForm : public QDialog {
     bool AutoCompileJava = true;
   } shown_;
   QList<QWidget*> proxyFields_;
-  QString storedPassword_;      // clear, in memory only
-  bool passwordEdited_ = false; // Edit5 holds what the user typed
+  QString storedPassword_;       // clear, in memory only
+  bool passwordEdited_ = false;  // Edit5 holds what the user typed
 };
 
 #endif

@@ -53,11 +53,9 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
   const QCommandLineOption update(QStringLiteral("update"), QString());
   const QCommandLineOption grab(QStringLiteral("grab"), QString(), QStringLiteral("folder"));
   const QCommandLineOption quit(QStringLiteral("quit"), QString());
-  const QCommandLineOption autoInstall(QStringLiteral("auto-install"), QString(),
-                                       QStringLiteral("node"));
+  const QCommandLineOption autoInstall(QStringLiteral("auto-install"), QString(), QStringLiteral("node"));
   const QCommandLineOption version(QStringLiteral("version"), QString());
-  for (QCommandLineOption o :
-       {select, connectPhone, install, update, grab, quit, autoInstall, version}) {
+  for (QCommandLineOption o : {select, connectPhone, install, update, grab, quit, autoInstall, version}) {
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(o);
   }
@@ -78,8 +76,10 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
 
 void PrintVersions() {
   std::printf("Tellurin %s\n", PROJECT_VERSION_TEXT);
-  if (LoadPlugin()) std::printf("plug-in: %s\n", PluginVersion().c_str());
-  else std::printf("plug-in: not loaded (%s)\n", PluginError().c_str());
+  if (LoadPlugin())
+    std::printf("plug-in: %s\n", PluginVersion().c_str());
+  else
+    std::printf("plug-in: not loaded (%s)\n", PluginError().c_str());
   UnloadPlugin();
 }
 
@@ -115,8 +115,7 @@ void TDemoDriver::RunSteps(TMainForm& form) {
   }
   if (result_ == 0 && options_.Install) form.InstallSelectedGames();
   if (result_ == 0 && options_.Update) form.UpdateCatalogueFromServer();
-  if (options_.Grab && !GrabWindows(form, options_.GrabFolder))
-    result_ = kGrabFailed;
+  if (options_.Grab && !GrabWindows(form, options_.GrabFolder)) result_ = kGrabFailed;
   if (!options_.Quit) return;
   if (form.PhoneConnected()) form.DisconnectPhone();
   if (result_ == 0 && errorBoxes_ > 0) result_ = kFailed;

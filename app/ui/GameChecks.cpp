@@ -29,7 +29,8 @@ QString GameProblemText(const games::TProblem& p) {
   switch (p.Kind) {
     case TProblemKind::Unreadable:
       return QStringLiteral("не читается ") +
-             (p.In == games::TWhere::Jad ? QStringLiteral("файл .jad") : QStringLiteral("описание внутри .jar")) +
+             (p.In == games::TWhere::Jad ? QStringLiteral("файл .jad")
+                                         : QStringLiteral("описание внутри .jar")) +
              QStringLiteral(" (") + U(p.Text) + QStringLiteral(")");
     case TProblemKind::MissingKey:
       return Where(p.In) + QStringLiteral(" нет ") + U(p.Key);
@@ -48,7 +49,8 @@ QString GameProblemText(const games::TProblem& p) {
       return QStringLiteral("игре нужна ") + U(p.Declared) + QStringLiteral(", а у ") + U(p.Text) +
              QStringLiteral(" — ") + U(p.Actual);
     case TProblemKind::NameDoesNotFit:
-      return QStringLiteral("телефон запишет ") + U(p.Declared) + QStringLiteral(" под именем ") + U(p.Actual);
+      return QStringLiteral("телефон запишет ") + U(p.Declared) + QStringLiteral(" под именем ") +
+             U(p.Actual);
   }
   return {};
 }
@@ -73,7 +75,8 @@ bool ConfirmGameChecks(const QStringList& files, const QString& model, const QSt
     failed << file;
   }
   if (failed.isEmpty()) return true;
-  if (ShowMessage(TMsgKind::Question, question + QStringLiteral("Всё равно закачать?"), parent) == TMsgAnswer::Yes)
+  if (ShowMessage(TMsgKind::Question, question + QStringLiteral("Всё равно закачать?"), parent) ==
+      TMsgAnswer::Yes)
     return true;
   log(QStringLiteral(" Закачка отменена: не прошли проверку ") + failed.join(QStringLiteral(", ")) +
       QStringLiteral("."));

@@ -12,8 +12,8 @@
 THistoryForm::THistoryForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("HistoryForm"));
   setWindowTitle(QStringLiteral("История версий"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   setFixedSize(480, 360);
   setFont(WindowFont());
   Memo1 = new QPlainTextEdit(this);

@@ -46,7 +46,10 @@ void DrawGear(QPainter& p, QPointF c, double r, QColor color) {
     const double rr = (i % 2 == 0) ? r : r * 0.74;
     const QPointF q0(c.x() + rr * qCos(a0), c.y() + rr * qSin(a0));
     const QPointF q1(c.x() + rr * qCos(a1), c.y() + rr * qSin(a1));
-    if (i == 0) path.moveTo(q0); else path.lineTo(q0);
+    if (i == 0)
+      path.moveTo(q0);
+    else
+      path.lineTo(q0);
     path.lineTo(q1);
   }
   path.closeSubpath();
@@ -131,15 +134,24 @@ void DrawBox(QPainter& p) {
 
 QString GlyphThemeName(TGlyph glyph) {
   switch (glyph) {
-    case TGlyph::Connect: return QStringLiteral("network-transmit-receive");
-    case TGlyph::Disconnect: return QStringLiteral("network-offline");
-    case TGlyph::Settings: return QStringLiteral("preferences-system");
-    case TGlyph::Update: return QStringLiteral("view-refresh");
-    case TGlyph::Recompile: return QStringLiteral("system-run");
-    case TGlyph::Exit: return QStringLiteral("application-exit");
-    case TGlyph::Install: return QStringLiteral("document-send");
-    case TGlyph::DownloadScreen: return QStringLiteral("image-x-generic");
-    case TGlyph::DownloadGame: return QStringLiteral("document-save");
+    case TGlyph::Connect:
+      return QStringLiteral("network-transmit-receive");
+    case TGlyph::Disconnect:
+      return QStringLiteral("network-offline");
+    case TGlyph::Settings:
+      return QStringLiteral("preferences-system");
+    case TGlyph::Update:
+      return QStringLiteral("view-refresh");
+    case TGlyph::Recompile:
+      return QStringLiteral("system-run");
+    case TGlyph::Exit:
+      return QStringLiteral("application-exit");
+    case TGlyph::Install:
+      return QStringLiteral("document-send");
+    case TGlyph::DownloadScreen:
+      return QStringLiteral("image-x-generic");
+    case TGlyph::DownloadGame:
+      return QStringLiteral("document-save");
   }
   return {};
 }
@@ -155,8 +167,7 @@ QPixmap DrawGlyph(TGlyph glyph, int size) {
     case TGlyph::Disconnect: {
       DrawPhone(p, QRectF(4, 3, 13, 26));
       const bool connect = glyph == TGlyph::Connect;
-      p.setPen(QPen(connect ? QColor(30, 160, 60) : QColor(200, 40, 40), 3.0, Qt::SolidLine,
-                    Qt::RoundCap));
+      p.setPen(QPen(connect ? QColor(30, 160, 60) : QColor(200, 40, 40), 3.0, Qt::SolidLine, Qt::RoundCap));
       if (connect) {
         p.drawLine(QPointF(20, 12), QPointF(29, 12));
         p.drawLine(QPointF(26, 9), QPointF(29, 12));
@@ -221,8 +232,7 @@ QPixmap DrawLogo(int width, int height) {
   font.setPixelSize(height * 11 / 20);
   p.setFont(font);
   p.setPen(Qt::white);
-  p.drawText(QRectF(12, 0, width - 12, height), Qt::AlignVCenter | Qt::AlignLeft,
-             QStringLiteral("Tellurin"));
+  p.drawText(QRectF(12, 0, width - 12, height), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Tellurin"));
   font.setBold(false);
   font.setPixelSize(height * 6 / 20);
   p.setFont(font);

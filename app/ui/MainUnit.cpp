@@ -1,8 +1,8 @@
 #include "ui/MainUnit.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -23,11 +23,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
-#include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -37,8 +37,8 @@
 #include "platform/Paths.h"
 #include "ui/AboutUnit.h"
 #include "ui/CommUnit.h"
-#include "ui/GameChecks.h"
 #include "ui/DesignArea.h"
+#include "ui/GameChecks.h"
 #include "ui/History.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
@@ -52,8 +52,8 @@ namespace {
 
 const QString kBytes = QStringLiteral(" байт");
 
-QToolButton* PictureButton(QWidget* parent, const char* name, TGlyph glyph, const QString& hint,
-                           int x, int y) {
+QToolButton* PictureButton(QWidget* parent, const char* name, TGlyph glyph, const QString& hint, int x,
+                           int y) {
   auto* button = Place(new QToolButton(parent), name, x, y, 40, 40);
   button->setIcon(GlyphIcon(glyph));
   button->setIconSize(QSize(32, 32));
@@ -77,9 +77,7 @@ QString TimeText() {
   return QLocale::system().toString(QTime::currentTime(), format);
 }
 
-bool FileExists(const QString& relative) {
-  return QFileInfo(TMainForm::ProgramPath(relative)).isFile();
-}
+bool FileExists(const QString& relative) { return QFileInfo(TMainForm::ProgramPath(relative)).isFile(); }
 
 // Runs a step; the text of the error it raised, "" when none.  Every error
 // of the program carries its text in what(), in UTF-8.
@@ -106,16 +104,19 @@ class TMainUpdateView : public TUpdateView {
   void LogLine(const QString& text) override { form_.Log(text); }
   TSizeAnswer AskSizeChanged(const QString& question) override {
     switch (ShowMessage(TMsgKind::Confirmation, question, &form_)) {
-      case TMsgAnswer::Yes: return TSizeAnswer::Yes;
-      case TMsgAnswer::No: return TSizeAnswer::No;
-      case TMsgAnswer::NoToAll: return TSizeAnswer::NoToAll;
-      case TMsgAnswer::YesToAll: return TSizeAnswer::YesToAll;
-      default: return TSizeAnswer::Closed;
+      case TMsgAnswer::Yes:
+        return TSizeAnswer::Yes;
+      case TMsgAnswer::No:
+        return TSizeAnswer::No;
+      case TMsgAnswer::NoToAll:
+        return TSizeAnswer::NoToAll;
+      case TMsgAnswer::YesToAll:
+        return TSizeAnswer::YesToAll;
+      default:
+        return TSizeAnswer::Closed;
     }
   }
-  void ShowInformation(const QString& text) override {
-    ShowMessage(TMsgKind::Information, text, &form_);
-  }
+  void ShowInformation(const QString& text) override { ShowMessage(TMsgKind::Information, text, &form_); }
   void ShowError(const QString& text) override { ShowMessage(TMsgKind::Error, text, &form_); }
   void SetProgress(qint64 maximum, qint64 position) override {
     const int shift = ProgressShift(maximum);
@@ -124,7 +125,9 @@ class TMainUpdateView : public TUpdateView {
   }
   void SetTransferText(const QString& text) override { form_.Label6->setText(text); }
   void ClearStatusDetail() override { form_.SetPanelText(4, QString()); }
-  QString ReloadCatalogue() override { return ErrorOf([this] { form_.LoadCatalogue(); }); }
+  QString ReloadCatalogue() override {
+    return ErrorOf([this] { form_.LoadCatalogue(); });
+  }
   // The shown game's files are there now: it can go to the phone at once.
   void GameDownloaded() override { form_.ShowSelectedNode(); }
   QString ScreenshotDownloaded(const QString& path) override {
@@ -144,9 +147,8 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     : QMainWindow(parent), pluginPath_(options.PluginPath) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tellurin v" PROJECT_VERSION_TEXT));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(WindowFont());
   BuildWindow();
   BuildMenus();
@@ -157,9 +159,12 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   };
   updater_->Zip1.Prompts.Ask = [this](const QString& text, TZipIcon, TZipAnswer) {
     switch (ShowMessage(TMsgKind::Question, text, this)) {
-      case TMsgAnswer::Yes: return TZipAnswer::Yes;
-      case TMsgAnswer::No: return TZipAnswer::No;
-      default: return TZipAnswer::Cancel;
+      case TMsgAnswer::Yes:
+        return TZipAnswer::Yes;
+      case TMsgAnswer::No:
+        return TZipAnswer::No;
+      default:
+        return TZipAnswer::Cancel;
     }
   };
   FitToScreen();
@@ -194,16 +199,15 @@ void TMainForm::BuildWindow() {
   auto* toolbar = Place(new TDesignArea(QSize(791, 50), client), "Panel1", 0, 0, 791, 50);
   toolbar->setAutoFillBackground(true);
   SpeedButton6 = PictureButton(toolbar, "SpeedButton6", TGlyph::Connect, kConnectHint, 5, 5);
-  SpeedButton4 = PictureButton(toolbar, "SpeedButton4", TGlyph::Settings,
-                               QStringLiteral("Настройки соединения"), 47, 5);
-  SpeedButton8 = PictureButton(toolbar, "SpeedButton8", TGlyph::Update,
-                               QStringLiteral("Обновить базу"), 89, 5);
+  SpeedButton4 =
+      PictureButton(toolbar, "SpeedButton4", TGlyph::Settings, QStringLiteral("Настройки соединения"), 47, 5);
+  SpeedButton8 =
+      PictureButton(toolbar, "SpeedButton8", TGlyph::Update, QStringLiteral("Обновить базу"), 89, 5);
   SpeedButton5 = PictureButton(toolbar, "SpeedButton5", TGlyph::Recompile,
                                QStringLiteral("Перекомпилировать java"), 131, 5);
   auto* logo = Place(new QLabel(toolbar), "Image1", 186, 5, 300, 40);
   logo->setPixmap(DrawLogo(300, 40));
-  SpeedButton7 = PictureButton(toolbar, "SpeedButton7", TGlyph::Exit, QStringLiteral("Выход"),
-                               791 - 45, 5);
+  SpeedButton7 = PictureButton(toolbar, "SpeedButton7", TGlyph::Exit, QStringLiteral("Выход"), 791 - 45, 5);
 
   SearchEdit = Place(new QLineEdit(client), "SearchEdit", 4, 54, 273, 22);
   SearchEdit->setPlaceholderText(QStringLiteral("Поиск игры (Ctrl+F)"));
@@ -226,8 +230,12 @@ void TMainForm::BuildWindow() {
 
   // Details.
   const int cx = 286, vx = 384;
-  const struct { const char* name; const char* text; int y; } captions[] = {
-      {"Label1", "Название:", 58}, {"Label3", "Размер:", 80}, {"Label7", "Прислал:", 102},
+  const struct {
+    const char* name;
+    const char* text;
+    int y;
+  } captions[] = {
+      {"Label1", "Название:", 58},    {"Label3", "Размер:", 80},    {"Label7", "Прислал:", 102},
       {"Label5", "WAP ссылка:", 124}, {"Label9", "Описание:", 232},
   };
   for (const auto& c : captions) {
@@ -252,14 +260,14 @@ void TMainForm::BuildWindow() {
                                QStringLiteral("Закачать игру в телефон"), cx, 501);
   SpeedButton3 = PictureButton(client, "SpeedButton3", TGlyph::DownloadScreen,
                                QStringLiteral("Скачать скриншот"), cx + 46, 501);
-  SpeedButton2 = PictureButton(client, "SpeedButton2", TGlyph::DownloadGame,
-                               QStringLiteral("Скачать игру"), cx + 92, 501);
+  SpeedButton2 = PictureButton(client, "SpeedButton2", TGlyph::DownloadGame, QStringLiteral("Скачать игру"),
+                               cx + 92, 501);
   for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
     b->setAutoRaise(false);
     b->hide();
   }
-  CancelButton = Place(new QPushButton(QStringLiteral("Отмена"), client), "CancelButton",
-                       cx + 501 - 86, 508, 86, 26);
+  CancelButton =
+      Place(new QPushButton(QStringLiteral("Отмена"), client), "CancelButton", cx + 501 - 86, 508, 86, 26);
   CancelButton->setToolTip(QStringLiteral("Прервать передачу"));
   CancelButton->hide();
 
@@ -296,15 +304,25 @@ void TMainForm::BuildWindow() {
 
   using A = TDesignArea;
   toolbar->Anchor(SpeedButton7, A::MoveRight);
-  const std::pair<QWidget*, int> anchors[] = {
-      {toolbar, A::GrowWide}, {TreeView1, A::GrowTall}, {SearchEdit, 0},
-      {Label2, A::GrowWide}, {Label4, A::GrowWide}, {Label8, A::GrowWide}, {Memo2, A::GrowWide},
-      {Memo1, A::GrowWide | A::GrowTall}, {Label6, A::MoveDown | A::GrowWide},
-      {ProgressBar1, A::MoveDown | A::GrowWide}, {SpeedButton1, A::MoveDown},
-      {SpeedButton2, A::MoveDown}, {SpeedButton3, A::MoveDown},
-      {CancelButton, A::MoveDown | A::MoveRight}, {Panel3, A::MoveRight},
-      {ComboBox, A::MoveDown | A::GrowWide}, {GameFacts->Vendor, A::GrowWide},
-      {GameFacts->Version, A::GrowWide}, {GameFacts->Profile, A::GrowWide}};
+  const std::pair<QWidget*, int> anchors[] = {{toolbar, A::GrowWide},
+                                              {TreeView1, A::GrowTall},
+                                              {SearchEdit, 0},
+                                              {Label2, A::GrowWide},
+                                              {Label4, A::GrowWide},
+                                              {Label8, A::GrowWide},
+                                              {Memo2, A::GrowWide},
+                                              {Memo1, A::GrowWide | A::GrowTall},
+                                              {Label6, A::MoveDown | A::GrowWide},
+                                              {ProgressBar1, A::MoveDown | A::GrowWide},
+                                              {SpeedButton1, A::MoveDown},
+                                              {SpeedButton2, A::MoveDown},
+                                              {SpeedButton3, A::MoveDown},
+                                              {CancelButton, A::MoveDown | A::MoveRight},
+                                              {Panel3, A::MoveRight},
+                                              {ComboBox, A::MoveDown | A::GrowWide},
+                                              {GameFacts->Vendor, A::GrowWide},
+                                              {GameFacts->Version, A::GrowWide},
+                                              {GameFacts->Profile, A::GrowWide}};
   for (const auto& [widget, how] : anchors) client->Anchor(widget, how);
 
   connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Change(); });
@@ -342,27 +360,22 @@ void TMainForm::BuildMenus() {
   Java2 = item(file, "Java2", "Перекомпилировать Java", QKeySequence(QStringLiteral("Ctrl+J")),
                &TMainForm::Java2Click);
   file->addSeparator()->setObjectName(QStringLiteral("N9"));
-  N7 = item(file, "N7", "Выход", QKeySequence(QStringLiteral("Alt+F4")),
-            &TMainForm::SpeedButton7Click);
+  N7 = item(file, "N7", "Выход", QKeySequence(QStringLiteral("Alt+F4")), &TMainForm::SpeedButton7Click);
 
   QMenu* settings = bar->addMenu(QStringLiteral("Настройки"));
   settings->setObjectName(QStringLiteral("N2"));
-  N8 = item(settings, "N8", "Настройки", QKeySequence(QStringLiteral("Ctrl+N")),
-            &TMainForm::N8Click);
+  N8 = item(settings, "N8", "Настройки", QKeySequence(QStringLiteral("Ctrl+N")), &TMainForm::N8Click);
   settings->addSeparator()->setObjectName(QStringLiteral("N11"));
   // The menu inverts the check mark itself; Java1Click saves it.
-  Java1 = item(settings, "Java1", "Автоматическая компиляция Java", QKeySequence(),
-               &TMainForm::Java1Click);
+  Java1 = item(settings, "Java1", "Автоматическая компиляция Java", QKeySequence(), &TMainForm::Java1Click);
   Java1->setCheckable(true);
   Java1->setChecked(true);
 
   QMenu* help = bar->addMenu(QStringLiteral("Помощь"));
   help->setObjectName(QStringLiteral("N3"));
-  N12 = item(help, "N12", "О программе...", QKeySequence(QStringLiteral("Ctrl+A")),
-             &TMainForm::N12Click);
+  N12 = item(help, "N12", "О программе...", QKeySequence(QStringLiteral("Ctrl+A")), &TMainForm::N12Click);
   help->addSeparator()->setObjectName(QStringLiteral("N14"));
-  N13 = item(help, "N13", "История версий", QKeySequence(QStringLiteral("Ctrl+H")),
-             &TMainForm::N13Click);
+  N13 = item(help, "N13", "История версий", QKeySequence(QStringLiteral("Ctrl+H")), &TMainForm::N13Click);
 }
 
 QString TMainForm::ProgramPath(const QString& relative) {
@@ -388,12 +401,13 @@ void TMainForm::FitToScreen() {
   if (!screen) return;
   const QRect free = screen->availableGeometry();
   const QSize frame(16, 40);  // room for the window manager's frame and title
-  const QSize wanted = sizeHint().expandedTo(QSize(791, 574 + menuBar()->sizeHint().height() +
-                                                          StatusBar1->sizeHint().height()));
+  const QSize wanted = sizeHint().expandedTo(
+      QSize(791, 574 + menuBar()->sizeHint().height() + StatusBar1->sizeHint().height()));
   const QSize fits = wanted.boundedTo(free.size() - frame);
   resize(fits);
-  const QPoint corner = free.topLeft() + QPoint(std::max(0, (free.width() - fits.width() - frame.width()) / 2),
-                                                std::max(0, (free.height() - fits.height() - frame.height()) / 2));
+  const QPoint corner =
+      free.topLeft() + QPoint(std::max(0, (free.width() - fits.width() - frame.width()) / 2),
+                              std::max(0, (free.height() - fits.height() - frame.height()) / 2));
   move(corner);
 }
 
@@ -513,8 +527,10 @@ void TMainForm::SetTreeItems(const TOutline& nodes) {
     item->setText(0, node.Text);
     const auto level = std::size_t(node.Level);
     above.resize(level);
-    if (level == 0) tops.append(item);
-    else above.back()->addChild(item);
+    if (level == 0)
+      tops.append(item);
+    else
+      above.back()->addChild(item);
     above.push_back(item);
     if (expanded.isEmpty()) continue;
     path.resize(qsizetype(level));
@@ -551,9 +567,12 @@ void TMainForm::ShowSelectedNode() {
     QTreeWidgetItem* item = TreeView1->currentItem();
     if (!item) return;
     const QString text = item->text(0);
-    if (item->childCount() > 0) ShowModelOrFolder(text);
-    else if (text == kNewsNodeText) ShowNews();
-    else ShowGame(text);
+    if (item->childCount() > 0)
+      ShowModelOrFolder(text);
+    else if (text == kNewsNodeText)
+      ShowNews();
+    else
+      ShowGame(text);
   });
 }
 
@@ -687,9 +706,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // the work's end, a phone transfer being stopped first when the user says so.
   event->ignore();
   if (closeAfterWork_) return;
-  const QString question =
-      phoneWork_ ? QStringLiteral("Идёт передача в телефон. Прервать её и закрыть программу?")
-                 : QStringLiteral("Идёт загрузка. Закрыть программу, когда она закончится?");
+  const QString question = phoneWork_
+                               ? QStringLiteral("Идёт передача в телефон. Прервать её и закрыть программу?")
+                               : QStringLiteral("Идёт загрузка. Закрыть программу, когда она закончится?");
   if (ShowMessage(TMsgKind::Question, question, this) != TMsgAnswer::Yes) return;
   closeAfterWork_ = true;
   CancelTransfer();

@@ -90,30 +90,30 @@ class TMainForm : public QMainWindow {
   QToolButton* SpeedButton7 = nullptr;  // end the program
   QToolButton* SpeedButton8 = nullptr;  // catalogue update
   QTreeWidget* TreeView1 = nullptr;
-  QLineEdit* SearchEdit = nullptr;  // search of the tree (Ctrl+F)
-  QLabel* Label2 = nullptr;  // name
-  QLabel* Label4 = nullptr;  // size
-  QLabel* Label6 = nullptr;  // file in transfer
-  QLabel* Label8 = nullptr;  // sender
-  QPlainTextEdit* Memo1 = nullptr;  // description
-  QLineEdit* Memo2 = nullptr;       // WAP link
+  QLineEdit* SearchEdit = nullptr;       // search of the tree (Ctrl+F)
+  QLabel* Label2 = nullptr;              // name
+  QLabel* Label4 = nullptr;              // size
+  QLabel* Label6 = nullptr;              // file in transfer
+  QLabel* Label8 = nullptr;              // sender
+  QPlainTextEdit* Memo1 = nullptr;       // description
+  QLineEdit* Memo2 = nullptr;            // WAP link
   TGameFactsPanel* GameFacts = nullptr;  // vendor, version, profile of the shown game
   QProgressBar* ProgressBar1 = nullptr;
   QPushButton* CancelButton = nullptr;  // shown while a phone transfer runs
-  QWidget* Panel3 = nullptr;   // frame of the picture box
-  QLabel* GIFImage1 = nullptr; // the animated picture
+  QWidget* Panel3 = nullptr;            // frame of the picture box
+  QLabel* GIFImage1 = nullptr;          // the animated picture
   QListWidget* PhoneList = nullptr;
   QComboBox* ComboBox = nullptr;  // log box, newest line first
   QStatusBar* StatusBar1 = nullptr;
-  QAction* N4 = nullptr;      // Файл / Соединиться с телефоном
-  QAction* N10 = nullptr;     // Файл / Отключиться от телефона
-  QAction* N5 = nullptr;      // Файл / Обновить базу
-  QAction* Java2 = nullptr;   // Файл / Перекомпилировать Java
-  QAction* N7 = nullptr;      // Файл / Выход
-  QAction* N8 = nullptr;      // Настройки / Настройки
-  QAction* Java1 = nullptr;   // Настройки / Автоматическая компиляция Java
-  QAction* N12 = nullptr;     // Помощь / О программе...
-  QAction* N13 = nullptr;     // Помощь / История версий
+  QAction* N4 = nullptr;     // Файл / Соединиться с телефоном
+  QAction* N10 = nullptr;    // Файл / Отключиться от телефона
+  QAction* N5 = nullptr;     // Файл / Обновить базу
+  QAction* Java2 = nullptr;  // Файл / Перекомпилировать Java
+  QAction* N7 = nullptr;     // Файл / Выход
+  QAction* N8 = nullptr;     // Настройки / Настройки
+  QAction* Java1 = nullptr;  // Настройки / Автоматическая компиляция Java
+  QAction* N12 = nullptr;    // Помощь / О программе...
+  QAction* N13 = nullptr;    // Помощь / История версий
 
   TCommPortForm* CommPortForm = nullptr;
 
@@ -172,8 +172,8 @@ class TMainForm : public QMainWindow {
   void ShowAbout();
   void ShowHistory();
   void EndProgram();
-  void CancelTransfer();    // the Cancel button: the running phone transfer stops
-  void PhoneLost();         // the plug-in reported the phone gone
+  void CancelTransfer();  // the Cancel button: the running phone transfer stops
+  void PhoneLost();       // the plug-in reported the phone gone
   // Called whenever a download, an update or a phone transfer has ended:
   // a close asked for meanwhile happens now.
   void WorkEnded();
@@ -261,7 +261,7 @@ class TMainForm : public QMainWindow {
   bool phoneWork_ = false;       // an install or a rebuild is running
   bool closeAfterWork_ = false;  // the window closes once the running work ends
   TDesignArea* clientArea_ = nullptr;
-  QString fullName_;             // the name Label2 shows, elided when too long
+  QString fullName_;  // the name Label2 shows, elided when too long
 };
 
 #endif

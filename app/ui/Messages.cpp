@@ -26,8 +26,8 @@ TMsgAnswer ShowMessage(TMsgKind kind, const QString& text, QWidget* parent) {
       QMessageBox::critical(parent, title, text);
       return TMsgAnswer::Ok;
     case TMsgKind::Question: {
-      const auto answer = QMessageBox::question(
-          parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      const auto answer = QMessageBox::question(parent, title, text,
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       if (answer == QMessageBox::Yes) return TMsgAnswer::Yes;
       if (answer == QMessageBox::No) return TMsgAnswer::No;
       return TMsgAnswer::Cancel;

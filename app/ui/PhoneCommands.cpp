@@ -45,11 +45,16 @@ QString PanelTextOfReport(const std::string& text) {
 QString CopyFailure(int result, bool lost) {
   if (lost) return QStringLiteral("связь с телефоном потеряна");
   switch (result) {
-    case FS_FILE_EXISTS: return QStringLiteral("файл уже есть в телефоне");
-    case FS_FILE_NOTFOUND: return QStringLiteral("файл не найден");
-    case FS_FILE_READERROR: return QStringLiteral("ошибка чтения файла");
-    case FS_FILE_USERABORT: return QStringLiteral("передача отменена");
-    default: return QStringLiteral("телефон не принял файл");
+    case FS_FILE_EXISTS:
+      return QStringLiteral("файл уже есть в телефоне");
+    case FS_FILE_NOTFOUND:
+      return QStringLiteral("файл не найден");
+    case FS_FILE_READERROR:
+      return QStringLiteral("ошибка чтения файла");
+    case FS_FILE_USERABORT:
+      return QStringLiteral("передача отменена");
+    default:
+      return QStringLiteral("телефон не принял файл");
   }
 }
 
@@ -75,11 +80,14 @@ void RefuseUnsafeFileNames(const QStringList& games) {
 
 QString RebuildFailure(const TRebuildResult& result) {
   switch (result.Outcome) {
-    case TRebuildOutcome::Lost: return QStringLiteral("связь с телефоном потеряна");
-    case TRebuildOutcome::NothingWritten: return QStringLiteral("реестр не записан");
+    case TRebuildOutcome::Lost:
+      return QStringLiteral("связь с телефоном потеряна");
+    case TRebuildOutcome::NothingWritten:
+      return QStringLiteral("реестр не записан");
     case TRebuildOutcome::NotAccepted:
       return QStringLiteral("телефон не принял файл ") + QString::fromStdString(result.File);
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -107,8 +115,7 @@ bool TMainForm::OpenConnection() {
     Log(QStringLiteral(" Порт \"") + PhonePortName +
         QStringLiteral("\" не из COM1 … COM16: соединение через COM1."));
   const bool ok = ConnectPlugin(
-      port, PortSpeed,
-      [this](const std::string& text) { SetPanelText(4, PanelTextOfReport(text)); },
+      port, PortSpeed, [this](const std::string& text) { SetPanelText(4, PanelTextOfReport(text)); },
       [this](const std::string&, const std::string& target, int percent) {
         ProgressBar1->setValue(percent);
         Label6->setText(QString::fromStdString(target));
@@ -137,8 +144,7 @@ void TMainForm::ListPhoneJavaFolder() {
     const QString size = (data.dwFileAttributes & FS_ATTR_DIRECTORY)
                              ? QStringLiteral("<DIR>")
                              : QString::number(data.nFileSizeLow) + QStringLiteral(" bytes");
-    PhoneList->addItem(QString::fromUtf8(data.cFileName) + QStringLiteral(" (") + size +
-                       QStringLiteral(")"));
+    PhoneList->addItem(QString::fromUtf8(data.cFileName) + QStringLiteral(" (") + size + QStringLiteral(")"));
   }
   PhoneFindClose(search);
 }
@@ -149,8 +155,7 @@ void TMainForm::ShowConnected() {
   SpeedButton6->setIcon(GlyphIcon(TGlyph::Disconnect));
   SpeedButton6->setToolTip(kDisconnectHint);
   if (!CurrentScreen.isEmpty()) SpeedButton1->show();
-  Log(QStringLiteral(" Установлено соединение с телефоном ") + PanelText(2).left(8) +
-      QStringLiteral("."));
+  Log(QStringLiteral(" Установлено соединение с телефоном ") + PanelText(2).left(8) + QStringLiteral("."));
 }
 
 void TMainForm::DisconnectPhone() {
@@ -163,7 +168,10 @@ void TMainForm::DisconnectPhone() {
 }
 
 void TMainForm::ConnectOrDisconnect() {
-  if (PhoneConnected()) DisconnectPhone(); else ConnectPhone();
+  if (PhoneConnected())
+    DisconnectPhone();
+  else
+    ConnectPhone();
 }
 
 void TMainForm::ShowDisconnected() {
@@ -184,8 +192,7 @@ void TMainForm::PhoneLost() {
 
 bool TMainForm::EnsureConnected() {
   if (PhoneConnected()) return true;
-  if (ShowMessage(TMsgKind::Question,
-                  QStringLiteral("Соединение с телефоном не установлено. Соединиться?"),
+  if (ShowMessage(TMsgKind::Question, QStringLiteral("Соединение с телефоном не установлено. Соединиться?"),
                   this) == TMsgAnswer::Yes)
     ConnectPhone();
   return PhoneConnected();
@@ -290,7 +297,8 @@ void TMainForm::InstallSelectedGames() {
       Log(QStringLiteral(" Телефон должен быть подключен для закачки игры."));
       return;
     }
-    if (!ConfirmGameChecks(games, PanelText(2), ProgramPath(QString()), this, [this](const QString& l) { Log(l); }))
+    if (!ConfirmGameChecks(games, PanelText(2), ProgramPath(QString()), this,
+                           [this](const QString& l) { Log(l); }))
       return;
     RunPhoneWork([&] { InstallGames(games); });
   });
@@ -303,8 +311,7 @@ void TMainForm::InstallGames(const QStringList& games) {
       if (!failure.isEmpty()) ShowMessage(TMsgKind::Error, failure, this);
       return;
     }
-  if (Java1->isChecked() && !RunRecompile(failure))
-    ShowMessage(TMsgKind::Error, failure, this);
+  if (Java1->isChecked() && !RunRecompile(failure)) ShowMessage(TMsgKind::Error, failure, this);
 }
 
 // ---------------------------------------------------------- Java rebuild
@@ -324,8 +331,8 @@ bool TMainForm::RunRecompile(QString& failure) {
       failure = QStringLiteral("Произошла ошибка компиляции java.");
       break;
     default:
-      failure = QStringLiteral("Компиляция java не выполнена: ") + RebuildFailure(result) +
-                QStringLiteral(".");
+      failure =
+          QStringLiteral("Компиляция java не выполнена: ") + RebuildFailure(result) + QStringLiteral(".");
   }
   Log(QStringLiteral(" ") + failure);
   return false;

@@ -17,8 +17,7 @@ constexpr int kInner = 280;
 }  // namespace
 
 TProgressForm::TProgressForm(TZip& zip, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       zip_(zip) {
   setObjectName(QStringLiteral("ProgressForm"));
   setWindowTitle(QGuiApplication::applicationDisplayName());

@@ -36,8 +36,10 @@ void TTreeSearch::TreeRebuilt() {
   opened_.clear();
   shown_.clear();
   folders_.clear();
-  if (!field_->text().trimmed().isEmpty()) Apply();
-  else if (field_->hasFocus()) Index();
+  if (!field_->text().trimmed().isEmpty())
+    Apply();
+  else if (field_->hasFocus())
+    Index();
 }
 
 void TTreeSearch::Index() {

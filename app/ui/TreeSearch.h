@@ -53,10 +53,10 @@ class TTreeSearch : public QObject {
   // Per node, in preorder as the filter's nodes:
   std::vector<QTreeWidgetItem*> items_;
   std::vector<int> parents_;
-  std::vector<size_t> ends_;    // one past the node's subtree
-  std::vector<bool> hidden_;    // what the item was given last
-  std::vector<bool> opened_;    // opened by the search
-  std::vector<bool> shown_;     // what the last query wants
+  std::vector<size_t> ends_;                 // one past the node's subtree
+  std::vector<bool> hidden_;                 // what the item was given last
+  std::vector<bool> opened_;                 // opened by the search
+  std::vector<bool> shown_;                  // what the last query wants
   QHash<QTreeWidgetItem*, size_t> folders_;  // folder item -> node
   bool applying_ = false;
 };

@@ -21,7 +21,8 @@ std::map<std::string, std::string> ManifestFiles(const fs::path& folder) {
   std::string key, size, crc, time, path;
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
-    if (fields >> key && key == "file" && fields >> size >> crc >> time && std::getline(fields >> std::ws, path))
+    if (fields >> key && key == "file" && fields >> size >> crc >> time &&
+        std::getline(fields >> std::ws, path))
       files[path] = size + " " + crc;
   }
   return files;
@@ -88,7 +89,8 @@ TEST_F(BackupTest, BackupCopiesEveryFileAndTheSecondAsksOnlyForListings) {
   for (const auto& [path, data] : files_) EXPECT_EQ(ReadAll(work_ / "pc/bk" / path), data) << path;
   EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
   const std::string manifest = ReadAll(work_ / "pc/bk/zorvik-backup.manifest");
-  EXPECT_NE(manifest.find("\nmodel SGH-X100\nserial 354000000000001\ntime 20"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("\nmodel SGH-X100\nserial 354000000000001\ntime 20"), std::string::npos)
+      << manifest;
 
   sim_->clearLog();
   RunResult second = Run({"-q", "backup", "bk"});
@@ -102,8 +104,9 @@ TEST_F(BackupTest, BackupCopiesEveryFileAndTheSecondAsksOnlyForListings) {
   fs::remove(root_ / "a/Pictures/logo.ani");
   sim_->clearLog();
   RunResult dry = Run({"--dry-run", "backup", "bk"});
-  EXPECT_EQ(dry.out, "would fetch /Other/new.txt (3 bytes)\nwould fetch /Other/read.me.TXT (7 bytes)\n"
-                     "would keep /Pictures/logo.ani (no longer on the phone)\n");
+  EXPECT_EQ(dry.out,
+            "would fetch /Other/new.txt (3 bytes)\nwould fetch /Other/read.me.TXT (7 bytes)\n"
+            "would keep /Pictures/logo.ani (no longer on the phone)\n");
   EXPECT_TRUE(Sent("AT+FSFR").empty());
   RunResult third = Run({"-q", "--delete", "backup", "bk"});
   ASSERT_EQ(third.code, 0) << third.err;
@@ -182,8 +185,10 @@ TEST_F(BackupTest, KilledBackupResumes) {
   auto goOnsAfterJar = [this] {
     int n = -1;
     for (const auto& line : sim_->commandLog())
-      if (line == "AT+FSFR=-1,\"Snake_suite.jar\"") n = 0;
-      else if (n >= 0 && line == "##>") ++n;
+      if (line == "AT+FSFR=-1,\"Snake_suite.jar\"")
+        n = 0;
+      else if (n >= 0 && line == "##>")
+        ++n;
     return n;
   };
   for (int i = 0; i < 6000 && goOnsAfterJar() < 2; ++i) usleep(10000);

@@ -54,9 +54,7 @@ class CliTest : public ::testing::Test {
     fs::create_directories(work_ / "pc");
     StartPhone(work_ / "phone");
   }
-  void TearDown() override {
-    sim_.reset();
-  }
+  void TearDown() override { sim_.reset(); }
 
   // A phone whose file system is root (its folders created), in place of the last one.
   void StartPhone(const fs::path& root, phonesim::Options o = {}) {
@@ -94,8 +92,8 @@ class CliTest : public ::testing::Test {
     if (withPort) cmd += " --port " + sim_->slavePath();
     for (const auto& a : args) cmd += " '" + a + "'";
     fs::path out = work_ / "stdout", err = work_ / "stderr";
-    cmd = "cd '" + (work_ / "pc").string() + "' && " + cmd + " >'" + out.string() + "' 2>'" +
-          err.string() + "' </dev/null";
+    cmd = "cd '" + (work_ / "pc").string() + "' && " + cmd + " >'" + out.string() + "' 2>'" + err.string() +
+          "' </dev/null";
     int status = std::system(cmd.c_str());
     RunResult r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

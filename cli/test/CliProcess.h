@@ -31,9 +31,11 @@ inline std::optional<Account> TestAccount() {
   if (getuid() != 0) return std::nullopt;
   constexpr const char* kName = "zorvik-test";
   if (!getpwnam(kName))
-    // Several tests may race to create it; whichever wins, the account is there.
-    [[maybe_unused]] int r = std::system("useradd --system --no-create-home --shell /usr/sbin/nologin "
-                                         "zorvik-test >/dev/null 2>&1");
+      // Several tests may race to create it; whichever wins, the account is there.
+      [[maybe_unused]]
+    int r = std::system(
+        "useradd --system --no-create-home --shell /usr/sbin/nologin "
+        "zorvik-test >/dev/null 2>&1");
   const passwd* p = getpwnam(kName);
   if (!p) return std::nullopt;
   return Account{p->pw_uid, p->pw_gid};
@@ -56,7 +58,8 @@ class CliProcess {
  public:
   CliProcess(const fs::path& folder, const std::vector<std::string>& args,
              std::optional<Account> as = std::nullopt)
-      : out_(folder / ("out-" + std::to_string(++serial_))), err_(folder / ("err-" + std::to_string(serial_))) {
+      : out_(folder / ("out-" + std::to_string(++serial_))),
+        err_(folder / ("err-" + std::to_string(serial_))) {
     const fs::path home = folder / "home";
     fs::create_directories(home);
     if (as && chown(home.c_str(), as->uid, as->gid) != 0) std::abort();

@@ -9,8 +9,8 @@ namespace {
 using namespace clitest;
 
 TEST_F(CliTest, PatternsMatchTheListing) {
-  for (const char* f : {"java/A_suite.jad", "java/B_suite.jad", "java/A_suite.jar", "Other/x.tmp", "Other/y.tmp",
-                        "Other/keep.txt"})
+  for (const char* f : {"java/A_suite.jad", "java/B_suite.jad", "java/A_suite.jar", "Other/x.tmp",
+                        "Other/y.tmp", "Other/keep.txt"})
     WriteAll(root_ / "a" / f, std::string("data of ") + f);
   fs::create_directories(work_ / "pc/out");
 
@@ -30,9 +30,9 @@ TEST_F(CliTest, PatternsMatchTheListing) {
     std::vector<std::string> args;
     int code;
   } failures[] = {
-      {{"rm", "/Other/*.tmp"}, 4},                // nothing matches any more
-      {{"get", "/java/*.jad", "nofolder"}, 2},    // many files need a folder
-      {{"get", "/java", "out"}, 2},               // a folder needs -r
+      {{"rm", "/Other/*.tmp"}, 4},              // nothing matches any more
+      {{"get", "/java/*.jad", "nofolder"}, 2},  // many files need a folder
+      {{"get", "/java", "out"}, 2},             // a folder needs -r
   };
   for (const auto& f : failures) {
     RunResult r = Run(f.args);
@@ -50,8 +50,9 @@ TEST_F(CliTest, FoldersBothWaysAndSkippingWhatExists) {
   // Not a terminal: plain progress lines with the file's and the run's bytes.
   // The file's time left and the run's rate come once the run has lasted a moment.
   EXPECT_TRUE(std::regex_search(
-      get.err, std::regex(R"(\n\[2/2\] /Other/two\.txt  1\.3 KB / 1\.3 KB( \(\d+:\d\d\))?  run 1\.3 KB / 1\.3 KB)"
-                          R"((  [0-9.]+ [KM]?B/s  \d+:\d\d left)?\n)")))
+      get.err,
+      std::regex(R"(\n\[2/2\] /Other/two\.txt  1\.3 KB / 1\.3 KB( \(\d+:\d\d\))?  run 1\.3 KB / 1\.3 KB)"
+                 R"((  [0-9.]+ [KM]?B/s  \d+:\d\d left)?\n)")))
       << get.err;
 
   WriteAll(work_ / "pc/Other/one.txt", "changed on the PC");
@@ -132,7 +133,9 @@ TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
   ASSERT_EQ(plain.code, 0) << plain.err;
   std::vector<std::string> order;
   for (const auto& line : sim_->commandLog())
-    if (line.rfind("AT+FSFW", 0) == 0 || line.rfind("AT+FSFE", 0) == 0) order.push_back(line.substr(0, line.find(",\"", 12) == std::string::npos ? line.size() : line.find('"', 12) + 1));
+    if (line.rfind("AT+FSFW", 0) == 0 || line.rfind("AT+FSFE", 0) == 0)
+      order.push_back(
+          line.substr(0, line.find(",\"", 12) == std::string::npos ? line.size() : line.find('"', 12) + 1));
   EXPECT_EQ(order, (std::vector<std::string>{"AT+FSFW=-1,\"~notes.txt\"", "AT+FSFE=-1,\"notes.txt\"",
                                              "AT+FSFW=-1,\"notes.txt\"", "AT+FSFE=-1,\"~notes.txt\""}));
   EXPECT_EQ(ReadAll(file), newData);
@@ -155,7 +158,10 @@ TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
     sim_->addFault({phonesim::FaultKind::HangUp, s.step, s.afterBytes});
     RunResult cut = Run({"-f", "put", "notes.txt", "/Other"});
     EXPECT_NE(cut.code, 0);
-    const std::string left = fs::exists(file) ? (ReadAll(file) == oldData ? "old" : ReadAll(file) == newData ? "new" : "part") : "none";
+    const std::string left = fs::exists(file) ? (ReadAll(file) == oldData   ? "old"
+                                                 : ReadAll(file) == newData ? "new"
+                                                                            : "part")
+                                              : "none";
     EXPECT_EQ(left, s.left);
     EXPECT_EQ(fs::exists(work), s.workCopy);
     if (s.workCopy) {
@@ -173,9 +179,9 @@ TEST_F(CliTest, ListingShowsFolderKindsAndNoCommandEntry) {
   WriteAll(root_ / "a/java/Game_suite.jad", "MIDlet-Name: Game\r\n");
   RunResult root = Run({"ls", "-l", "/"});
   ASSERT_EQ(root.code, 0) << root.err;
-  for (const char* line : {"d          0  java  (Java)\n", "d          0  Pictures  (picture)\n",
-                           "d          0  Sounds  (melody)\n", "d          0  System  (read-only)\n",
-                           "d          0  Other\n"})
+  for (const char* line :
+       {"d          0  java  (Java)\n", "d          0  Pictures  (picture)\n",
+        "d          0  Sounds  (melody)\n", "d          0  System  (read-only)\n", "d          0  Other\n"})
     EXPECT_NE(root.out.find(line), std::string::npos) << line << root.out;
   for (const char* form : {"-l", ""}) {
     RunResult java = Run(std::string(form).empty() ? std::vector<std::string>{"ls", "/java"}

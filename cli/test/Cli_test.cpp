@@ -54,10 +54,10 @@ TEST_F(CliTest, FileCommandsAndTheirExitCodes) {
     int code;
   } cases[] = {
       {{"put", "notes.txt", "/Other"}, 0},
-      {{"put", "notes.txt", "/Other"}, 5},        // exists, no --force
+      {{"put", "notes.txt", "/Other"}, 5},  // exists, no --force
       {{"-f", "put", "notes.txt", "/Other"}, 0},
       {{"put", "missing.txt", "/Other"}, 4},
-      {{"put", "notes.txt", "/System"}, 7},       // read-only folder
+      {{"put", "notes.txt", "/System"}, 7},  // read-only folder
       {{"get", "/Other/notes.txt", "copy.txt"}, 0},
       {{"get", "/Other/notes.txt", "copy.txt"}, 5},
       {{"get", "/Other/absent.txt", "absent.txt"}, 4},
@@ -168,7 +168,8 @@ TEST_F(CliTest, CompileFailsWhenThePhoneDoesNotTakeTheRegistry) {
     const char* line;
   };
   const Case cases[] = {
-      {phonesim::FaultKind::Error, 7, "zorvik-cli: the phone did not take the registry file suitesList.utf\n"},
+      {phonesim::FaultKind::Error, 7,
+       "zorvik-cli: the phone did not take the registry file suitesList.utf\n"},
       {phonesim::FaultKind::HangUp, 3, "zorvik-cli: the phone was lost during the registry rebuild\n"},
   };
   for (const Case& c : cases) {
@@ -190,11 +191,13 @@ TEST_F(CliTest, InstallRefusesGamesThatFailTheirChecks) {
     std::function<std::string(std::string)> edit;
     const char* why;
   } cases[] = {
-      {"Sized", [](const std::string& j) { return ReplaceText(j, "MIDlet-Jar-Size: 584", "MIDlet-Jar-Size: 9000"); },
+      {"Sized",
+       [](const std::string& j) { return ReplaceText(j, "MIDlet-Jar-Size: 584", "MIDlet-Jar-Size: 9000"); },
        "the .jar has 584 bytes, its .jad says 9000"},
       {"Newer", [](const std::string& j) { return ReplaceText(j, "MIDP-1.0", "MIDP-2.0"); },
        "the game needs MIDP-2.0, the SGH-X100 runs MIDP-1.0"},
-      {"Other", [](const std::string& j) { return ReplaceText(j, "MIDlet-Version: 2.1", "MIDlet-Version: 2.2"); },
+      {"Other",
+       [](const std::string& j) { return ReplaceText(j, "MIDlet-Version: 2.1", "MIDlet-Version: 2.2"); },
        "MIDlet-Version differs: \"2.2\" in the .jad, \"2.1\" in the manifest"},
       {"Two Words", nullptr, "the phone would store Two Words_suite.jad as Two_Words_suite.jad"},
   };
@@ -229,8 +232,8 @@ TEST_F(CliTest, UsageAndUnreachablePhone) {
   RunResult silent = Run({"info"});
   EXPECT_EQ(silent.code, 3) << silent.err;
   // One line, naming the device given, never the COM number it was linked under.
-  EXPECT_EQ(silent.err.rfind("zorvik-cli: Ошибка: телефон не отвечает на " + sim_->slavePath() + ". Устройство " +
-                                 sim_->slavePath() + " не ответило «OK» на ATZ",
+  EXPECT_EQ(silent.err.rfind("zorvik-cli: Ошибка: телефон не отвечает на " + sim_->slavePath() +
+                                 ". Устройство " + sim_->slavePath() + " не ответило «OK» на ATZ",
                              0),
             0u)
       << silent.err;

@@ -42,9 +42,7 @@ class PortSharing : public ::testing::TestWithParam<bool> {
     };
     sim_ = std::make_unique<phonesim::PhoneSim>(o);
   }
-  void TearDown() override {
-    sim_.reset();
-  }
+  void TearDown() override { sim_.reset(); }
 
   // Root runs as itself for the first half; the second half needs an
   // unprivileged account, which only root can make, or runs as this user.
@@ -122,7 +120,8 @@ TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
     const std::string denied =
         "zorvik-cli: Ошибка соединения с телефоном на " + port + ". Нет прав на открытие устройства " + port;
     const std::string udev =
-        "Выход: правило udev из пакета (60-zorvik.rules) даёт доступ вошедшему пользователю, переподключите кабель";
+        "Выход: правило udev из пакета (60-zorvik.rules) даёт доступ вошедшему пользователю, переподключите "
+        "кабель";
     // Joining the device's group is offered only where it lets the account
     // in, and never for the root group.
     struct stat st {};
@@ -137,7 +136,8 @@ TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
       std::string err;
     } cases[] = {
         {0660, dialout,
-         denied + " (группа " + name + "). " + udev + "; или вступите в группу устройства: sudo usermod -aG " + name +
+         denied + " (группа " + name + "). " + udev +
+             "; или вступите в группу устройства: sudo usermod -aG " + name +
              " $USER, затем войдите в систему заново.\n"},
         {0620, dialout, denied + ". " + udev + ".\n"},
         {0600, dialout, denied + ". " + udev + ".\n"},

@@ -81,7 +81,8 @@ TEST_P(CliTrace, HoldsTheLinesAndOnlyBlockSummariesOfTheData) {
   EXPECT_TRUE(has("> ATZ\\r\\n")) << text;
   EXPECT_TRUE(has("> AT+CGMM\\r\\n") || has("< AT+CGMM\\r\\n\\r\\nSGH-X100\\r\\n\\r\\nOK\\r\\n")) << text;
   for (size_t at = 0; at < secret.size(); at += 512)
-    EXPECT_TRUE(has(Block('<', secret.substr(at, 512)))) << Block('<', secret.substr(at, 512)) << "\n" << text;
+    EXPECT_TRUE(has(Block('<', secret.substr(at, 512)))) << Block('<', secret.substr(at, 512)) << "\n"
+                                                         << text;
   EXPECT_TRUE(has(Block('>', "SECRET upload\r\n"))) << text;
   EXPECT_EQ(clitest::ReadText(work_ / "copy.txt"), secret);
 }

@@ -63,7 +63,8 @@ inline std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 // A program started in the background with the test's environment plus extra.
 class Child {
  public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const fs::path& output) {
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+        const fs::path& output) {
     std::vector<std::string> env(extraEnv);
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     std::vector<char*> args, envp;
@@ -126,7 +127,8 @@ inline bool IsMounted(const fs::path& point) {
   std::string line;
   const std::string wanted = " " + point.string() + " ";
   while (std::getline(in, line))
-    if (line.find(wanted) != std::string::npos && line.find("fuse.zorvik-mount") != std::string::npos) return true;
+    if (line.find(wanted) != std::string::npos && line.find("fuse.zorvik-mount") != std::string::npos)
+      return true;
   return false;
 }
 

@@ -49,7 +49,7 @@ TEST_F(MountTest, ShowsTheModelsFoldersAndThePhonesFilesAsTheyAre) {
   EXPECT_EQ(fs::file_size(mnt_ / "Other/notes.v2.txt"), 1500u);
   EXPECT_EQ(fs::status(mnt_ / "System").permissions() & fs::perms::owner_write, fs::perms::none);
 
-  struct statvfs st{};
+  struct statvfs st {};
   ASSERT_EQ(::statvfs(mnt_.c_str(), &st), 0);
   EXPECT_EQ(st.f_namemax, 43u);
 }
@@ -89,10 +89,12 @@ TEST_F(MountTest, CopyInAndOutMoveAndRemoveByteForByte) {
   EXPECT_EQ(Commands("AT+FSFR"), 1) << "a fetched file is read from its work file";
   bool workFileInCache = false;
   for (const auto& e : fs::recursive_directory_iterator(cache_ / "zorvik"))
-    workFileInCache |= e.is_regular_file() && e.file_size() == 5000 && e.path().parent_path().filename().string().rfind("mount-", 0) == 0;
+    workFileInCache |= e.is_regular_file() && e.file_size() == 5000 &&
+                       e.path().parent_path().filename().string().rfind("mount-", 0) == 0;
   EXPECT_TRUE(workFileInCache) << "the fetched copy lives under $XDG_CACHE_HOME/zorvik/";
 
-  ASSERT_EQ(Shell("mv " + Quote(mnt_ / "Other/Big File.Bin") + " " + Quote(mnt_ / "Pictures/moved.bin")), 0) << Log();
+  ASSERT_EQ(Shell("mv " + Quote(mnt_ / "Other/Big File.Bin") + " " + Quote(mnt_ / "Pictures/moved.bin")), 0)
+      << Log();
   EXPECT_FALSE(fs::exists(phone_ / "a/Other/Big File.Bin"));
   EXPECT_TRUE(ReadAll(phone_ / "a/Pictures/moved.bin") == data);
   EXPECT_TRUE(ReadAll(mnt_ / "Pictures/moved.bin") == data);
@@ -150,7 +152,7 @@ TEST_F(MountTest, MountsOnlyWhenThePhoneAnswers) {
 // is refused and told who holds it, even before the first file is touched.
 TEST_F(MountTest, TheMountHoldsThePhoneAndASecondOneIsToldWho) {
   ASSERT_NO_FATAL_FAILURE(Mount());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((mnt_ / "Other").c_str(), &st), 0);  // the mount has started serving
   const fs::path second = work_ / "mnt2";
   fs::create_directories(second);
@@ -188,7 +190,8 @@ TEST_F(MountTest, BothPortModesMoveFilesByteForByte) {
 }
 
 TEST_F(MountTest, RsyncBackupAndRestoreCopyNothingTheSecondTime) {
-  for (int i = 0; i < 6; ++i) WriteAll(phone_ / "a/Other" / ("f" + std::to_string(i) + ".bin"), Data(900 + i, 10 + i));
+  for (int i = 0; i < 6; ++i)
+    WriteAll(phone_ / "a/Other" / ("f" + std::to_string(i) + ".bin"), Data(900 + i, 10 + i));
   Mount();
   const std::string backup = "rsync -a --stats " + Quote(mnt_ / "Other/") + " " + Quote(pc_ / "backup/");
   ASSERT_EQ(Shell(backup + " >/dev/null"), 0) << Log();
@@ -242,14 +245,17 @@ TEST_F(MountTest, ListingsAreKeptForAShortTimeAndFollowOurChanges) {
 
 TEST_F(MountTest, NamesAndFoldersThePhoneCannotTakeAreRefused) {
   WriteAll(phone_ / "a/System/sys.bin", "s");
-  for (int i = 1; i <= 10; ++i) WriteAll(phone_ / "a/Sounds" / ("melody" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".mel"), "m");
+  for (int i = 1; i <= 10; ++i)
+    WriteAll(phone_ / "a/Sounds" / ("melody" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".mel"),
+             "m");
   Mount();
   struct Case {
     fs::path path;
     int error;
   } cases[] = {
       {mnt_ / "Other" / (std::string(40, 'a') + ".txt"), ENAMETOOLONG},  // 44 bytes
-      {mnt_ / "Other" / (std::string(12, 'b') + "\xd0\xb6" + std::string(11, 'c') + ".mmf"), ENAMETOOLONG},  // 29 bytes
+      {mnt_ / "Other" / (std::string(12, 'b') + "\xd0\xb6" + std::string(11, 'c') + ".mmf"),
+       ENAMETOOLONG},  // 29 bytes
       {mnt_ / "Other/a:b.txt", EINVAL},
       {mnt_ / "Other/quote\".txt", EINVAL},
       {mnt_ / "System/x.txt", EROFS},
@@ -374,7 +380,9 @@ TEST_F(MountTest, CompileOptionRebuildsTheRegistryOnceAtUnmount) {
   WriteAll(pc_ / "Tetra.jad", "MIDlet-Name: Tetra\n");
   WriteAll(pc_ / "Tetra.jar", Data(4000, 11));
   Mount({"-o", "compile"});
-  ASSERT_EQ(Shell("cp " + Quote(pc_ / "Tetra.jad") + " " + Quote(pc_ / "Tetra.jar") + " " + Quote(mnt_ / "java/")), 0);
+  ASSERT_EQ(
+      Shell("cp " + Quote(pc_ / "Tetra.jad") + " " + Quote(pc_ / "Tetra.jar") + " " + Quote(mnt_ / "java/")),
+      0);
   EXPECT_EQ(ParseSuiteRegistry(ReadAll(phone_ / "a/java/suitesList.utf")), std::vector<std::string>{});
   ASSERT_EQ(Unmount(), 0) << Log();
   EXPECT_EQ(ParseSuiteRegistry(ReadAll(phone_ / "a/java/suitesList.utf")), std::vector<std::string>{"Tetra"});

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,19 +38,19 @@ struct KeyKind {
 
 const std::map<std::string, KeyKind>& Keys() {
   static const std::map<std::string, KeyKind> keys = {
-      {"ACTION", {true, false, false}},     {"DEVPATH", {true, false, false}},
-      {"KERNEL", {true, false, false}},     {"KERNELS", {true, false, false}},
-      {"SUBSYSTEM", {true, false, false}},  {"SUBSYSTEMS", {true, false, false}},
-      {"DRIVER", {true, false, false}},     {"DRIVERS", {true, false, false}},
-      {"ATTRS", {true, false, true}},       {"TAGS", {true, false, false}},
-      {"TEST", {true, false, true}},        {"PROGRAM", {true, false, false}},
-      {"RESULT", {true, false, false}},     {"CONST", {true, false, true}},
-      {"ATTR", {true, true, true}},         {"ENV", {true, true, true}},
-      {"TAG", {true, true, false}},         {"NAME", {true, true, false}},
-      {"SYMLINK", {true, true, false}},     {"OWNER", {false, true, false}},
-      {"GROUP", {false, true, false}},      {"MODE", {false, true, false}},
-      {"RUN", {false, true, true}},         {"IMPORT", {false, true, true}},
-      {"OPTIONS", {false, true, false}},    {"LABEL", {false, true, false}},
+      {"ACTION", {true, false, false}},    {"DEVPATH", {true, false, false}},
+      {"KERNEL", {true, false, false}},    {"KERNELS", {true, false, false}},
+      {"SUBSYSTEM", {true, false, false}}, {"SUBSYSTEMS", {true, false, false}},
+      {"DRIVER", {true, false, false}},    {"DRIVERS", {true, false, false}},
+      {"ATTRS", {true, false, true}},      {"TAGS", {true, false, false}},
+      {"TEST", {true, false, true}},       {"PROGRAM", {true, false, false}},
+      {"RESULT", {true, false, false}},    {"CONST", {true, false, true}},
+      {"ATTR", {true, true, true}},        {"ENV", {true, true, true}},
+      {"TAG", {true, true, false}},        {"NAME", {true, true, false}},
+      {"SYMLINK", {true, true, false}},    {"OWNER", {false, true, false}},
+      {"GROUP", {false, true, false}},     {"MODE", {false, true, false}},
+      {"RUN", {false, true, true}},        {"IMPORT", {false, true, true}},
+      {"OPTIONS", {false, true, false}},   {"LABEL", {false, true, false}},
       {"GOTO", {false, true, false}},
   };
   return keys;
@@ -144,7 +144,8 @@ std::string ReadText(const fs::path& p) {
 
 const fs::path kRule = fs::path(TEST_SOURCE_DIR) / "packaging/60-zorvik.rules";
 
-bool Has(const std::vector<Rule>& rules, const std::string& key, const std::string& op, const std::string& value) {
+bool Has(const std::vector<Rule>& rules, const std::string& key, const std::string& op,
+         const std::string& value) {
   for (const Rule& r : rules)
     for (const Pair& p : r)
       if (p.key == key && p.op == op && p.value == value) return true;
@@ -209,7 +210,8 @@ TEST(UdevRule, InstallPutsTheRuleAndTheFileManagersNameInPlace) {
   EXPECT_EQ(fs::read_symlink(wfx), "zorvik.so");
   EXPECT_TRUE(fs::is_regular_file(wfx));  // resolves to the installed plug-in
   // The build folder has it too, beside the plug-in.
-  EXPECT_TRUE(fs::equivalent(fs::path(TEST_BINARY_DIR) / "bin/zorvik.wfx", fs::path(TEST_BINARY_DIR) / "bin/zorvik.so"));
+  EXPECT_TRUE(fs::equivalent(fs::path(TEST_BINARY_DIR) / "bin/zorvik.wfx",
+                             fs::path(TEST_BINARY_DIR) / "bin/zorvik.so"));
   fs::remove_all(prefix);
   fs::remove(prefix.string() + ".log");
 }

@@ -45,7 +45,9 @@ TEST(CodePage, EveryWindows1251ByteMatchesTheSystemConverterAndRoundTrips) {
 
 TEST(CodePage, TextsConvertBothWays) {
   // "Привет, мир! Ёё №1 — «ok»" in Windows-1251.
-  std::string cp = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xA8\xB8 \xB9" "1 \x97 \xABok\xBB";
+  std::string cp =
+      "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xA8\xB8 \xB9"
+      "1 \x97 \xABok\xBB";
   std::string utf8 = "Привет, мир! Ёё №1 — «ok»";
   EXPECT_EQ(Cp1251ToUtf8(cp), utf8);
   EXPECT_EQ(Utf8ToCp1251(utf8), cp);
@@ -62,12 +64,8 @@ TEST(CodePage, LowerAndUpperCase) {
     const char* upper;
     const char* lower;
   } cases[] = {
-      {"GAME.JAR", "game.jar"},
-      {"ÀÉÖØÞ×", "àéöøþ×"},
-      {"ПРИВЕТ ЁЖ ЇЄІЎЂ", "привет ёж їєіўђ"},
-      {"ΑΒΓΩ", "αβγω"},
-      {"ŁÓDŹ ŽŠ", "łódź žš"},
-      {"123-_ ☺", "123-_ ☺"},
+      {"GAME.JAR", "game.jar"}, {"ÀÉÖØÞ×", "àéöøþ×"},   {"ПРИВЕТ ЁЖ ЇЄІЎЂ", "привет ёж їєіўђ"},
+      {"ΑΒΓΩ", "αβγω"},         {"ŁÓDŹ ŽŠ", "łódź žš"}, {"123-_ ☺", "123-_ ☺"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8Lower(c.upper), c.lower) << c.upper;
@@ -94,8 +92,8 @@ TEST(CodePage, CutsFallOnCharacterBoundaries) {
     size_t max;
     std::string out;
   } cases[] = {
-      {"абв", 5, "аб"}, {"абв", 6, "абв"}, {"aбc", 2, "a"}, {"€x", 2, ""}, {"x😀", 4, "x"},
-      {"x😀", 5, "x😀"}, {"", 3, ""},      {"abc", 0, ""},  {"\xFF\xFE", 1, "\xFF"},
+      {"абв", 5, "аб"}, {"абв", 6, "абв"}, {"aбc", 2, "a"}, {"€x", 2, ""},           {"x😀", 4, "x"},
+      {"x😀", 5, "x😀"},  {"", 3, ""},       {"abc", 0, ""},  {"\xFF\xFE", 1, "\xFF"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8CutToBytes(c.in, c.max), c.out) << c.in << " " << c.max;
 }

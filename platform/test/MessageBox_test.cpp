@@ -40,10 +40,8 @@ TEST(MessageBox, DefaultAnswers) {
     unsigned flags;
     int answer;
   } cases[] = {
-      {MB_OK | MB_ICONERROR, IDOK},
-      {MB_OKCANCEL, IDOK},
-      {MB_YESNO | MB_ICONQUESTION, IDYES},
-      {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+      {MB_OK | MB_ICONERROR, IDOK},        {MB_OKCANCEL, IDOK},
+      {MB_YESNO | MB_ICONQUESTION, IDYES}, {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
       {MB_YESNO | MB_DEFBUTTON2, IDNO},
   };
   for (const Case& c : cases) EXPECT_EQ(DefaultAnswer(c.flags), c.answer) << c.flags;
@@ -51,7 +49,8 @@ TEST(MessageBox, DefaultAnswers) {
 
 TEST(MessageBox, HeadlessBoxWritesOneLineToStandardError) {
   int answer = 0;
-  std::string out = CaptureStderr([&] { answer = ShowMessageBox("Zorvik", "Порт не открыт", MB_YESNO | MB_ICONERROR); });
+  std::string out =
+      CaptureStderr([&] { answer = ShowMessageBox("Zorvik", "Порт не открыт", MB_YESNO | MB_ICONERROR); });
   EXPECT_EQ(out, "Zorvik: Порт не открыт\n");
   EXPECT_EQ(answer, IDYES);
 }
@@ -62,7 +61,8 @@ TEST(MessageBox, ScriptedUiRecordsAnswersAndRestores) {
     ui.Answer(IDNO);
     std::string out = CaptureStderr([&] {
       EXPECT_EQ(ShowMessageBox("A", "first", MB_YESNO), IDNO);
-      EXPECT_EQ(ShowMessageBox("B", "second", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);  // script empty: default
+      EXPECT_EQ(ShowMessageBox("B", "second", MB_OKCANCEL | MB_DEFBUTTON2),
+                IDCANCEL);  // script empty: default
     });
     EXPECT_EQ(out, "");
     ASSERT_EQ(ui.Count(), 2u);
@@ -80,9 +80,8 @@ TEST(MessageBox, ScriptedUiRecordsAnswersAndRestores) {
 }
 
 TEST(MessageBox, AHandlerReplacesTheDefault) {
-  MessageBoxHandler previous = SetMessageBoxHandler([](const std::string&, const std::string& t, unsigned) {
-    return static_cast<int>(t.size());
-  });
+  MessageBoxHandler previous = SetMessageBoxHandler(
+      [](const std::string&, const std::string& t, unsigned) { return static_cast<int>(t.size()); });
   EXPECT_EQ(ShowMessageBox("c", "12345", MB_OK), 5);
   MessageBoxHandler mine = SetMessageBoxHandler(previous);
   EXPECT_TRUE(static_cast<bool>(mine));

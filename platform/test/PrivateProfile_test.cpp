@@ -62,9 +62,9 @@ TEST(PrivateProfile, ReadsWithoutRegardToCase) {
     int def;
     int expected;
   } ints[] = {
-      {"FileManager", "Port", 0, 3}, {"filemanager", "PORT", 0, 3}, {"FILEMANAGER", "speed", 0, 115200},
-      {"Other", "port", 0, 9},       {"FileManager", "Hex", 0, 31}, {"FileManager", "Neg", 0, -12},
-      {"FileManager", "Tail", 0, 42}, {"FileManager", "Word", 7, 0}, {"FileManager", "Empty", 7, 7},
+      {"FileManager", "Port", 0, 3},    {"filemanager", "PORT", 0, 3}, {"FILEMANAGER", "speed", 0, 115200},
+      {"Other", "port", 0, 9},          {"FileManager", "Hex", 0, 31}, {"FileManager", "Neg", 0, -12},
+      {"FileManager", "Tail", 0, 42},   {"FileManager", "Word", 7, 0}, {"FileManager", "Empty", 7, 7},
       {"FileManager", "Missing", 5, 5}, {"Nowhere", "Port", -1, -1},
   };
   for (const Case& c : ints)
@@ -165,7 +165,8 @@ TEST(PrivateProfile, ConcurrentWritersLoseNoUpdate) {
   for (int t = 0; t < 4; ++t)
     writers.emplace_back([&, t] {
       for (int k = 0; k < 10; ++k)
-        WritePrivateProfileString("S", "k" + std::to_string(t) + "_" + std::to_string(k), std::to_string(k), file);
+        WritePrivateProfileString("S", "k" + std::to_string(t) + "_" + std::to_string(k), std::to_string(k),
+                                  file);
     });
   for (auto& w : writers) w.join();
   for (int t = 0; t < 4; ++t)

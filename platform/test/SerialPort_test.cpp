@@ -61,9 +61,18 @@ TEST_F(SerialNames, ResolutionOrder) {
     std::string name;
     std::string device;
   } cases[] = {
-      {"COM3:", plugin},  {"COM3", plugin},          {"com3", plugin},          {"cOm3:", plugin},
-      {"COM4", config},   {"COM1", dev + "ttyACM2"}, {"COM2:", dev + "ttyACM10"}, {"COM5", ""},
-      {"COM0", ""},       {"COMX", ""},              {"COM", ""},               {"LPT1", ""},
+      {"COM3:", plugin},
+      {"COM3", plugin},
+      {"com3", plugin},
+      {"cOm3:", plugin},
+      {"COM4", config},
+      {"COM1", dev + "ttyACM2"},
+      {"COM2:", dev + "ttyACM10"},
+      {"COM5", ""},
+      {"COM0", ""},
+      {"COMX", ""},
+      {"COM", ""},
+      {"LPT1", ""},
       {"/dev/ttyS7", "/dev/ttyS7"},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolvePortName(c.name), c.device) << c.name;

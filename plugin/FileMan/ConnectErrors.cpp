@@ -51,7 +51,8 @@ std::string PortOpenFailureCause(int Port, int OpenError) {
   const platform::PortDiagnosis D = platform::DiagnoseComPort(Port);
   const std::string Device = D.info.device.empty() ? D.info.path : D.info.device;
   switch (D.failure) {
-    case platform::PortFailure::NoSuchDevice: return NoSuchDeviceText(Port, D.info);
+    case platform::PortFailure::NoSuchDevice:
+      return NoSuchDeviceText(Port, D.info);
     case platform::PortFailure::NoPermission:
       return "Нет прав на открытие устройства " + Device +
              (D.group.empty() ? std::string() : " (группа " + D.group + ")") +
@@ -63,13 +64,16 @@ std::string PortOpenFailureCause(int Port, int OpenError) {
     case platform::PortFailure::Busy:
       return "Устройство " + Device + " занято: его держит " +
              (D.holder.empty() ? std::string("другая программа") : D.holder) + ".";
-    case platform::PortFailure::NotSerial: return Device + " не последовательный порт.";
+    case platform::PortFailure::NotSerial:
+      return Device + " не последовательный порт.";
     case platform::PortFailure::Other:
       return "Устройство " + Device + " не открывается: " + std::strerror(D.error) + ".";
-    case platform::PortFailure::None: break;
+    case platform::PortFailure::None:
+      break;
   }
   if (OpenError == EINVAL && !platform::IsSupportedBaud(FMState.BaudRate))
-    return "Скорость " + std::to_string(FMState.BaudRate) + " бит/с устройство " + Device + " не поддерживает.";
+    return "Скорость " + std::to_string(FMState.BaudRate) + " бит/с устройство " + Device +
+           " не поддерживает.";
   return "Устройство " + Device + " не открылось: " + std::strerror(OpenError) + ".";
 }
 

@@ -43,10 +43,15 @@ void CollectOverlappedReply(const std::string& Command) {
   MarkActivity();
   SendCommand(Command);
   switch (WaitOverlappedReply()) {
-    case TWaitEnd::Silent: FMState.Reply = "\r\nTIMEOUT"; break;
-    case TWaitEnd::Lost: FMState.Reply = "\r\nDISCONNECT"; break;
+    case TWaitEnd::Silent:
+      FMState.Reply = "\r\nTIMEOUT";
+      break;
+    case TWaitEnd::Lost:
+      FMState.Reply = "\r\nDISCONNECT";
+      break;
     case TWaitEnd::Done:
-    case TWaitEnd::NoPort: break;
+    case TWaitEnd::NoPort:
+      break;
   }
 }
 
@@ -106,8 +111,7 @@ void SendCommand(const std::string& Command) {
   SendLine(Command);
 }
 
-void SplitReply(std::string Reply, const std::string& Command, std::string& Status,
-                std::string& Body) {
+void SplitReply(std::string Reply, const std::string& Command, std::string& Status, std::string& Body) {
   RemoveAll(Reply, Command + "\r\n");
   size_t End = Reply.size();
   while (End > 0 && (Reply[End - 1] == '\r' || Reply[End - 1] == '\n')) --End;

@@ -28,8 +28,7 @@ bool ReplyTimedOut();
 // True for a final line that ends an exchange as failed.
 bool IsErrorStatusLine(std::string_view Line);
 // Splits a collected reply into Status and Body (echo removal included).
-void SplitReply(std::string Reply, const std::string& Command, std::string& Status,
-                std::string& Body);
+void SplitReply(std::string Reply, const std::string& Command, std::string& Status, std::string& Body);
 // Removes leading and trailing characters with codes 0..32.
 std::string TrimText(std::string_view Text);
 // Removes every occurrence of What from Text.

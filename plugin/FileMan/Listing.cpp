@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // Cuts Reply into lines at CR (dropping the LF after it), skipping empty ones.
 std::vector<std::string> ReplyLines(std::string_view Reply) {
   std::vector<std::string> Lines;

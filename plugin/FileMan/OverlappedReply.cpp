@@ -81,9 +81,14 @@ void OnPortData(const uint8_t* Data, uint16_t Len) {
       TickListingLines();
       CheckReplyEnd();
       break;
-    case kReplyRead: OnReadChunk(Chunk); break;
-    case kReplyWrite: OnWriteChunk(Chunk); break;
-    default: break;  // nobody awaits a reply: the chunk is dropped
+    case kReplyRead:
+      OnReadChunk(Chunk);
+      break;
+    case kReplyWrite:
+      OnWriteChunk(Chunk);
+      break;
+    default:
+      break;  // nobody awaits a reply: the chunk is dropped
   }
 }
 

@@ -9,7 +9,7 @@ constexpr size_t kLongLimit = 43;
 
 size_t LengthLimit(bool Suite, std::string_view LoweredExt) {
   return Suite || LoweredExt == ".mmf" || LoweredExt == ".mel" || LoweredExt == ".mid" ? kShortLimit
-                                                                                        : kLongLimit;
+                                                                                       : kLongLimit;
 }
 
 void ReplaceEach(std::string& Text, std::string_view Characters, char By) {
@@ -56,9 +56,7 @@ std::string FitPhoneName(const std::string& Name) { return FitName(Name, false);
 
 std::string FitSuiteName(const std::string& Name) { return FitName(Name, true); }
 
-bool IsSuiteExtension(std::string_view LoweredExt) {
-  return LoweredExt == ".jad" || LoweredExt == ".jar";
-}
+bool IsSuiteExtension(std::string_view LoweredExt) { return LoweredExt == ".jad" || LoweredExt == ".jar"; }
 
 TSuiteUploadName SuiteUploadName(const std::string& FittedName, const std::string& SourceExt) {
   std::string Base = FittedName.substr(0, FittedName.rfind('.'));  // npos keeps it whole

@@ -93,7 +93,8 @@ uint8_t OpenPhoneSession() {
   S.Reply = Answered ? std::string("OK") : Status;
   ClearBusy();
   if (!Answered)
-    return FailConnect(2, "Ошибка: телефон не отвечает на COM" + PortNumber(), SilentPhoneCause(S.COMPort, Status));
+    return FailConnect(2, "Ошибка: телефон не отвечает на COM" + PortNumber(),
+                       SilentPhoneCause(S.COMPort, Status));
 
   SetBusy();
   LogText("Получение модели телефона");

@@ -45,8 +45,7 @@ void TListing::Delete(int Index) {
   if (Index >= 0 && static_cast<size_t>(Index) < Items.size()) Items.erase(Items.begin() + Index);
 }
 
-void SetFileManHooks(TLogTextHook OnLogText, TProgressHook OnProgress,
-                     TConnectEventHook OnConnectEvent) {
+void SetFileManHooks(TLogTextHook OnLogText, TProgressHook OnProgress, TConnectEventHook OnConnectEvent) {
   LogTextHook = OnLogText;
   ProgressHook = OnProgress;
   ConnectEventHook = OnConnectEvent;

@@ -135,16 +135,15 @@ void ResetPluginState();
 
 // Hooks to the host.
 using TLogTextHook = void (*)(const std::string& Text);
-using TProgressHook = int (*)(const std::string& Title, const std::string& Source,
-                              const std::string& Target, int Percent);
+using TProgressHook = int (*)(const std::string& Title, const std::string& Source, const std::string& Target,
+                              int Percent);
 using TConnectEventHook = void (*)(const std::string& Text);
 
-void SetFileManHooks(TLogTextHook OnLogText, TProgressHook OnProgress,
-                     TConnectEventHook OnConnectEvent);
+void SetFileManHooks(TLogTextHook OnLogText, TProgressHook OnProgress, TConnectEventHook OnConnectEvent);
 void LogText(const std::string& Text);
 void LogConnectEvent(const std::string& Text);
-int ReportProgress(const std::string& Title, const std::string& Source,
-                   const std::string& Target, int Percent);
+int ReportProgress(const std::string& Title, const std::string& Source, const std::string& Target,
+                   int Percent);
 void SetBusy();
 void ClearBusy();
 

@@ -127,7 +127,8 @@ void RebuildSuiteRegistry(bool KeepExisting) {
 
   ListFolder();
   const auto Unwritten = SessionRecords.UnwrittenEntries.find(S.CurrentPath);
-  if (!EntryExists(RegName) && Unwritten != SessionRecords.UnwrittenEntries.end()) Present = Unwritten->second;
+  if (!EntryExists(RegName) && Unwritten != SessionRecords.UnwrittenEntries.end())
+    Present = Unwritten->second;
   if (EntryExists(RegName) && EntrySize(RegName) > 0) {
     ReadPhoneFile(RegName, Work, false, Status);
     // A registry that could not be read stays: rebuilt from what arrived,
@@ -139,7 +140,8 @@ void RebuildSuiteRegistry(bool KeepExisting) {
     Present = ParseSuiteRegistry(ReadHead(Work, kRegistryReadLimit));
   }
   if (EntryExists(RegName)) ErasePhoneFile(RegName, false, Status);
-  if (EntryExists(std::string(kSuiteMarkerName))) ErasePhoneFile(std::string(kSuiteMarkerName), false, Status);
+  if (EntryExists(std::string(kSuiteMarkerName)))
+    ErasePhoneFile(std::string(kSuiteMarkerName), false, Status);
 
   // The folder's listing as the erases left it; none when the session is gone.
   static const TListing kNoListing;
@@ -153,8 +155,7 @@ void RebuildSuiteRegistry(bool KeepExisting) {
     SessionRecords.UnwrittenEntries.erase(S.CurrentPath);
   else
     SessionRecords.UnwrittenEntries[S.CurrentPath] = Present;
-  if (WriteWhole(Work, kSuiteMarker))
-    WritePhoneFile(Work, std::string(kSuiteMarkerName), false, Status);
+  if (WriteWhole(Work, kSuiteMarker)) WritePhoneFile(Work, std::string(kSuiteMarkerName), false, Status);
   std::remove(Work.c_str());
 
   if (WasIdle) ClearBusy();

@@ -14,7 +14,6 @@
 inline constexpr char kTransferAborted[] = "ABORTED";
 void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& Result);
 
-
 // Results of transfers that failed before or beside the phone.
 inline constexpr char kLocalFileError[] = "ERROR: local file";
 inline constexpr char kNameError[] = "ERROR: name not allowed";

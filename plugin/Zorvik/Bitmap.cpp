@@ -105,8 +105,7 @@ TMediaResult ReadBmpHeader(TSourceFile& File, TBmpInfo& Info) {
   uint8_t Header[124] = {};
   if (!File.ReadExact(Header, 4)) return Fail("BMP header cut short");
   const uint32_t HeaderSize = Le32(Header);
-  if (HeaderSize != 12 && (HeaderSize < 16 || HeaderSize > 4096))
-    return Fail("BMP header of unknown size");
+  if (HeaderSize != 12 && (HeaderSize < 16 || HeaderSize > 4096)) return Fail("BMP header of unknown size");
   const size_t Wanted = std::min<size_t>(HeaderSize, sizeof Header);
   if (!File.ReadExact(Header + 4, Wanted - 4)) return Fail("BMP header cut short");
 
@@ -129,13 +128,11 @@ TMediaResult ReadBmpHeader(TSourceFile& File, TBmpInfo& Info) {
   }
   Info.TopDown = RawHeight < 0;
   Info.Height = RawHeight < 0 ? -RawHeight : RawHeight;
-  if (!TBitmap::SizeAllowed(Info.Width, Info.Height))
-    return Fail("BMP picture size out of range");
+  if (!TBitmap::SizeAllowed(Info.Width, Info.Height)) return Fail("BMP picture size out of range");
 
   const int Bpp = Info.Bpp;
   const uint32_t C = Info.Compression;
-  bool Known = (C == kBiRgb && (Bpp == 1 || Bpp == 4 || Bpp == 8 || Bpp == 16 || Bpp == 24 ||
-                                Bpp == 32)) ||
+  bool Known = (C == kBiRgb && (Bpp == 1 || Bpp == 4 || Bpp == 8 || Bpp == 16 || Bpp == 24 || Bpp == 32)) ||
                (C == kBiRle8 && Bpp == 8) || (C == kBiRle4 && Bpp == 4) ||
                ((C == kBiBitfields || C == kBiAlphaBitfields) && (Bpp == 16 || Bpp == 32));
   if (!Known) return Fail("unsupported BMP pixel format or compression");
@@ -148,8 +145,7 @@ TMediaResult ReadBmpHeader(TSourceFile& File, TBmpInfo& Info) {
     } else {
       uint8_t Masks[16];
       size_t Count = C == kBiAlphaBitfields ? 16 : 12;
-      if (!File.Seek(Position) || !File.ReadExact(Masks, Count))
-        return Fail("BMP colour masks cut short");
+      if (!File.Seek(Position) || !File.ReadExact(Masks, Count)) return Fail("BMP colour masks cut short");
       R = Le32(Masks), G = Le32(Masks + 4), B = Le32(Masks + 8);
       Position += int64_t(Count);
     }

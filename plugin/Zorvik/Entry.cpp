@@ -2,8 +2,8 @@
 // library's load and unload, and the bodies of the entry points.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "FileMan/FileMan.h"
 #include "PortTrace.h"

@@ -91,7 +91,8 @@ FsBool FindNext(FsHandle /*handle*/, FsFindData* findData) {
     ++FindIndex;
     return FS_TRUE;
   }
-  if (static_cast<size_t>(FindIndex) == count && !GetAttrValue(SessionRecords.FindDirLine, "compile").empty()) {
+  if (static_cast<size_t>(FindIndex) == count &&
+      !GetAttrValue(SessionRecords.FindDirLine, "compile").empty()) {
     FillEntry(findData, kCompileEntryName, 0, 0);
     ++FindIndex;
     return FS_TRUE;

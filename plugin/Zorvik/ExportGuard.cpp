@@ -2,8 +2,8 @@
 
 #include "Zorvik/Plugin.h"
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 

@@ -28,8 +28,10 @@ void ZeroRecord(FsFindData* fd) {
 
 }  // namespace
 
-ZORVIK_EXPORT int32_t FsInit(int32_t PluginNr, FsProgressProc Progress, FsLogProc Log, FsRequestProc Request) {
-  return zorvik::RunExport("FsInit", int32_t{0}, [&] { return zorvik::Init(PluginNr, Progress, Log, Request); });
+ZORVIK_EXPORT int32_t FsInit(int32_t PluginNr, FsProgressProc Progress, FsLogProc Log,
+                             FsRequestProc Request) {
+  return zorvik::RunExport("FsInit", int32_t{0},
+                           [&] { return zorvik::Init(PluginNr, Progress, Log, Request); });
 }
 
 ZORVIK_EXPORT uint8_t FsSetup(int32_t UseIniFile, int32_t AllowDialog, int32_t Port, int32_t Baud,

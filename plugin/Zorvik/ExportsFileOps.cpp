@@ -8,7 +8,8 @@
 
 #define ZORVIK_EXPORT extern "C" __attribute__((visibility("default")))
 
-ZORVIK_EXPORT int32_t FsGetFile(const char* RemoteName, char* LocalName, int32_t CopyFlags, void* /*RemoteInfo*/) {
+ZORVIK_EXPORT int32_t FsGetFile(const char* RemoteName, char* LocalName, int32_t CopyFlags,
+                                void* /*RemoteInfo*/) {
   return zorvik::RunExport("FsGetFile", int32_t{FS_FILE_READERROR}, [&]() -> int32_t {
     if (!RemoteName || !LocalName) return FS_FILE_READERROR;
     zorvik::THostName Local(LocalName);
@@ -45,5 +46,6 @@ ZORVIK_EXPORT int32_t FsExecuteFile(FsWindow /*MainWin*/, const char* RemoteName
 }
 
 ZORVIK_EXPORT void FsCompileJava(int32_t AddHiddenMidlets) {
-  zorvik::RunExportVoid("FsCompileJava", [&] { zorvik::CompileJava(zorvik::FlagArgument(AddHiddenMidlets)); });
+  zorvik::RunExportVoid("FsCompileJava",
+                        [&] { zorvik::CompileJava(zorvik::FlagArgument(AddHiddenMidlets)); });
 }

@@ -90,7 +90,9 @@ std::string FolderLine(const std::string& Folder) {
   return FMState.Connected ? FMState.DirLine : std::string();
 }
 
-int32_t NumberAttr(const std::string& Line, const char* Name) { return DecimalValue(GetAttrValue(Line, Name)); }
+int32_t NumberAttr(const std::string& Line, const char* Name) {
+  return DecimalValue(GetAttrValue(Line, Name));
+}
 
 // Whether a transfer in Folder must enter it first; Folder becomes the folder
 // the phone was last asked to enter.
@@ -155,7 +157,8 @@ int32_t GetFile(const std::string& RemoteName, THostName& LocalName, int32_t Cop
   const bool Exact = CopyFlags & FS_COPYFLAGS_EXACT;
   const bool Melody = !Exact && S.AutoMelMmf && Kind == "mel" && SourceExt == ".mel";
   const bool Picture = !Exact && S.AutoAniBmp && Kind == "ani" && SourceExt == ".ani";
-  const std::string Target = Melody || Picture ? WithExtension(Requested, Melody ? ".mmf" : ".bmp") : Requested;
+  const std::string Target =
+      Melody || Picture ? WithExtension(Requested, Melody ? ".mmf" : ".bmp") : Requested;
   // A file converted on the way arrives in a work file first, so a failed
   // conversion leaves the target as it was.
   std::optional<TWorkFile> Work;
@@ -171,10 +174,9 @@ int32_t GetFile(const std::string& RemoteName, THostName& LocalName, int32_t Cop
   ReadPhoneFile(Remote, Local, MustEnter(Folder), Status);
   int32_t Result = TransferResult(Status, FS_FILE_READERROR);
   if (Result == FS_FILE_OK && Work) {
-    const TMediaResult Converted =
-        Picture ? AniToBmpFile(Local, Target, NumberAttr(Line, "width"), NumberAttr(Line, "height"),
-                               NumberAttr(Line, "bpp"))
-                : StripMelodyHeader(Local, Target, Header);
+    const TMediaResult Converted = Picture ? AniToBmpFile(Local, Target, NumberAttr(Line, "width"),
+                                                          NumberAttr(Line, "height"), NumberAttr(Line, "bpp"))
+                                           : StripMelodyHeader(Local, Target, Header);
     if (!Converted) Result = FS_FILE_READERROR;
   }
   if (Result == FS_FILE_OK) LocalName.WriteBack(Target);
@@ -283,7 +285,8 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
 
   SelectListing(NewFolder);  // the upload enters the new name into it
   WritePhoneFile(Copy.Path(), New, MustEnter(NewFolder), Status);
-  if (const int32_t Written = TransferResult(Status, FS_FILE_WRITEERROR); Written != FS_FILE_OK) return Written;
+  if (const int32_t Written = TransferResult(Status, FS_FILE_WRITEERROR); Written != FS_FILE_OK)
+    return Written;
   const bool Aborted = S.Aborted;
 
   if (Move) {

@@ -33,7 +33,9 @@ void UnpackPhonePixel(uint16_t Word, uint8_t& Red, uint8_t& Green, uint8_t& Blue
 
 // ---- pictures ------------------------------------------------------------------
 
-std::string LoweredExtension(const std::string& FileName) { return platform::LowerAscii(platform::ExtensionOf(FileName)); }
+std::string LoweredExtension(const std::string& FileName) {
+  return platform::LowerAscii(platform::ExtensionOf(FileName));
+}
 
 bool IsPictureFile(const std::string& FileName) {
   const std::string Ext = LoweredExtension(FileName);
@@ -71,8 +73,7 @@ TMediaResult BitmapToAni(const TBitmap& Bitmap, const std::string& FileName) {
   }
 }
 
-TMediaResult AniToBitmap(const std::string& FileName, TBitmap& Bitmap, int Width, int Height,
-                         int Bpp) {
+TMediaResult AniToBitmap(const std::string& FileName, TBitmap& Bitmap, int Width, int Height, int Bpp) {
   if (Width <= 0) return TMediaResult::Failure("phone picture width must be positive");
   if (Bpp < 8 || Bpp > 32) return TMediaResult::Failure("phone picture depth out of range");
   if (Height < 0) return TMediaResult::Failure("phone picture height is negative");
@@ -84,12 +85,10 @@ TMediaResult AniToBitmap(const std::string& FileName, TBitmap& Bitmap, int Width
     int64_t Rows = Height;
     if (Rows == 0) Rows = (Size / Width) / (Bpp / 8);
     if (Rows == 0) return TMediaResult::Failure("phone picture holds no whole row");
-    if (!TBitmap::SizeAllowed(Width, Rows))
-      return TMediaResult::Failure("phone picture size out of range");
+    if (!TBitmap::SizeAllowed(Width, Rows)) return TMediaResult::Failure("phone picture size out of range");
     const int64_t RowBytes = int64_t(Width) * Bpp / 8;
     if (RowBytes * Rows > Size)
-      return TMediaResult::Failure("phone picture file is shorter than " + std::to_string(Rows) +
-                                   " rows");
+      return TMediaResult::Failure("phone picture file is shorter than " + std::to_string(Rows) + " rows");
 
     // Other depths set no pixel: the bitmap keeps its pixels when it keeps its size.
     const bool SameSize = Bitmap.Width() == Width && Bitmap.Height() == Rows;
@@ -101,8 +100,7 @@ TMediaResult AniToBitmap(const std::string& FileName, TBitmap& Bitmap, int Width
 
     std::vector<uint8_t> Row(static_cast<size_t>(RowBytes));
     for (int Y = 0; Y < Rows; ++Y) {
-      if (!File.ReadExact(Row.data(), Row.size()))
-        return TMediaResult::Failure("cannot read " + FileName);
+      if (!File.ReadExact(Row.data(), Row.size())) return TMediaResult::Failure("cannot read " + FileName);
       if (Bpp != 16) continue;
       uint8_t* P = Fresh.ScanLine(Y);
       for (int X = 0; X < Width; ++X, P += 3)
@@ -121,8 +119,8 @@ TMediaResult PictureToAniFile(const std::string& PictureFile, const std::string&
   return BitmapToAni(Bitmap, AniFile);
 }
 
-TMediaResult AniToBmpFile(const std::string& AniFile, const std::string& BmpFile, int Width,
-                          int Height, int Bpp) {
+TMediaResult AniToBmpFile(const std::string& AniFile, const std::string& BmpFile, int Width, int Height,
+                          int Bpp) {
   TBitmap Bitmap(128, 128);
   if (auto R = AniToBitmap(AniFile, Bitmap, Width, Height, Bpp); !R) return R;
   return Bitmap.SaveToFile(BmpFile);
@@ -192,8 +190,8 @@ std::string MelodyHeader(const std::string& PhoneName, int N) {
   return Base;
 }
 
-TMediaResult AddMelodyHeader(const std::string& Source, const std::string& Dest,
-                             const std::string& PhoneName, int N) {
+TMediaResult AddMelodyHeader(const std::string& Source, const std::string& Dest, const std::string& PhoneName,
+                             int N) {
   try {
     TSourceFile In;
     platform::AtomicFile Out;

@@ -53,16 +53,15 @@ TMediaResult BitmapToAni(const TBitmap& Bitmap, const std::string& FileName);
 // is set. Fails, leaving Bitmap as it was, when Width is not positive, Bpp is
 // below 8, Height is negative, the file holds fewer than Height rows (or no
 // whole row when Height is 0) or the size is out of range.
-TMediaResult AniToBitmap(const std::string& FileName, TBitmap& Bitmap, int Width, int Height,
-                         int Bpp);
+TMediaResult AniToBitmap(const std::string& FileName, TBitmap& Bitmap, int Width, int Height, int Bpp);
 
 // The picture file (LoadPicture, starting from a black 128 x 128 bitmap) as a
 // phone picture file (BitmapToAni).
 TMediaResult PictureToAniFile(const std::string& PictureFile, const std::string& AniFile);
 // The phone picture file (AniToBitmap, starting from a black 128 x 128
 // bitmap) as a 24-bit BMP file; BmpFile may be AniFile itself.
-TMediaResult AniToBmpFile(const std::string& AniFile, const std::string& BmpFile, int Width,
-                          int Height, int Bpp);
+TMediaResult AniToBmpFile(const std::string& AniFile, const std::string& BmpFile, int Width, int Height,
+                          int Bpp);
 
 // ---- melodies --------------------------------------------------------------------
 // Writes to Dest the bytes of Source from offset N (0 when N is negative) to
@@ -75,8 +74,8 @@ TMediaResult StripMelodyHeader(const std::string& Source, const std::string& Des
 std::string MelodyHeader(const std::string& PhoneName, int N);
 // Writes to Dest MelodyHeader(PhoneName, N) followed by all bytes of Source.
 // Dest may be Source itself.
-TMediaResult AddMelodyHeader(const std::string& Source, const std::string& Dest,
-                             const std::string& PhoneName, int N);
+TMediaResult AddMelodyHeader(const std::string& Source, const std::string& Dest, const std::string& PhoneName,
+                             int N);
 
 // ---- names ---------------------------------------------------------------------
 // Value in decimal with leading zeros up to Digits characters, never cut:

@@ -60,6 +60,4 @@ size_t TSourceFile::Read(void* Data, size_t Count) {
   return Count == 0 ? 0 : std::fread(Data, 1, Count, File_);
 }
 
-bool TSourceFile::Seek(int64_t Offset) {
-  return Offset >= 0 && fseeko(File_, off_t(Offset), SEEK_SET) == 0;
-}
+bool TSourceFile::Seek(int64_t Offset) { return Offset >= 0 && fseeko(File_, off_t(Offset), SEEK_SET) == 0; }

@@ -33,4 +33,3 @@ class TSourceFile {
   std::FILE* File_ = nullptr;
   int64_t Size_ = 0;
 };
-

@@ -38,11 +38,11 @@ TMediaResult DecodeFrame(GifFileType* Gif, int Transparent, TBitmap& Out) {
   if (!Canvas.SetSize(ScreenW, ScreenH)) return TMediaResult::Failure("GIF picture size out of range");
 
   GifColorType Background{0, 0, 0};
-  if (Gif->SColorMap && Gif->SBackGroundColor >= 0 &&
-      Gif->SBackGroundColor < Gif->SColorMap->ColorCount)
+  if (Gif->SColorMap && Gif->SBackGroundColor >= 0 && Gif->SBackGroundColor < Gif->SColorMap->ColorCount)
     Background = Gif->SColorMap->Colors[Gif->SBackGroundColor];
   for (int Y = 0; Y < ScreenH; ++Y)
-    for (int X = 0; X < ScreenW; ++X) Canvas.SetPixel(X, Y, Background.Red, Background.Green, Background.Blue);
+    for (int X = 0; X < ScreenW; ++X)
+      Canvas.SetPixel(X, Y, Background.Red, Background.Green, Background.Blue);
 
   std::vector<GifPixelType> Line(size_t(Frame.Width));
   // Interlaced frames store rows 0, 8, 16 ...; 4, 12 ...; 2, 6 ...; 1, 3 ...
@@ -87,13 +87,11 @@ TMediaResult LoadGifFile(TBitmap& Bitmap, const std::string& FileName) {
       if (Type == EXTENSION_RECORD_TYPE) {
         int ExtCode = 0;
         GifByteType* Block = nullptr;
-        if (DGifGetExtension(Gif, &ExtCode, &Block) != GIF_OK)
-          return GifFailure("cannot read", Gif->Error);
+        if (DGifGetExtension(Gif, &ExtCode, &Block) != GIF_OK) return GifFailure("cannot read", Gif->Error);
         if (ExtCode == GRAPHICS_EXT_FUNC_CODE && Block && Block[0] >= 4)
           Transparent = (Block[1] & 1) ? Block[4] : -1;
         while (Block) {
-          if (DGifGetExtensionNext(Gif, &Block) != GIF_OK)
-            return GifFailure("cannot read", Gif->Error);
+          if (DGifGetExtensionNext(Gif, &Block) != GIF_OK) return GifFailure("cannot read", Gif->Error);
         }
       } else if (Type == IMAGE_DESC_RECORD_TYPE) {
         if (DGifGetImageDesc(Gif) != GIF_OK) return GifFailure("cannot read", Gif->Error);

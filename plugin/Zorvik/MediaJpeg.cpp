@@ -100,8 +100,7 @@ TMediaResult LoadJpegFile(TBitmap& Bitmap, const std::string& FileName) {
     std::string Why;
     if (!File.Open(FileName, Why)) return TMediaResult::Failure(Why);
     TJpegDecoder D;
-    if (!ReadHeader(D, File.Stream()))
-      return TMediaResult::Failure(std::string("JPEG: ") + D.Error.Message);
+    if (!ReadHeader(D, File.Stream())) return TMediaResult::Failure(std::string("JPEG: ") + D.Error.Message);
     TBitmap Fresh;
     if (!Fresh.SetSize(int(D.Info.output_width), int(D.Info.output_height)))
       return TMediaResult::Failure("JPEG picture size out of range");

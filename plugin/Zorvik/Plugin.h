@@ -29,8 +29,8 @@ extern int32_t FindIndex;
 extern int32_t FindHandle;
 
 // The names of the plug-in's files.
-std::string SettingsFilePath();  // "Zorvik.ini": PluginDir, or the per-user config folder
-std::string ModelFilePath();     // PluginDir + "Zorvik.xml"
+std::string SettingsFilePath();                     // "Zorvik.ini": PluginDir, or the per-user config folder
+std::string ModelFilePath();                        // PluginDir + "Zorvik.xml"
 std::string WorkFilePath(const std::string& name);  // "temp.dat", "temp.ani": PluginDir or cache folder
 
 // Sets PluginDir (and the platform layer's notion of it). Called at load from
@@ -44,8 +44,8 @@ int32_t HostProgress(const std::string& source, const std::string& target, int32
 
 // ---- Hook procedures installed with SetFileManHooks ------------------------
 void ForwardLogText(const std::string& text);
-int ForwardProgress(const std::string& title, const std::string& source,
-                    const std::string& target, int percent);
+int ForwardProgress(const std::string& title, const std::string& source, const std::string& target,
+                    int percent);
 void ForwardConnectEvent(const std::string& text);
 
 // ---- Connect routine and internal bodies of exports -------------------------
@@ -58,8 +58,8 @@ void ConnectPhone();
 void DisconnectPhone();
 
 // ---- Settings (Zorvik.ini, section "FileManager") ---------------------------
-void LoadSettings();   // nothing unless UseIniFile
-void SaveSettings();   // nothing unless UseIniFile
+void LoadSettings();        // nothing unless UseIniFile
+void SaveSettings();        // nothing unless UseIniFile
 bool ShowSettingsDialog();  // false at once when !AllowSetupDialog; true on OK
 
 // Parses FsSetup's settings string ("PIMS=0,AutoBmpAni=1,...") into FMState.

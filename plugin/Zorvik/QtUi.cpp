@@ -41,7 +41,8 @@ void PumpToolkit() {
 // libraries loaded after this module is unloaded.
 void KeepLibraryLoaded(const void* symbol) {
   Dl_info info;
-  if (dladdr(symbol, &info) && info.dli_fname) dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  if (dladdr(symbol, &info) && info.dli_fname)
+    dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
@@ -80,11 +81,20 @@ int QtMessageBox(const std::string& caption, const std::string& text, unsigned f
   if (!EnsureGuiApplication()) return platform::HeadlessMessageBox(caption, text, flags);
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & platform::MB_ICONMASK) {
-    case platform::MB_ICONERROR: icon = QMessageBox::Critical; break;
-    case platform::MB_ICONQUESTION: icon = QMessageBox::Question; break;
-    case platform::MB_ICONWARNING: icon = QMessageBox::Warning; break;
-    case platform::MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-    default: break;
+    case platform::MB_ICONERROR:
+      icon = QMessageBox::Critical;
+      break;
+    case platform::MB_ICONQUESTION:
+      icon = QMessageBox::Question;
+      break;
+    case platform::MB_ICONWARNING:
+      icon = QMessageBox::Warning;
+      break;
+    case platform::MB_ICONINFORMATION:
+      icon = QMessageBox::Information;
+      break;
+    default:
+      break;
   }
   QMessageBox box(icon, QString::fromUtf8(caption), QString::fromUtf8(text));
   struct Button {
@@ -100,7 +110,8 @@ int QtMessageBox(const std::string& caption, const std::string& text, unsigned f
       buttons[0] = {QMessageBox::Yes, platform::IDYES};
       buttons[1] = {QMessageBox::No, platform::IDNO};
       break;
-    default: break;
+    default:
+      break;
   }
   for (const Button& b : buttons)
     if (b.qt != QMessageBox::NoButton) box.addButton(b.qt);

@@ -195,8 +195,9 @@ QDialog* BuildSettingsDialog(const TSettingsDialogContent& content, TSettingsDia
   std::vector<std::pair<QCheckBox*, bool TSettingsBoxes::*>> boxes;
   int boxTop = 56;
   for (const BoxRow& row : kBoxRows) {
-    boxes.emplace_back(layout.Place(MakeBox(form, row.name, row.caption, content.Boxes.*row.value), {8, boxTop, 144, 17}),
-                       row.value);
+    boxes.emplace_back(
+        layout.Place(MakeBox(form, row.name, row.caption, content.Boxes.*row.value), {8, boxTop, 144, 17}),
+        row.value);
     boxTop += 16;
   }
   QPushButton* ok = layout.Place(MakeButton(form, "Button1", "ОК"), {8, 172, 73, 32}, L::Natural);
@@ -204,7 +205,8 @@ QDialog* BuildSettingsDialog(const TSettingsDialogContent& content, TSettingsDia
 
   auto* panel = layout.Place(Named(new QFrame(form), "Panel1"), {8, 204, 152, 40});
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  QLabel* about = layout.Place(MakeLabel(panel, "Label3", "Zorvik Plugin v" PROJECT_VERSION_TEXT), {8, 4, 136, 34});
+  QLabel* about =
+      layout.Place(MakeLabel(panel, "Label3", "Zorvik Plugin v" PROJECT_VERSION_TEXT), {8, 4, 136, 34});
   about->setAlignment(Qt::AlignCenter);
   layout.Apply(form, {168, 252});
   QObject::connect(ok, &QPushButton::clicked, form, [=, onOk = std::move(onOk)] {

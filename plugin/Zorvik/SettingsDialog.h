@@ -41,8 +41,7 @@ using TSettingsDialogOk = std::function<void(const TSettingsDialogChoice&)>;
 
 // Runs the dialog modally; true when OK was pressed (onOk has then run), false
 // when it was cancelled or closed, or could not be shown.
-using TSettingsDialogRunner =
-    std::function<bool(const TSettingsDialogContent&, const TSettingsDialogOk&)>;
+using TSettingsDialogRunner = std::function<bool(const TSettingsDialogContent&, const TSettingsDialogOk&)>;
 
 // Replaces the dialog (tests script it); an empty runner restores the Qt dialog.
 // Returns the previous runner (empty when the Qt dialog was in place).

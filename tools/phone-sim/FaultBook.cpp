@@ -10,8 +10,7 @@ namespace {
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::toupper(static_cast<unsigned char>(a)) ==
-                  std::toupper(static_cast<unsigned char>(b));
+           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
          });
 }
 }  // namespace
@@ -29,9 +28,8 @@ void FaultBook::clear() {
 
 std::optional<Fault> FaultBook::take(std::string_view command) {
   std::lock_guard lock(mutex_);
-  const auto it = std::find_if(faults_.begin(), faults_.end(), [&](const Fault& f) {
-    return startsWithNoCase(command, f.commandPrefix);
-  });
+  const auto it = std::find_if(faults_.begin(), faults_.end(),
+                               [&](const Fault& f) { return startsWithNoCase(command, f.commandPrefix); });
   if (it == faults_.end()) return std::nullopt;
   Fault taken = *it;
   if (--it->times == 0) faults_.erase(it);

@@ -24,8 +24,10 @@ void LineDirection::send(std::string_view bytes, Clock::time_point now, bool dra
   pace_.spend(bytes.size(), drained);
   if (bytes.empty()) return;
   const Clock::time_point at = now + latency_;
-  if (!onLine_.empty() && onLine_.back().first == at) onLine_.back().second.append(bytes);
-  else onLine_.emplace_back(at, std::string(bytes));
+  if (!onLine_.empty() && onLine_.back().first == at)
+    onLine_.back().second.append(bytes);
+  else
+    onLine_.emplace_back(at, std::string(bytes));
 }
 
 std::size_t LineDirection::readFrom(int fd, Clock::time_point now) {

@@ -51,8 +51,10 @@ struct PacedRelay::Impl {
         if (const auto at = lines[d].nextArrival()) wakeAt(*at);
         if (delivered[d].size() >= kBacklog) continue;
         const std::size_t waiting = ends[d].waiting();
-        if (waiting == 0 || now >= lines[d].nextMoveAt(waiting, now)) fds[1 + d].events |= POLLIN;
-        else wakeAt(lines[d].nextMoveAt(waiting, now));
+        if (waiting == 0 || now >= lines[d].nextMoveAt(waiting, now))
+          fds[1 + d].events |= POLLIN;
+        else
+          wakeAt(lines[d].nextMoveAt(waiting, now));
       }
       if (::ppoll(fds, 3, timer.timeout(), nullptr) < 0 && errno != EINTR) {
         std::perror("paced relay: poll");
@@ -61,7 +63,8 @@ struct PacedRelay::Impl {
       if (fds[0].revents != 0) return;
       now = Clock::now();
       for (int d = 0; d < 2; ++d) {
-        if (fds[1 + d].revents & POLLIN) sent[d] += static_cast<long long>(lines[d].readFrom(ends[d].master, now));
+        if (fds[1 + d].revents & POLLIN)
+          sent[d] += static_cast<long long>(lines[d].readFrom(ends[d].master, now));
         if (fds[2 - d].revents & POLLOUT) {
           const ssize_t n = ::write(ends[1 - d].master, delivered[d].data(), delivered[d].size());
           if (n > 0) delivered[d].erase(0, static_cast<std::size_t>(n));
@@ -78,7 +81,8 @@ struct PacedRelay::Impl {
   std::thread thread;  // last: starts once everything else is in place
 };
 
-PacedRelay::PacedRelay(long baud, std::chrono::milliseconds latency) : impl_(std::make_unique<Impl>(baud, latency)) {}
+PacedRelay::PacedRelay(long baud, std::chrono::milliseconds latency)
+    : impl_(std::make_unique<Impl>(baud, latency)) {}
 
 PacedRelay::~PacedRelay() = default;
 

@@ -16,10 +16,20 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
   unsigned minimum = 0;
   unsigned code = 0;
   if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) { len = 2; minimum = 0x80; code = lead & 0x1F; }
-  else if ((lead & 0xF0) == 0xE0) { len = 3; minimum = 0x800; code = lead & 0x0F; }
-  else if ((lead & 0xF8) == 0xF0) { len = 4; minimum = 0x10000; code = lead & 0x07; }
-  else return 0;
+  if ((lead & 0xE0) == 0xC0) {
+    len = 2;
+    minimum = 0x80;
+    code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    len = 3;
+    minimum = 0x800;
+    code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    len = 4;
+    minimum = 0x10000;
+    code = lead & 0x07;
+  } else
+    return 0;
   if (i + len > s.size()) return 0;
   for (std::size_t k = 1; k < len; ++k) {
     const auto c = static_cast<unsigned char>(s[i + k]);
@@ -70,8 +80,7 @@ std::optional<std::vector<std::string>> pathParts(std::string_view phonePath) {
 }  // namespace
 
 bool isPhoneName(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.starts_with(PhoneFs::kPartPrefix))
-    return false;
+  if (name.empty() || name == "." || name == ".." || name.starts_with(PhoneFs::kPartPrefix)) return false;
   const bool badChar = std::any_of(name.begin(), name.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
     return u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':' || c == '"';

@@ -37,7 +37,7 @@ class PhoneFs {
   std::optional<std::filesystem::path> folder(std::string_view phonePath) const;
   bool enter(std::string_view phonePath);
   bool create(std::string_view phonePath) const;  // with its parents
-  void reset();                             // back to the root
+  void reset();                                   // back to the root
   const std::filesystem::path& current() const { return current_; }
 
   // The path of a file named `name` in the current folder, when it is a phone name.

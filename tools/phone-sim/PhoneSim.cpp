@@ -37,7 +37,6 @@ void pointLink(const fs::path& link, const std::string& target) {
   fs::rename(temp, link);
 }
 
-
 // A client that reads nothing more is hung up on after this long.
 constexpr auto kDrainLimit = std::chrono::seconds(1);
 // How often the line looks for the exclusive mode of a client that died.
@@ -104,8 +103,10 @@ struct PhoneSim::Impl final : LineSide {
     if (!hangUpPending) {
       // With nothing waiting the first byte to come is read at once.
       const std::size_t waiting = pty.waiting();
-      if (waiting == 0 || now >= toPhone.nextMoveAt(waiting, now)) fds[1].events |= POLLIN;
-      else wakeAt(toPhone.nextMoveAt(waiting, now));
+      if (waiting == 0 || now >= toPhone.nextMoveAt(waiting, now))
+        fds[1].events |= POLLIN;
+      else
+        wakeAt(toPhone.nextMoveAt(waiting, now));
     }
     if (!out.empty()) {
       if (now >= toClient.nextMoveAt(out.size(), now)) putOnLine(now);
@@ -113,7 +114,8 @@ struct PhoneSim::Impl final : LineSide {
     }
     if (const auto at = toPhone.nextArrival()) wakeAt(*at);
     if (const auto at = toClient.nextArrival()) wakeAt(*at);
-    if (!delivered.empty()) fds[1].events |= POLLOUT;
+    if (!delivered.empty())
+      fds[1].events |= POLLOUT;
     else if (out.empty() && toClient.empty() && hangUpPending) {
       // Written bytes reach the client's queue a moment after the write.
       const bool drained = now - lastWrite >= kSettle && pty.unread() == 0;

@@ -13,16 +13,16 @@
 namespace phonesim {
 
 struct Options {
-  std::filesystem::path root;          // phone file system: one sub-folder per phone folder
+  std::filesystem::path root;  // phone file system: one sub-folder per phone folder
   std::string manufacturer = "SAMSUNG";
-  std::string model = "SGH-X100";      // AT+CGMM text
+  std::string model = "SGH-X100";  // AT+CGMM text
   std::string serial = "354000000000001";
-  int pageLines = 16;                  // listing lines per "#OK#" page
-  int recordSize = 512;                // AT+FSFR data record size
-  bool echo = true;                    // echo each command line
-  long lineBaud = 0;                   // 0 = unthrottled; else the baud rate of an 8N1 line, both directions
-  int latencyMs = 0;                   // one-way delay of the line, both directions
-  int dataTimeoutMs = 5000;            // an upload that stalls this long is dropped with "ERROR"
+  int pageLines = 16;        // listing lines per "#OK#" page
+  int recordSize = 512;      // AT+FSFR data record size
+  bool echo = true;          // echo each command line
+  long lineBaud = 0;         // 0 = unthrottled; else the baud rate of an 8N1 line, both directions
+  int latencyMs = 0;         // one-way delay of the line, both directions
+  int dataTimeoutMs = 5000;  // an upload that stalls this long is dropped with "ERROR"
   // Called on the serving thread with every line received (the program's log).
   std::function<void(std::string_view)> onLine;
 };
@@ -45,12 +45,12 @@ struct Fault {
 
 class PhoneSim {
  public:
-  explicit PhoneSim(Options opts);     // opens the pty, starts serving on a thread
-  ~PhoneSim();                         // stops, joins, closes
+  explicit PhoneSim(Options opts);  // opens the pty, starts serving on a thread
+  ~PhoneSim();                      // stops, joins, closes
   PhoneSim(const PhoneSim&) = delete;
   PhoneSim& operator=(const PhoneSim&) = delete;
 
-  std::string slavePath() const;       // /dev/pts/N (a new one after each hang-up)
+  std::string slavePath() const;  // /dev/pts/N (a new one after each hang-up)
   // Creates or replaces a symlink to slavePath(); re-pointed to the new pty
   // before the old line drops on a hang-up.
   void linkAs(const std::filesystem::path& link);
@@ -59,11 +59,11 @@ class PhoneSim {
   // Every line received outside upload data, in order, without CR LF; this
   // includes the client's "##>" answers.
   std::vector<std::string> commandLog() const;
-  std::string logText() const;         // the same joined with "\n"
+  std::string logText() const;  // the same joined with "\n"
   void clearLog();
-  int hangUps() const;                 // lines dropped so far
-  long long bytesReceived() const;     // bytes read from the line so far
-  long long bytesSent() const;         // bytes written to the line so far
+  int hangUps() const;              // lines dropped so far
+  long long bytesReceived() const;  // bytes read from the line so far
+  long long bytesSent() const;      // bytes written to the line so far
 
  private:
   struct Impl;

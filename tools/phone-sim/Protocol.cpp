@@ -143,8 +143,10 @@ struct Protocol::Upload {
     while (!writeFailed && !data.empty()) {
       const ssize_t n = ::write(fd, data.data(), data.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) writeFailed = true;
-      else data.remove_prefix(static_cast<std::size_t>(n));
+      if (n <= 0)
+        writeFailed = true;
+      else
+        data.remove_prefix(static_cast<std::size_t>(n));
     }
   }
   bool closeFile() {
@@ -200,8 +202,10 @@ void Protocol::feed(std::string_view bytes, Clock::time_point now) {
       skipLf_ = c == '\r';
       std::string line;
       line.swap(lineBuf_);
-      if (std::exchange(overflow_, false)) line_.send(kError);
-      else takeLine(line);
+      if (std::exchange(overflow_, false))
+        line_.send(kError);
+      else
+        takeLine(line);
     } else if (lineBuf_.size() >= kMaxLineBytes) {
       overflow_ = true;  // the phone's line buffer overflows: this line is lost
       lineBuf_.clear();
@@ -231,8 +235,10 @@ void Protocol::command(const std::string& line) {
   if (armed_ && armed_->afterBytes <= 0 && armed_->kind != FaultKind::Noise) {
     // Struck before the phone acts: nothing is changed on the phone.
     if (armed_->kind == FaultKind::Error && opts_.echo) line_.send(line + "\r\n");
-    if (armed_->kind == FaultKind::Silent) armed_.reset();
-    else strike();
+    if (armed_->kind == FaultKind::Silent)
+      armed_.reset();
+    else
+      strike();
     return;
   }
   if (opts_.echo) line_.send(line + "\r\n");
@@ -322,14 +328,15 @@ std::vector<Protocol::Step> Protocol::readFile(std::string_view args) {
   const std::size_t record = static_cast<std::size_t>(std::max(1, opts_.recordSize));
   std::vector<Step> steps;
   steps.push_back(Step{{Piece{"\r\n+FSFR: -1,\"" + *name + "\",407,\" \"," + std::to_string(record) + "," +
-                              std::to_string(data->size()) + std::string(kPageEnd),
+                                  std::to_string(data->size()) + std::string(kPageEnd),
                               false}},
                        true});
   for (std::size_t at = 0, index = 1; at < data->size(); at += record, ++index) {
     const std::string chunk = data->substr(at, record);
-    steps.push_back(Step{{Piece{"+FSFR: " + std::to_string(chunk.size()) + "," + std::to_string(index) + ",", false},
-                          Piece{chunk, true}, Piece{std::string(kPageEnd), false}},
-                         true});
+    steps.push_back(
+        Step{{Piece{"+FSFR: " + std::to_string(chunk.size()) + "," + std::to_string(index) + ",", false},
+              Piece{chunk, true}, Piece{std::string(kPageEnd), false}},
+             true});
   }
   steps.push_back(Step{{Piece{std::string(kOk), false}}});
   return steps;
@@ -439,8 +446,10 @@ std::size_t Protocol::takeUploadData(std::string_view bytes, Clock::time_point n
   up.lastData = now;
   if (armed_ && up.received >= armed_->afterBytes) strike();
   if (!upload_ || up.blockLeft > 0) return n;
-  if (up.dropped) upload_.reset();
-  else if (up.received == up.size) finishUpload();
+  if (up.dropped)
+    upload_.reset();
+  else if (up.received == up.size)
+    finishUpload();
   else {
     up.blockLeft = std::min(kUploadBlock, up.size - up.received);
     line_.send("##>\r\n");

@@ -37,9 +37,9 @@ class Protocol {
   Protocol& operator=(const Protocol&) = delete;
 
   void feed(std::string_view bytes, Clock::time_point now);
-  void tick(Clock::time_point now);                // drops a stalled upload
+  void tick(Clock::time_point now);  // drops a stalled upload
   std::optional<Clock::time_point> deadline() const;
-  void reset();                                    // a fresh phone after a hang-up
+  void reset();  // a fresh phone after a hang-up
 
  private:
   struct Piece {

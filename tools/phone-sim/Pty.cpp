@@ -38,7 +38,8 @@ bool FlockedFile(int locks, const struct stat& file) {
     unsigned devMajor = 0, devMinor = 0;
     unsigned long inode = 0;
     if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %*d %63s", kind, id) != 2) continue;
-    if (std::string(kind) != "FLOCK" || std::sscanf(id, "%x:%x:%lu", &devMajor, &devMinor, &inode) != 3) continue;
+    if (std::string(kind) != "FLOCK" || std::sscanf(id, "%x:%x:%lu", &devMajor, &devMinor, &inode) != 3)
+      continue;
     if (devMajor == major(file.st_dev) && devMinor == minor(file.st_dev) && inode == file.st_ino) return true;
   }
   return false;
@@ -50,7 +51,8 @@ Pty Pty::open() {
   pty.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (pty.master < 0) fail("posix_openpt");
   char name[PATH_MAX];
-  if (::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0 || ::ptsname_r(pty.master, name, sizeof name) != 0) {
+  if (::grantpt(pty.master) != 0 || ::unlockpt(pty.master) != 0 ||
+      ::ptsname_r(pty.master, name, sizeof name) != 0) {
     pty.close();
     fail("ptsname");
   }
@@ -81,8 +83,9 @@ int Pty::unread() const {
 
 void Pty::endOrphanedExclusiveMode() const {
   int exclusive = 0;
-  struct stat file{};
-  if (locks < 0 || ::ioctl(slave, TIOCGEXCL, &exclusive) != 0 || !exclusive || ::fstat(slave, &file) != 0) return;
+  struct stat file {};
+  if (locks < 0 || ::ioctl(slave, TIOCGEXCL, &exclusive) != 0 || !exclusive || ::fstat(slave, &file) != 0)
+    return;
   if (!FlockedFile(locks, file)) ::ioctl(slave, TIOCNXCL);
 }
 

@@ -19,7 +19,8 @@ class WakeTimer {
   // nullptr: no time was set, wait for an event.
   const timespec* timeout() {
     if (!earliest_) return nullptr;
-    const auto ns = std::max<long long>(0, std::chrono::ceil<std::chrono::nanoseconds>(*earliest_ - now_).count());
+    const auto ns =
+        std::max<long long>(0, std::chrono::ceil<std::chrono::nanoseconds>(*earliest_ - now_).count());
     wait_ = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     return &wait_;
   }

@@ -59,16 +59,26 @@ Args parse(int argc, char** argv) {
     }
     if (i + 1 >= argc) usage(("missing value for " + option).c_str());
     const char* value = argv[++i];
-    if (option == "--root") args.opts.root = value;
-    else if (option == "--model") args.opts.model = value;
-    else if (option == "--link") args.link = value;
-    else if (option == "--log") args.logFile = value;
-    else if (option == "--layout") args.layout = value;
-    else if (option == "--page-lines") args.opts.pageLines = static_cast<int>(number(argv[i - 1], value));
-    else if (option == "--record-size") args.opts.recordSize = static_cast<int>(number(argv[i - 1], value));
-    else if (option == "--baud") args.opts.lineBaud = number(argv[i - 1], value, LONG_MAX);
-    else if (option == "--latency") args.opts.latencyMs = static_cast<int>(number(argv[i - 1], value, 60000));
-    else usage(("unknown option " + option).c_str());
+    if (option == "--root")
+      args.opts.root = value;
+    else if (option == "--model")
+      args.opts.model = value;
+    else if (option == "--link")
+      args.link = value;
+    else if (option == "--log")
+      args.logFile = value;
+    else if (option == "--layout")
+      args.layout = value;
+    else if (option == "--page-lines")
+      args.opts.pageLines = static_cast<int>(number(argv[i - 1], value));
+    else if (option == "--record-size")
+      args.opts.recordSize = static_cast<int>(number(argv[i - 1], value));
+    else if (option == "--baud")
+      args.opts.lineBaud = number(argv[i - 1], value, LONG_MAX);
+    else if (option == "--latency")
+      args.opts.latencyMs = static_cast<int>(number(argv[i - 1], value, 60000));
+    else
+      usage(("unknown option " + option).c_str());
   }
   if (args.opts.root.empty()) usage("--root is required");
   return args;
@@ -78,7 +88,8 @@ Args parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   Args args = parse(argc, argv);
-  if (args.opts.pageLines < 1 || args.opts.recordSize < 1) usage("page lines and record size must be at least 1");
+  if (args.opts.pageLines < 1 || args.opts.recordSize < 1)
+    usage("page lines and record size must be at least 1");
 
   std::ofstream logFile;
   if (args.logFile) {

@@ -15,10 +15,10 @@
 #include "CatalogueText.h"
 #include "OutputTree.h"
 #include "Pictures.h"
+#include "core/Catalogue.h"
 #include "games/GameCheck.h"
 #include "games/Jar.h"
 #include "games/PhoneProfiles.h"
-#include "core/Catalogue.h"
 #include "platform/CodePage.h"
 
 namespace catalogue {
@@ -46,7 +46,8 @@ std::string Hex32(uint32_t v) {
 }
 
 uint32_t Crc(const std::string& s) {
-  return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+  return static_cast<uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
 }
 
 bool IsPlainId(const std::string& s) {
@@ -135,8 +136,8 @@ class TBuild {
     Put("Base/dir/dir.lst", list + "<end>\r\n");
     const std::string xml = text_.Bytes();
     const std::string signature = "zip:" + std::to_string(xml.size()) + ":" + Hex32(Crc(xml));
-    if (!tree_.PutMade("Javadata.zip", signature, [&](std::string& e) { return CatalogueArchive(out_, xml, e); },
-                       error))
+    if (!tree_.PutMade(
+            "Javadata.zip", signature, [&](std::string& e) { return CatalogueArchive(out_, xml, e); }, error))
       report_.Error = error;
     if (!tree_.Finish(error) && report_.Error.empty()) report_.Error = error;
     for (const std::string& n : text_.Notes) Note(n);
@@ -171,7 +172,9 @@ class TBuild {
     return true;
   }
 
-  static std::string Size(const TModel& m) { return std::to_string(m.Width) + "x" + std::to_string(m.Height); }
+  static std::string Size(const TModel& m) {
+    return std::to_string(m.Width) + "x" + std::to_string(m.Height);
+  }
 
   // The picture name of a model or folder: its Pic line, else its own name
   // when that is plain, else one made from its path.
@@ -259,7 +262,8 @@ class TBuild {
     auto taken = files_.find(g.File);
     if (taken == files_.end()) return {};
     std::string e;
-    if (ReadFile(taken->second->Jad, e) == ReadFile(g.Jad, e) && ReadFile(taken->second->Jar, e) == ReadFile(g.Jar, e))
+    if (ReadFile(taken->second->Jad, e) == ReadFile(g.Jad, e) &&
+        ReadFile(taken->second->Jar, e) == ReadFile(g.Jar, e))
       return {};  // the same game in two places: the first one's files serve both
     return "the file name " + g.File + " is taken by " + Rel(taken->second->Jad);
   }
@@ -272,7 +276,8 @@ class TBuild {
     const games::TGameCheck check = games::CheckGame(g.Jad.string(), g.Jar.string(), m.Name, g.File);
     if (!check.Passed()) {
       std::string why;
-      for (const games::TProblem& p : check.Problems) why += (why.empty() ? "" : "; ") + games::DescribeProblem(p);
+      for (const games::TProblem& p : check.Problems)
+        why += (why.empty() ? "" : "; ") + games::DescribeProblem(p);
       Skip(g.Jad, why);
       return;
     }

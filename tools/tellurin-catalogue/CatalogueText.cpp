@@ -19,7 +19,8 @@ bool ReadsBack(const std::string& line, const std::vector<std::pair<std::string,
   return true;
 }
 
-std::string Compose(const std::string& tag, const std::vector<std::pair<std::string, std::string>>& attributes,
+std::string Compose(const std::string& tag,
+                    const std::vector<std::pair<std::string, std::string>>& attributes,
                     const std::vector<size_t>& order) {
   std::string line = "<" + tag;
   for (size_t i : order) line += " " + attributes[i].first + "=\"" + attributes[i].second + "\"";
@@ -47,16 +48,19 @@ std::string TCatalogueText::Value(const std::string& text, const std::string& wh
   return out;
 }
 
-std::string TCatalogueText::Line(const std::string& tag, std::vector<std::pair<std::string, std::string>> attributes,
+std::string TCatalogueText::Line(const std::string& tag,
+                                 std::vector<std::pair<std::string, std::string>> attributes,
                                  const std::string& what) {
   for (auto& a : attributes) a.second = Value(a.second, what);
   for (bool dropDesc : {false, true}) {
     if (dropDesc) {
-      auto desc = std::find_if(attributes.begin(), attributes.end(), [](const auto& a) { return a.first == "desc"; });
+      auto desc =
+          std::find_if(attributes.begin(), attributes.end(), [](const auto& a) { return a.first == "desc"; });
       if (desc == attributes.end() || desc->second.empty()) break;
       desc->second.clear();
-      Notes.push_back(what + ": the description was left out, it holds an attribute name the catalogue reader "
-                             "would take for the attribute");
+      Notes.push_back(what +
+                      ": the description was left out, it holds an attribute name the catalogue reader "
+                      "would take for the attribute");
     }
     std::vector<size_t> order(attributes.size());
     std::iota(order.begin(), order.end(), 0);
@@ -77,7 +81,8 @@ std::string TCatalogueText::Model(const std::string& name, const std::string& di
               "model " + name);
 }
 
-std::string TCatalogueText::OpenFolder(const std::string& name, const std::string& desc, const std::string& pic) {
+std::string TCatalogueText::OpenFolder(const std::string& name, const std::string& desc,
+                                       const std::string& pic) {
   return Line("folder", {{"name", name}, {"desc", desc}, {"pic", pic}}, "folder " + name);
 }
 
@@ -91,7 +96,8 @@ void TCatalogueText::Game(const TCatalogueGame& g) {
   std::string lines = "<game name=\"" + Value(g.Name, what) + "\">\r\n";
   const std::pair<const char*, const std::string*> details[] = {
       {"size", &g.Size}, {"file", &g.File}, {"screen", &g.Screen}, {"owner", &g.Owner}, {"desc", &g.Desc}};
-  for (const auto& [tag, value] : details) lines += std::string("<") + tag + "=\"" + Value(*value, what) + "\">\r\n";
+  for (const auto& [tag, value] : details)
+    lines += std::string("<") + tag + "=\"" + Value(*value, what) + "\">\r\n";
   text_ += lines + "</game>\r\n";
 }
 

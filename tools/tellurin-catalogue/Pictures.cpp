@@ -11,7 +11,8 @@ namespace catalogue {
 namespace {
 
 int AppendToString(GifFileType* gif, const GifByteType* data, int length) {
-  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+  static_cast<std::string*>(gif->UserData)
+      ->append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
   return length;
 }
 
@@ -35,14 +36,15 @@ std::optional<std::string> EncodeGif(const std::vector<unsigned char>& rgb, int 
     return std::nullopt;
   }
   std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> map(GifMakeMapObject(256, palette.data()),
-                                                                    &GifFreeMapObject);
+                                                                   &GifFreeMapObject);
   std::string out;
   int code = 0;
   GifFileType* gif = EGifOpen(&out, AppendToString, &code);
   bool ok = gif && map && EGifPutScreenDesc(gif, width, height, 8, 0, map.get()) == GIF_OK &&
             EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
   for (int y = 0; ok && y < height; ++y)
-    ok = EGifPutLine(gif, indices.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width) == GIF_OK;
+    ok = EGifPutLine(gif, indices.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width) ==
+         GIF_OK;
   if (gif && EGifCloseFile(gif, &code) != GIF_OK) ok = false;
   if (!ok) {
     error = std::string("cannot write the GIF: ") + GifErrorString(code);

@@ -12,8 +12,9 @@ namespace catalogue {
 
 namespace {
 
-constexpr std::array<std::string_view, 13> kPictureExtensions = {
-    ".gif", ".png", ".jpg", ".jpeg", ".bmp", ".webp", ".tif", ".tiff", ".pcx", ".ppm", ".pgm", ".pbm", ".xpm"};
+constexpr std::array<std::string_view, 13> kPictureExtensions = {".gif",  ".png", ".jpg",  ".jpeg", ".bmp",
+                                                                 ".webp", ".tif", ".tiff", ".pcx",  ".ppm",
+                                                                 ".pgm",  ".pbm", ".xpm"};
 
 constexpr size_t kMaxTextBytes = 256 * 1024;
 
@@ -75,7 +76,8 @@ class TScanner {
       for (std::string_view pic : kPictureExtensions)
         if (auto shot = byName.find(base + std::string(pic)); shot != byName.end() && !g.Screenshot)
           g.Screenshot = shot->second;
-      for (const auto& p2 : {std::optional<fs::path>(g.Jad), std::optional<fs::path>(g.Jar), g.Text, g.Screenshot})
+      for (const auto& p2 :
+           {std::optional<fs::path>(g.Jad), std::optional<fs::path>(g.Jar), g.Text, g.Screenshot})
         if (p2) used.push_back(*p2);
       f.Games.push_back(std::move(g));
     }

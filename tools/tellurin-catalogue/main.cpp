@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!quiet)
-    std::printf("%d game%s in the catalogue, %zu left out; %zu files written, %zu unchanged, %zu removed\n", r.Games,
-                r.Games == 1 ? "" : "s", r.Skipped.size(), r.Written.size(), r.Unchanged, r.Removed.size());
+    std::printf("%d game%s in the catalogue, %zu left out; %zu files written, %zu unchanged, %zu removed\n",
+                r.Games, r.Games == 1 ? "" : "s", r.Skipped.size(), r.Written.size(), r.Unchanged,
+                r.Removed.size());
   return r.Skipped.empty() ? 0 : 1;
 }

@@ -156,9 +156,7 @@ class RealPluginTest : public BindingTest {
     sim = std::make_unique<phonesim::PhoneSim>(opts);
     sim->linkAs(pluginDir / "ports" / "com3");
   }
-  void InstallPlugin(const char* name = "zorvik.so") {
-    fs::copy_file(ZORVIK_SO, pluginDir / name);
-  }
+  void InstallPlugin(const char* name = "zorvik.so") { fs::copy_file(ZORVIK_SO, pluginDir / name); }
   bool SimSaw(const std::string& command) const {
     const auto log = sim->commandLog();
     return std::find(log.begin(), log.end(), command) != log.end();
@@ -177,9 +175,9 @@ TEST_F(RealPluginTest, ConnectCommandAndListing) {
   // FsSetup(0, 0, ...) with PIMS=0: no settings file, no PIMS&FM switch.
   EXPECT_FALSE(fs::exists(pluginDir / "Zorvik.ini"));
   const auto commands = sim->commandLog();
-  EXPECT_TRUE(std::none_of(commands.begin(), commands.end(),
-                           [](const std::string& c) { return c.rfind("AT+FSIF", 0) == 0; }))
-      << sim->logText();
+  EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& c) {
+    return c.rfind("AT+FSIF", 0) == 0;
+  })) << sim->logText();
 
   PhoneReply model = SendPhoneCommand("AT+CGMM");
   EXPECT_EQ(model.status, "OK");
@@ -199,9 +197,9 @@ TEST_F(RealPluginTest, ConnectCommandAndListing) {
   EXPECT_EQ(entries["Snake_suite.jar"], std::make_pair(false, 2000u));
 
   // The listing reported through both hooks.
-  EXPECT_TRUE(std::any_of(logs.begin(), logs.end(),
-                          [](const std::string& l) { return l.find("/java") != std::string::npos; }))
-      << logs.size();
+  EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const std::string& l) {
+    return l.find("/java") != std::string::npos;
+  })) << logs.size();
   EXPECT_FALSE(progress.empty());
 }
 

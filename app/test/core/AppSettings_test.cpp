@@ -46,8 +46,22 @@ class AppSettingsTest : public ::testing::Test {
   }
   static QStringList FileWith(const QString& line3, const QString& line7, const QString& line9,
                               const QString& line11, const QString& line15) {
-    return {"[Update Server]", "http://host/", line3, "1", "", "[Proxy Settings]", line7,
-            "proxy.local", line9, "user", line11, "", "[Connection]", "COM3", line15, "0"};
+    return {"[Update Server]",
+            "http://host/",
+            line3,
+            "1",
+            "",
+            "[Proxy Settings]",
+            line7,
+            "proxy.local",
+            line9,
+            "user",
+            line11,
+            "",
+            "[Connection]",
+            "COM3",
+            line15,
+            "0"};
   }
 
   static TAppSettings Sample() {
@@ -87,9 +101,22 @@ TEST_F(AppSettingsTest, RoundTripOfAllSixteenLines) {
 
   const QStringList lines = Lines();
   ASSERT_EQ(lines.size(), 16);
-  const QStringList expected = {"[Update Server]", s.ServerAddress, "2", "1", "", "[Proxy Settings]",
-                                "1", s.ProxyHost, "3128", s.ProxyUser, "(protected)", "",
-                                "[Connection]", "COM7", "460800", "0"};
+  const QStringList expected = {"[Update Server]",
+                                s.ServerAddress,
+                                "2",
+                                "1",
+                                "",
+                                "[Proxy Settings]",
+                                "1",
+                                s.ProxyHost,
+                                "3128",
+                                s.ProxyUser,
+                                "(protected)",
+                                "",
+                                "[Connection]",
+                                "COM7",
+                                "460800",
+                                "0"};
   for (int i = 0; i < 16; ++i) {
     if (i == 10) continue;
     EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
@@ -108,7 +135,7 @@ TEST_F(AppSettingsTest, RoundTripOfAllSixteenLines) {
   EXPECT_TRUE(back.HasProxyPassword());
   EXPECT_TRUE(back.PasswordProblem.isEmpty());
 
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(QFile::encodeName(KeyFolder() + "proxy.key").constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(stat(QFile::encodeName(KeyFolder()).constData(), &st), 0);
@@ -122,7 +149,7 @@ TEST_F(AppSettingsTest, RoundTripOfAllSixteenLines) {
 TEST_F(AppSettingsTest, RewriteReplacesTheFileAndKeepsItsMode) {
   const QByteArray native = QFile::encodeName(ini);
   WriteSettings(ini, Sample());
-  struct stat first{};
+  struct stat first {};
   ASSERT_EQ(stat(native.constData(), &first), 0);
   EXPECT_EQ(first.st_mode & 0777, 0600u);
 
@@ -130,7 +157,7 @@ TEST_F(AppSettingsTest, RewriteReplacesTheFileAndKeepsItsMode) {
   TAppSettings changed = Sample();
   changed.PortName = QStringLiteral("COM9");
   WriteSettings(ini, changed);
-  struct stat second{};
+  struct stat second {};
   ASSERT_EQ(stat(native.constData(), &second), 0);
   EXPECT_EQ(second.st_mode & 0777, 0640u);
   EXPECT_NE(second.st_ino, first.st_ino);
@@ -244,13 +271,13 @@ TEST_F(AppSettingsTest, ReaderCases) {
     QStringList lines;
     bool throws;
   } cases[] = {
-      {FileWith("x", "0", "", "", "115200"), true},          // line 3 not a number
-      {FileWith("", "0", "", "", "115200"), true},           // line 3 empty
-      {FileWith("1", "0", "", "", "fast"), true},            // line 15 not a number
-      {FileWith("1", "1", "port", "", "115200"), true},      // used proxy port not a number
-      {FileWith("1", "0", "port", "", "115200"), false},     // unused proxy port: kept as text
+      {FileWith("x", "0", "", "", "115200"), true},       // line 3 not a number
+      {FileWith("", "0", "", "", "115200"), true},        // line 3 empty
+      {FileWith("1", "0", "", "", "fast"), true},         // line 15 not a number
+      {FileWith("1", "1", "port", "", "115200"), true},   // used proxy port not a number
+      {FileWith("1", "0", "port", "", "115200"), false},  // unused proxy port: kept as text
       {FileWith("2 rest of line", "0", "", "", " 9600 "), false},
-      {{"[Update Server]", "a", "1", "1"}, true},            // sections missing
+      {{"[Update Server]", "a", "1", "1"}, true},  // sections missing
   };
   for (const Case& c : cases) {
     WriteRaw(c.lines);
@@ -261,8 +288,8 @@ TEST_F(AppSettingsTest, ReaderCases) {
   }
 
   // Other lines ahead of each section are skipped; line 4 other than "0" is on.
-  WriteRaw({"; comment", "[Update Server]", "srv", "2 rest", "yes", "junk", "[Proxy Settings]", "0",
-            "h", "p", "u", "", "", "extra", "[Connection]", "COM16", "115200", "1"});
+  WriteRaw({"; comment", "[Update Server]", "srv", "2 rest", "yes", "junk", "[Proxy Settings]", "0", "h", "p",
+            "u", "", "", "extra", "[Connection]", "COM16", "115200", "1"});
   const TAppSettings s = ReadSettings(ini);
   EXPECT_EQ(s.ServerAddress, QStringLiteral("srv"));
   EXPECT_EQ(s.UpdateMode, 2);

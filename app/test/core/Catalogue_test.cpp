@@ -19,7 +19,8 @@ QStringList Flat(const TOutline& nodes) {
 std::size_t ChildCount(const TOutline& nodes, int parent) {
   const int level = parent < 0 ? 0 : nodes[std::size_t(parent)].Level + 1;
   std::size_t count = 0;
-  for (std::size_t i = parent < 0 ? 0 : std::size_t(parent) + 1; i < nodes.size() && nodes[i].Level >= level; ++i)
+  for (std::size_t i = parent < 0 ? 0 : std::size_t(parent) + 1; i < nodes.size() && nodes[i].Level >= level;
+       ++i)
     if (nodes[i].Level == level) ++count;
   return count;
 }
@@ -70,11 +71,11 @@ TEST(CatalogueAttributeTest, Cases) {
   } cases[] = {
       {"<game name=\"Tetris\">", "name", "Tetris"},
       {"<size=\"1234\">", "size", "1234"},
-      {"<folder name=\"F\" desc=\"no end", "desc", ""},       // unclosed
-      {"<folder name=\"F\">", "pic", ""},                      // missing
+      {"<folder name=\"F\" desc=\"no end", "desc", ""},                   // unclosed
+      {"<folder name=\"F\">", "pic", ""},                                 // missing
       {"<folder name=\"F\" desc=\"has pic\" pic=\"p\">", "pic", "pic="},  // first occurrence wins
       {"<file=\"\">", "file", ""},
-      {"<owner", "owner", ""},                                 // letters at the very end
+      {"<owner", "owner", ""},  // letters at the very end
   };
   for (const Case& c : cases)
     EXPECT_EQ(CatalogueAttribute(QString::fromUtf8(c.line), QString::fromUtf8(c.attr)),
@@ -85,18 +86,10 @@ TEST(CatalogueAttributeTest, Cases) {
 TEST_F(CatalogueTest, ModelFolderGamesAndDetails) {
   Write({"<?xml version=\"1.0\" encoding=\"windows-1251\"?>",
          "<model name=\"SGH-X100\" disp=\"160\" desc=\"Телефон\" vers=\"2.5\" pic=\"x100\">",
-         "<folder name=\"Игры\" desc=\"Все игры\" pic=\"games\">",
-         "<game name=\"Тетрис\">",
-         "<size=\"65536\">",
-         "<file=\"tetris\">",
-         "<screen=\"tetris.gif\">",
-         "<owner=\"Петя\">",
-         "<desc=\"Падающие фигуры\">",
-         "</game>",
-         "  <game name=\"indented lines are skipped\">",
-         "<game name=\"Змейка\">",
-         "</folder>",
-         "<end>"});
+         "<folder name=\"Игры\" desc=\"Все игры\" pic=\"games\">", "<game name=\"Тетрис\">",
+         "<size=\"65536\">", "<file=\"tetris\">", "<screen=\"tetris.gif\">", "<owner=\"Петя\">",
+         "<desc=\"Падающие фигуры\">", "</game>", "  <game name=\"indented lines are skipped\">",
+         "<game name=\"Змейка\">", "</folder>", "<end>"});
   TCatalogueLoadResult r = Load();
   ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
   ASSERT_TRUE(r.TreeReplaced);
@@ -123,8 +116,8 @@ TEST_F(CatalogueTest, ModelFolderGamesAndDetails) {
 }
 
 TEST_F(CatalogueTest, DepthBelowZeroPutsLaterNodesAtTopLevel) {
-  Write({"<model name=\"M\" disp=\"999\">", "<folder name=\"F1\">", "</folder>", "</folder>",
-         "</folder>", "<folder name=\"F2\">", "<game name=\"G\">", "<end>"});
+  Write({"<model name=\"M\" disp=\"999\">", "<folder name=\"F1\">", "</folder>", "</folder>", "</folder>",
+         "<folder name=\"F2\">", "<game name=\"G\">", "<end>"});
   TCatalogueLoadResult r = Load();
   ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
   EXPECT_EQ(r.Disp, 0);  // other disp values change nothing
@@ -148,8 +141,8 @@ TEST_F(CatalogueTest, NameWithLeadingBlanksIsShiftedAndLosesThem) {
 }
 
 TEST_F(CatalogueTest, InvalidLevelStopsTheTreeAndKeepsTheOutline) {
-  Write({"<model name=\"M\">", "<game name=\"  deep\">", "<game name=\"after\">",
-         "<folder name=\"Ёлка €\">", "<end>"});
+  Write({"<model name=\"M\">", "<game name=\"  deep\">", "<game name=\"after\">", "<folder name=\"Ёлка €\">",
+         "<end>"});
   TCatalogueLoadResult r = Load();
   EXPECT_TRUE(r.TreeReplaced);
   EXPECT_TRUE(r.Error.contains(QStringLiteral("deep"))) << r.Error.toStdString();
@@ -213,14 +206,18 @@ TEST_F(CatalogueTest, EveryKindOfLineBreakEndsALine) {
     const char* name;
     const char* text;
   } cases[] = {
-      {"CR LF", "<model name=\"M\">\r\n<folder name=\"F\">\r\n<game name=\"G\">\r\n<size=\"1\">\r\n"
-                "<desc=\"d\">\r\n\r\n<game name=\"H\">\r\n<end>\r\n"},
-      {"LF", "<model name=\"M\">\n<folder name=\"F\">\n<game name=\"G\">\n<size=\"1\">\n<desc=\"d\">\n\n"
-             "<game name=\"H\">\n<end>"},
-      {"CR", "<model name=\"M\">\r<folder name=\"F\">\r<game name=\"G\">\r<size=\"1\">\r<desc=\"d\">\r\r"
-             "<game name=\"H\">\r<end>\r"},
-      {"mixed", "<model name=\"M\">\r<folder name=\"F\">\n<game name=\"G\">\r\n<size=\"1\">\r<desc=\"d\">\n\r"
-                "<game name=\"H\">\r\n<end>"},
+      {"CR LF",
+       "<model name=\"M\">\r\n<folder name=\"F\">\r\n<game name=\"G\">\r\n<size=\"1\">\r\n"
+       "<desc=\"d\">\r\n\r\n<game name=\"H\">\r\n<end>\r\n"},
+      {"LF",
+       "<model name=\"M\">\n<folder name=\"F\">\n<game name=\"G\">\n<size=\"1\">\n<desc=\"d\">\n\n"
+       "<game name=\"H\">\n<end>"},
+      {"CR",
+       "<model name=\"M\">\r<folder name=\"F\">\r<game name=\"G\">\r<size=\"1\">\r<desc=\"d\">\r\r"
+       "<game name=\"H\">\r<end>\r"},
+      {"mixed",
+       "<model name=\"M\">\r<folder name=\"F\">\n<game name=\"G\">\r\n<size=\"1\">\r<desc=\"d\">\n\r"
+       "<game name=\"H\">\r\n<end>"},
   };
   for (const Case& c : cases) {
     WriteText(QString::fromUtf8(c.text));
@@ -235,8 +232,8 @@ TEST_F(CatalogueTest, EveryKindOfLineBreakEndsALine) {
 
 TEST_F(CatalogueTest, MissingOrUnclosedAttributesGiveEmptyValues) {
   Write({"<size=\"7\">",  // before any game: skipped
-         "<model name=\"M\" desc=\"open", "<folder name=\"F\" pic=\"p\">", "<game name=\"G",
-         "<size=\"12\">", "<file=\"g", "<screen>", "<end>"});
+         "<model name=\"M\" desc=\"open", "<folder name=\"F\" pic=\"p\">", "<game name=\"G", "<size=\"12\">",
+         "<file=\"g", "<screen>", "<end>"});
   TCatalogueLoadResult r = Load();
   ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
   ASSERT_EQ(cat.FolderCount(), 2);
@@ -292,12 +289,11 @@ TEST(CatalogueFileNameTest, Cases) {
     const char* name;
     bool safe;
   } cases[] = {
-      {"tetris", true},       {"shot.gif", true},   {"Игра 2", true},   {"../x", false},
-      {"/etc/passwd", false}, {"a\\b", false},      {"..", false},      {".", false},
-      {"", false},            {"a..b", false},      {"x\ty", false},    {"dir/", false},
+      {"tetris", true}, {"shot.gif", true}, {"Игра 2", true}, {"../x", false}, {"/etc/passwd", false},
+      {"a\\b", false},  {"..", false},      {".", false},     {"", false},     {"a..b", false},
+      {"x\ty", false},  {"dir/", false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(IsSafeCatalogueFileName(QString::fromUtf8(c.name)), c.safe) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(IsSafeCatalogueFileName(QString::fromUtf8(c.name)), c.safe) << c.name;
 }
 
 TEST_F(CatalogueTest, HostileFileNamesAreKeptAsTextAndRefusedByTheCheck) {

@@ -74,8 +74,9 @@ QByteArray HostileCatalogue(int games) {
       "<game name=\"Без кавычки>\r\n<size=\"12\r\n<file=\"noquote\r\n</game>\r\n"
       "<game name=\"Путь\">\r\n<file=\"../../outside/evil\">\r\n<screen=\"/etc/passwd\">\r\n</game>\r\n");
   for (int i = 0; i < games; ++i)
-    text += QStringLiteral("<game name=\"Игра %1\">\r\n<size=\"100\">\r\n<file=\"g%1\">\r\n<screen=\"g%1.gif\">\r\n"
-                           "<owner=\"x\">\r\n<desc=\"d\">\r\n</game>\r\n")
+    text += QStringLiteral(
+                "<game name=\"Игра %1\">\r\n<size=\"100\">\r\n<file=\"g%1\">\r\n<screen=\"g%1.gif\">\r\n"
+                "<owner=\"x\">\r\n<desc=\"d\">\r\n</game>\r\n")
                 .arg(i);
   text += QStringLiteral("</folder>\r\n<end>\r\n");
   return *EncodeWindows1251(text);
@@ -88,7 +89,8 @@ class HostileTest : public ::testing::Test {
     ASSERT_TRUE(root_.isValid());
     for (const char* d : {"program/Base/dir", "program/Base/screen", "program/Base/games", "outside"})
       QDir(root_.path()).mkpath(QString::fromLatin1(d));
-    Write(Local("Javadata.xml"), *EncodeWindows1251(QStringLiteral("<model name=\"Old\" vers=\"1\">\r\n<end>\r\n")));
+    Write(Local("Javadata.xml"),
+          *EncodeWindows1251(QStringLiteral("<model name=\"Old\" vers=\"1\">\r\n<end>\r\n")));
     Write(root_.path() + "/outside/keep.txt", "mine");
     Write(Server("Base/news.new"), "news\r\n");
     Write(Server("Base/dir/dir.lst"), "../x\r\n../../outside/x\r\n/etc/x\r\narcade\r\n<end>\r\n");
@@ -151,10 +153,13 @@ TEST_F(HostileTest, BigCatalogueWithBadLinesAndEscapingEntriesLoadsAndStaysInsid
   const QString outside = root_.path() + "/outside";
   const QByteArray absolute = (outside + "/abs.txt").toUtf8();
   const QByteArray plain(absolute.size(), 'a');
-  Sh(Stage(), "mkdir -p ../outside Base/screen ../stage2/Base/screen/link && echo up > ../outside/up.txt && echo abs > " +
-                  QString(plain) + " && ln -s " + outside +
-                  " Base/screen/link && echo through > ../stage2/Base/screen/link/through.txt");
-  MakeArchive("-y ../Javadata.zip Javadata.xml ../outside/up.txt Base/../../outside/up.txt " + QString(plain) +
+  Sh(Stage(),
+     "mkdir -p ../outside Base/screen ../stage2/Base/screen/link && echo up > ../outside/up.txt && echo abs "
+     "> " +
+         QString(plain) + " && ln -s " + outside +
+         " Base/screen/link && echo through > ../stage2/Base/screen/link/through.txt");
+  MakeArchive("-y ../Javadata.zip Javadata.xml ../outside/up.txt Base/../../outside/up.txt " +
+              QString(plain) +
               " Base/screen/link && cd ../stage2 && zip -q ../Javadata.zip Base/screen/link/through.txt");
   PatchArchive(plain, absolute, 2);
   Sh(Stage(), "rm -rf ../outside ../stage2 Base " + QString(plain));
@@ -187,7 +192,8 @@ TEST_F(HostileTest, GameWithPathPartsIsRefusedWithAClearMessage) {
   updater_.DownloadGame(settings_, evil->File);
   updater_.DownloadScreenshot(settings_, evil->Screen);
   EXPECT_EQ(Tree(root_.path()), before);
-  EXPECT_EQ(view_.errors, (QStringList{UpdateText::kBadName.arg(evil->File), UpdateText::kBadName.arg(evil->Screen)}));
+  EXPECT_EQ(view_.errors,
+            (QStringList{UpdateText::kBadName.arg(evil->File), UpdateText::kBadName.arg(evil->Screen)}));
 }
 
 // Archives whose catalogue cannot be taken: the old catalogue stays, the

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,10 +24,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -304,21 +304,22 @@ class TNginx {
 class TTinyproxy {
  public:
   TTinyproxy(const QString& user, const QString& password) {
-    server_.Start(QStringLiteral("/usr/bin/tinyproxy"),
-                  {QStringLiteral("-d"), QStringLiteral("-c"), server_.Folder() + QStringLiteral("/tinyproxy.conf")},
-                  QStringLiteral("tinyproxy.conf"), [&](const QString& folder, int port) {
-                    return QStringLiteral(
-                               "Port %2\n"
-                               "Listen 127.0.0.1\n"
-                               "Timeout 30\n"
-                               "LogFile \"%1/tinyproxy.log\"\n"
-                               "LogLevel Info\n"
-                               "PidFile \"%1/tinyproxy.pid\"\n"
-                               "MaxClients 64\n"
-                               "Allow 127.0.0.1\n"
-                               "BasicAuth %3 %4\n")
-                        .arg(folder, QString::number(port), user, password);
-                  });
+    server_.Start(
+        QStringLiteral("/usr/bin/tinyproxy"),
+        {QStringLiteral("-d"), QStringLiteral("-c"), server_.Folder() + QStringLiteral("/tinyproxy.conf")},
+        QStringLiteral("tinyproxy.conf"), [&](const QString& folder, int port) {
+          return QStringLiteral(
+                     "Port %2\n"
+                     "Listen 127.0.0.1\n"
+                     "Timeout 30\n"
+                     "LogFile \"%1/tinyproxy.log\"\n"
+                     "LogLevel Info\n"
+                     "PidFile \"%1/tinyproxy.pid\"\n"
+                     "MaxClients 64\n"
+                     "Allow 127.0.0.1\n"
+                     "BasicAuth %3 %4\n")
+              .arg(folder, QString::number(port), user, password);
+        });
   }
 
   bool Running() const { return server_.Running(); }
@@ -330,7 +331,8 @@ class TTinyproxy {
   }
   // "METHOD url" of every request the proxy received, in order.
   QStringList Requests() const {
-    static const QRegularExpression re(QStringLiteral(R"(Request \(file descriptor \d+\): (\S+) (\S+) HTTP)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(Request \(file descriptor \d+\): (\S+) (\S+) HTTP)"));
     QStringList out;
     for (const QString& line : LogText().split(QLatin1Char('\n'))) {
       const QRegularExpressionMatch m = re.match(line);

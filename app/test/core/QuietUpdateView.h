@@ -12,7 +12,8 @@
 
 class TQuietUpdateView : public TUpdateView {
  public:
-  TQuietUpdateView(TCatalogue& catalogue, QString folder) : catalogue_(catalogue), folder_(std::move(folder)) {}
+  TQuietUpdateView(TCatalogue& catalogue, QString folder)
+      : catalogue_(catalogue), folder_(std::move(folder)) {}
 
   bool Working() const override { return working; }
   void SetWorking(bool w) override { working = w; }

@@ -34,12 +34,10 @@ using testhttp::Sh;
 [[maybe_unused]] auto* const kQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new testhttp::TQtEnvironment("Update_test"));
 
-
 void Write(const QString& path, const QByteArray& data) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   ASSERT_TRUE(testhttp::WriteText(path, data)) << path.toStdString();
 }
-
 
 // The window, as the commands see it.
 class TTestView : public TQuietUpdateView {
@@ -80,7 +78,8 @@ class UpdateTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(nginx_.Running()) << nginx_.Error().toStdString();
     ASSERT_TRUE(prog_.isValid());
-    for (const char* d : {"Base/dir", "Base/screen", "Base/games"}) QDir(prog_.path()).mkpath(QString::fromLatin1(d));
+    for (const char* d : {"Base/dir", "Base/screen", "Base/games"})
+      QDir(prog_.path()).mkpath(QString::fromLatin1(d));
     settings_.ServerAddress = nginx_.Url();
     settings_.UpdateMode = 1;
   }
@@ -89,12 +88,14 @@ class UpdateTest : public ::testing::Test {
   QString Local(const QString& rel) const { return prog_.path() + QLatin1Char('/') + rel; }
 
   static QByteArray Catalogue(const std::vector<TGame>& games, const QString& version) {
-    QString text = QStringLiteral("<model name=\"SGH-X100\" disp=\"128\" desc=\"\" vers=\"%1\" pic=\"x100\">\r\n"
-                                  "<folder name=\"Аркады\" desc=\"\" pic=\"arcade\">\r\n")
+    QString text = QStringLiteral(
+                       "<model name=\"SGH-X100\" disp=\"128\" desc=\"\" vers=\"%1\" pic=\"x100\">\r\n"
+                       "<folder name=\"Аркады\" desc=\"\" pic=\"arcade\">\r\n")
                        .arg(version);
     for (const TGame& g : games)
-      text += QStringLiteral("<game name=\"%1\">\r\n<size=\"100\">\r\n<file=\"%2\">\r\n<screen=\"%3\">\r\n"
-                             "<owner=\"x\">\r\n<desc=\"d\">\r\n</game>\r\n")
+      text += QStringLiteral(
+                  "<game name=\"%1\">\r\n<size=\"100\">\r\n<file=\"%2\">\r\n<screen=\"%3\">\r\n"
+                  "<owner=\"x\">\r\n<desc=\"d\">\r\n</game>\r\n")
                   .arg(g.name, g.file, g.screen);
     text += QStringLiteral("</folder>\r\n<end>\r\n");
     return *EncodeWindows1251(text);
@@ -102,7 +103,8 @@ class UpdateTest : public ::testing::Test {
 
   // The server tree: the catalogue archive, news, the folder-picture list
   // with its pictures, and each game's screenshot and two files.
-  void MakeServer(const std::vector<TGame>& games, const QByteArray& dirList = "arcade\r\nx100\r\n<end>\r\n") {
+  void MakeServer(const std::vector<TGame>& games,
+                  const QByteArray& dirList = "arcade\r\nx100\r\n<end>\r\n") {
     Write(Server(QStringLiteral("stage/Javadata.xml")), Catalogue(games, QStringLiteral("2.0")));
     Sh(nginx_.Root(), QStringLiteral("rm -f Javadata.zip; cd stage && zip -q ../Javadata.zip Javadata.xml"));
     Write(Server(QStringLiteral("Base/news.new")), "news of the day\r\n");
@@ -113,8 +115,10 @@ class UpdateTest : public ::testing::Test {
     for (const TGame& g : games) {
       if (g.screen.contains(QLatin1String(".."))) continue;
       Write(Server(QStringLiteral("Base/screen/") + g.screen), "screen of " + g.file.toUtf8());
-      Write(Server(QStringLiteral("Base/games/") + g.file + QStringLiteral(".jad")), "MIDlet-Name: " + g.file.toUtf8());
-      Write(Server(QStringLiteral("Base/games/") + g.file + QStringLiteral(".jar")), "PK jar of " + g.file.toUtf8() + " 0123456789");
+      Write(Server(QStringLiteral("Base/games/") + g.file + QStringLiteral(".jad")),
+            "MIDlet-Name: " + g.file.toUtf8());
+      Write(Server(QStringLiteral("Base/games/") + g.file + QStringLiteral(".jar")),
+            "PK jar of " + g.file.toUtf8() + " 0123456789");
     }
   }
   std::vector<TGame> ThreeGames() const {
@@ -148,15 +152,17 @@ TEST_F(UpdateTest, FirstUpdateFetchesAllInOrderAndASecondOneNothing) {
   settings_.UpdateFolderPictures = true;
   updater_.UpdateCatalogue(settings_);
 
-  EXPECT_EQ(Gets(), (QStringList{"/Javadata.zip", "/Base/news.new", "/Base/dir/dir.lst", "/Base/dir/arcade.gif",
-                                 "/Base/dir/x100.gif", "/Base/screen/tetra.gif", "/Base/screen/snake.gif",
-                                 "/Base/screen/racer.gif", "/Base/games/tetra.jad", "/Base/games/tetra.jar",
-                                 "/Base/games/snake.jad", "/Base/games/snake.jar", "/Base/games/racer.jad",
-                                 "/Base/games/racer.jar"}));
-  EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), ReadAll(Server(QStringLiteral("stage/Javadata.xml"))));
+  EXPECT_EQ(Gets(), (QStringList{"/Javadata.zip", "/Base/news.new", "/Base/dir/dir.lst",
+                                 "/Base/dir/arcade.gif", "/Base/dir/x100.gif", "/Base/screen/tetra.gif",
+                                 "/Base/screen/snake.gif", "/Base/screen/racer.gif", "/Base/games/tetra.jad",
+                                 "/Base/games/tetra.jar", "/Base/games/snake.jad", "/Base/games/snake.jar",
+                                 "/Base/games/racer.jad", "/Base/games/racer.jar"}));
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))),
+            ReadAll(Server(QStringLiteral("stage/Javadata.xml"))));
   EXPECT_EQ(catalogue_.GameCount(), 3);
   EXPECT_EQ(catalogue_.BaseVersion, QStringLiteral("2.0"));
-  for (const char* f : {"Base/news.new", "Base/dir/x100.gif", "Base/screen/racer.gif", "Base/games/snake.jar"})
+  for (const char* f :
+       {"Base/news.new", "Base/dir/x100.gif", "Base/screen/racer.gif", "Base/games/snake.jar"})
     EXPECT_EQ(ReadAll(Local(QString::fromLatin1(f))), ReadAll(Server(QString::fromLatin1(f)))) << f;
   EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Javadata.zip"))));
   EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/dir/dir.lst"))));
@@ -164,10 +170,11 @@ TEST_F(UpdateTest, FirstUpdateFetchesAllInOrderAndASecondOneNothing) {
   const qint64 newsSize = QFileInfo(Server(QStringLiteral("Base/news.new"))).size();
   const qsizetype at = view_.log.indexOf(UpdateText::kCheckSize.arg(news));
   ASSERT_GE(at, 0);
-  EXPECT_EQ(view_.log.mid(at, 3),
-            (QStringList{UpdateText::kCheckSize.arg(news),
-                         UpdateText::kFetching.arg(QStringLiteral("Base/news.new"), QString::number(newsSize)),
-                         UpdateText::kDone.arg(news, QString::number(newsSize))}));
+  EXPECT_EQ(
+      view_.log.mid(at, 3),
+      (QStringList{UpdateText::kCheckSize.arg(news),
+                   UpdateText::kFetching.arg(QStringLiteral("Base/news.new"), QString::number(newsSize)),
+                   UpdateText::kDone.arg(news, QString::number(newsSize))}));
   EXPECT_EQ(view_.infos, QStringList{UpdateText::kUpdated});
   EXPECT_TRUE(view_.questions.isEmpty());
   EXPECT_TRUE(view_.errors.isEmpty());
@@ -209,7 +216,8 @@ TEST_F(UpdateTest, BlanketAnswersCoverTheOtherChangedFiles) {
               QStringList{UpdateText::kSizeChanged.arg(QStringLiteral("Base/screen/tetra.gif"))});
     for (const TGame& g : ThreeGames()) {
       const QString rel = QStringLiteral("Base/screen/") + g.screen;
-      EXPECT_EQ(ReadAll(Local(rel)), blanket == TSizeAnswer::YesToAll ? ReadAll(Server(rel)) : "old") << rel.toStdString();
+      EXPECT_EQ(ReadAll(Local(rel)), blanket == TSizeAnswer::YesToAll ? ReadAll(Server(rel)) : "old")
+          << rel.toStdString();
     }
     EXPECT_FALSE(updater_.YesToAll || updater_.NoToAll);
   }
@@ -225,7 +233,8 @@ TEST_F(UpdateTest, ServerWithoutLengthsReplacesNothingAndAsksNothing) {
   // The news file's size cannot be had: it is kept, and nothing is asked.
   // The archive, fetched without a length, is never taken as complete.
   EXPECT_TRUE(view_.questions.isEmpty());
-  EXPECT_TRUE(view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Javadata.zip"))));
+  EXPECT_TRUE(
+      view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Javadata.zip"))));
   EXPECT_TRUE(view_.log.contains(UpdateText::kSizeUnknown.arg(QStringLiteral("Base/news.new"))));
   EXPECT_EQ(Gets(), QStringList{QStringLiteral("/nolen/Javadata.zip")});
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), oldCatalogue);
@@ -278,7 +287,8 @@ TEST_F(UpdateTest, GameFileNamesWithPathPartsAreSkipped) {
   Write(Server(QStringLiteral("Base/evil.jad")), "evil");
   settings_.UpdateMode = 3;
   updater_.UpdateCatalogue(settings_);
-  for (const QString& line : nginx_.Lines()) EXPECT_FALSE(line.contains(QLatin1String("evil"))) << line.toStdString();
+  for (const QString& line : nginx_.Lines())
+    EXPECT_FALSE(line.contains(QLatin1String("evil"))) << line.toStdString();
   EXPECT_EQ(Gets().filter(QStringLiteral("/Base/games/")).size(), 6);
   EXPECT_TRUE(view_.log.contains(UpdateText::kSkippedName.arg(QStringLiteral("../evil"))));
   EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/evil.jad"))));
@@ -337,11 +347,13 @@ TEST_F(UpdateTest, ProxyCarriesEveryRequestWhenOnAndNoneWhenOff) {
     const QStringList through = proxy.Requests().mid(before);
     if (on) {
       for (const testhttp::TRequest& r : requests)
-        EXPECT_TRUE(through.contains(r.Method + QLatin1Char(' ') + nginx_.Url().chopped(1) + r.Uri)) << r.Uri.toStdString();
+        EXPECT_TRUE(through.contains(r.Method + QLatin1Char(' ') + nginx_.Url().chopped(1) + r.Uri))
+            << r.Uri.toStdString();
     } else {
       EXPECT_TRUE(through.isEmpty());
     }
-    EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/racer.gif"))), ReadAll(Server(QStringLiteral("Base/screen/racer.gif"))));
+    EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/racer.gif"))),
+              ReadAll(Server(QStringLiteral("Base/screen/racer.gif"))));
     for (const QString& line : view_.log) EXPECT_FALSE(line.contains(password));
   }
   EXPECT_FALSE(proxy.LogText().contains(password));
@@ -357,9 +369,10 @@ TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
       {"missing", QStringLiteral("rm -f Javadata.zip"), true},
       {"not an archive", QStringLiteral("head -c 5000 /dev/zero > Javadata.zip"), true},
       {"no catalogue inside", QStringLiteral("rm -f Javadata.zip; zip -q Javadata.zip Base/news.new"), false},
-      {"damaged catalogue", QStringLiteral("rm -f Javadata.zip; seq 1 3000 > stage/Javadata.xml; "
-                                           "(cd stage && zip -q -0 ../Javadata.zip Javadata.xml); "
-                                           "printf 'XXXX' | dd of=Javadata.zip bs=1 seek=200 conv=notrunc 2>/dev/null"),
+      {"damaged catalogue",
+       QStringLiteral("rm -f Javadata.zip; seq 1 3000 > stage/Javadata.xml; "
+                      "(cd stage && zip -q -0 ../Javadata.zip Javadata.xml); "
+                      "printf 'XXXX' | dd of=Javadata.zip bs=1 seek=200 conv=notrunc 2>/dev/null"),
        false},
   };
   for (const Case& c : cases) {
@@ -374,9 +387,9 @@ TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
     EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), before);
     EXPECT_EQ(view_.errors.size(), c.errorBox ? 1 : 0);
     if (c.errorBox && c.name == std::string("missing")) {
-      EXPECT_EQ(view_.errors[0],
-                UpdateText::kUpdateStopped.arg(UpdateText::kStatus.arg(
-                    QStringLiteral("127.0.0.1:%1").arg(nginx_.Port()), QStringLiteral("Javadata.zip"), QStringLiteral("404"))));
+      EXPECT_EQ(view_.errors[0], UpdateText::kUpdateStopped.arg(UpdateText::kStatus.arg(
+                                     QStringLiteral("127.0.0.1:%1").arg(nginx_.Port()),
+                                     QStringLiteral("Javadata.zip"), QStringLiteral("404"))));
     } else if (c.errorBox) {
       EXPECT_EQ(view_.errors[0], ZipText::kNotValid.arg(Local(QStringLiteral("Javadata.zip"))));
     }
@@ -433,11 +446,18 @@ TEST_F(UpdateTest, AServerOrProxyThatCannotServeEndsTheCommandWithOneLineNamingH
     bool silent = false;  // the server's answer never comes
   };
   const std::vector<Case> cases = {
-      {"unreachable", QStringLiteral("http://127.0.0.1:%1/").arg(silent.Port()), {},
-       UpdateText::kUnreachable.arg(QStringLiteral("127.0.0.1:%1").arg(silent.Port())), true},
-      {"refused", QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort), {},
+      {"unreachable",
+       QStringLiteral("http://127.0.0.1:%1/").arg(silent.Port()),
+       {},
+       UpdateText::kUnreachable.arg(QStringLiteral("127.0.0.1:%1").arg(silent.Port())),
+       true},
+      {"refused",
+       QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort),
+       {},
        UpdateText::kRefused.arg(QStringLiteral("127.0.0.1:%1").arg(refusedPort))},
-      {"error status", nginx_.Url(QStringLiteral("nothing-here/")), {},
+      {"error status",
+       nginx_.Url(QStringLiteral("nothing-here/")),
+       {},
        UpdateText::kStatus.arg(web, QStringLiteral("Javadata.zip"), QStringLiteral("404"))},
       {"proxy login", nginx_.Url(), QStringLiteral("wrong"), UpdateText::kProxyLogin.arg(viaProxy)},
   };
@@ -493,11 +513,12 @@ TEST_F(UpdateTest, AFileMissingOnTheServerIsLoggedAndTheUpdateEndsAsAFailure) {
   updater_.UpdateCatalogue(settings_);
   // Asked for its size (present here) or fetched (absent): both answered 404.
   for (const char* missing : {"Base/screen/tetra.gif", "Base/screen/snake.gif"})
-    EXPECT_TRUE(view_.log.contains(UpdateText::kFailedStatus.arg(settings_.ServerAddress + QString::fromLatin1(missing))
-                                       .arg(404)))
+    EXPECT_TRUE(view_.log.contains(
+        UpdateText::kFailedStatus.arg(settings_.ServerAddress + QString::fromLatin1(missing)).arg(404)))
         << missing;
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/tetra.gif"))), "old");
-  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/racer.gif"))), ReadAll(Server(QStringLiteral("Base/screen/racer.gif"))));
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/racer.gif"))),
+            ReadAll(Server(QStringLiteral("Base/screen/racer.gif"))));
   EXPECT_EQ(catalogue_.GameCount(), 3);
   EXPECT_TRUE(view_.infos.isEmpty());
   EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(2)});
@@ -509,7 +530,8 @@ TEST_F(UpdateTest, TheSampleServerAddressIsNamedWhenItCannotServe) {
   OldCatalogue();
   updater_.UpdateCatalogue(settings_);
   ASSERT_EQ(view_.errors.size(), 1);
-  EXPECT_TRUE(view_.errors[0].startsWith(UpdateText::kUpdateStopped.left(12))) << view_.errors[0].toStdString();
+  EXPECT_TRUE(view_.errors[0].startsWith(UpdateText::kUpdateStopped.left(12)))
+      << view_.errors[0].toStdString();
   EXPECT_TRUE(view_.errors[0].endsWith(UpdateText::kSampleAddress.arg(kSampleServerAddress)))
       << view_.errors[0].toStdString();
   EXPECT_EQ(view_.log.size(), 2);
@@ -520,9 +542,10 @@ TEST_F(UpdateTest, NamesWithPercentSignsAreFetchedAndLoggedAsTheyAre) {
   Write(Server(QStringLiteral("Base/screen/p%1q.gif")), "GIF89a");
   updater_.DownloadScreenshot(settings_, QStringLiteral("p%1q.gif"));
   const QString address = settings_.ServerAddress + QStringLiteral("Base/screen/p%1q.gif");
-  EXPECT_EQ(view_.log, (QStringList{QStringLiteral(" Проверяю размер файла ") + address + QLatin1Char('.'),
-                                    QStringLiteral(" Получение файла Base/screen/p%1q.gif (рамер 6 байт)."),
-                                    QStringLiteral(" Файл ") + address + QStringLiteral(" успешно скачан! (6байт.)")}));
+  EXPECT_EQ(view_.log,
+            (QStringList{QStringLiteral(" Проверяю размер файла ") + address + QLatin1Char('.'),
+                         QStringLiteral(" Получение файла Base/screen/p%1q.gif (рамер 6 байт)."),
+                         QStringLiteral(" Файл ") + address + QStringLiteral(" успешно скачан! (6байт.)")}));
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/p%1q.gif"))), "GIF89a");
 }
 
@@ -540,7 +563,8 @@ TEST_F(UpdateTest, ADownloadCutByAFullDiskFailsAndLeavesNoFile) {
     }
     EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/screen/big.gif"))));
     EXPECT_EQ(view_.errors.size(), 1) << view_.log.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
   }
 }
 
@@ -563,8 +587,11 @@ TEST_F(UpdateTest, ARedirectIsFollowedAndOnlyTheFinalAnswerIsKept) {
     for (const testhttp::TRequest& r : nginx_.Requests())
       statuses << r.Method + QLatin1Char(' ') + r.Uri + QLatin1Char(' ') + QString::number(r.Status);
     QStringList expected;
-    if (*local) expected << "HEAD /moved/Base/screen/tetra.gif 301" << "HEAD /Base/screen/tetra.gif 200";
-    expected << "GET /moved/Base/screen/tetra.gif 301" << "GET /Base/screen/tetra.gif 200";
+    if (*local)
+      expected << "HEAD /moved/Base/screen/tetra.gif 301"
+               << "HEAD /Base/screen/tetra.gif 200";
+    expected << "GET /moved/Base/screen/tetra.gif 301"
+             << "GET /Base/screen/tetra.gif 200";
     EXPECT_EQ(statuses, expected);
   }
   EXPECT_EQ(view_.infos.size(), 2);
@@ -579,8 +606,10 @@ TEST_F(UpdateTest, TransferBrokenOffLeavesTheLocalFileAsItWas) {
     if (done > 0) nginx_.Kill();
   };
   updater_.DownloadScreenshot(settings_, QStringLiteral("big.gif"));
-  EXPECT_EQ(view_.questions, QStringList{UpdateText::kSizeChanged.arg(QStringLiteral("Base/screen/big.gif"))});
-  EXPECT_TRUE(view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Base/screen/big.gif"))));
+  EXPECT_EQ(view_.questions,
+            QStringList{UpdateText::kSizeChanged.arg(QStringLiteral("Base/screen/big.gif"))});
+  EXPECT_TRUE(view_.log.contains(
+      UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Base/screen/big.gif"))));
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/big.gif"))), "old picture");
   EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("big.gif")});

@@ -153,15 +153,17 @@ TEST_F(ZipTest, CentralDirectoryUpTo1024000BytesIsRead) {
 TEST_F(ZipTest, BrokenArchivesRaiseTheirTexts) {
   // Not an archive at all; and an end record whose directory does not
   // start with a directory header.
-  Sh(dir_, QStringLiteral("head -c 3000 /dev/urandom | tr -d 'P' > junk.zip\n"
-                          "printf 'XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX' > bad.zip\n"
-                          "printf 'PK\\005\\006\\0\\0\\0\\0\\001\\0\\001\\0\\056\\0\\0\\0\\0\\0\\0\\0\\0\\0' >> bad.zip"));
+  Sh(dir_,
+     QStringLiteral(
+         "head -c 3000 /dev/urandom | tr -d 'P' > junk.zip\n"
+         "printf 'XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX' > bad.zip\n"
+         "printf 'PK\\005\\006\\0\\0\\0\\0\\001\\0\\001\\0\\056\\0\\0\\0\\0\\0\\0\\0\\0\\0' >> bad.zip"));
   struct Case {
     const char* file;
     QString text;
   };
-  for (const Case& c : {Case{"junk.zip", ZipText::kNotValid.arg(P("junk.zip"))},
-                        Case{"bad.zip", ZipText::kCentralHeader}}) {
+  for (const Case& c :
+       {Case{"junk.zip", ZipText::kNotValid.arg(P("junk.zip"))}, Case{"bad.zip", ZipText::kCentralHeader}}) {
     SCOPED_TRACE(c.file);
     TZip zip;
     EXPECT_EQ(OpenError(zip, P(QString::fromLatin1(c.file))), c.text);
@@ -170,15 +172,14 @@ TEST_F(ZipTest, BrokenArchivesRaiseTheirTexts) {
 }
 
 TEST_F(ZipTest, StoredDeflatedCommentedAndSelfExtractingArchivesUnpack) {
-  Sh(P("src"), QStringLiteral(
-                   "printf 'stored text\\n' > a.txt\n"
-                   "mkdir -p sub; seq 1 20000 > sub/b.txt\n"
-                   "zip -q -0 ../plain.zip a.txt\n"
-                   "zip -q ../plain.zip sub/b.txt\n"
-                   "printf 'catalogue archive\\n' | zip -q -z ../plain.zip\n"
-                   "head -c 7000 /dev/urandom > ../stub.bin\n"
-                   "cat ../stub.bin ../plain.zip > ../sfx.zip\n"
-                   "zip -q -A ../sfx.zip"));
+  Sh(P("src"), QStringLiteral("printf 'stored text\\n' > a.txt\n"
+                              "mkdir -p sub; seq 1 20000 > sub/b.txt\n"
+                              "zip -q -0 ../plain.zip a.txt\n"
+                              "zip -q ../plain.zip sub/b.txt\n"
+                              "printf 'catalogue archive\\n' | zip -q -z ../plain.zip\n"
+                              "head -c 7000 /dev/urandom > ../stub.bin\n"
+                              "cat ../stub.bin ../plain.zip > ../sfx.zip\n"
+                              "zip -q -A ../sfx.zip"));
   for (const char* archive : {"plain.zip", "sfx.zip"}) {
     SCOPED_TRACE(archive);
     const QString out = P(QStringLiteral("out/") + QString::fromLatin1(archive));
@@ -214,15 +215,14 @@ TEST_F(ZipTest, StoredDeflatedCommentedAndSelfExtractingArchivesUnpack) {
 }
 
 TEST_F(ZipTest, UpdateFlagReplacesExactlyTheOlderFiles) {
-  Sh(P("src"), QStringLiteral(
-                   "for f in older newer same fresh; do echo \"zipped $f\" > $f.txt; done\n"
-                   "touch -d '2020-06-01 12:00:00' *.txt\n"
-                   "zip -q ../u.zip older.txt newer.txt same.txt fresh.txt\n"
-                   "cd ../out\n"
-                   "for f in older newer same; do echo \"local $f\" > $f.txt; done\n"
-                   "touch -d '2019-01-01 12:00:00' older.txt\n"
-                   "touch -d '2021-01-01 12:00:00' newer.txt\n"
-                   "touch -d '2020-06-01 12:00:00' same.txt"));
+  Sh(P("src"), QStringLiteral("for f in older newer same fresh; do echo \"zipped $f\" > $f.txt; done\n"
+                              "touch -d '2020-06-01 12:00:00' *.txt\n"
+                              "zip -q ../u.zip older.txt newer.txt same.txt fresh.txt\n"
+                              "cd ../out\n"
+                              "for f in older newer same; do echo \"local $f\" > $f.txt; done\n"
+                              "touch -d '2019-01-01 12:00:00' older.txt\n"
+                              "touch -d '2021-01-01 12:00:00' newer.txt\n"
+                              "touch -d '2020-06-01 12:00:00' same.txt"));
   TZip zip;
   Script(zip);
   zip.SetArchiveFileName(P("u.zip"));
@@ -239,17 +239,16 @@ TEST_F(ZipTest, UpdateFlagReplacesExactlyTheOlderFiles) {
 }
 
 TEST_F(ZipTest, EntriesLeavingTheTargetFolderAreSkipped) {
-  Sh(dir_, QStringLiteral(
-               "mkdir -p outside; echo secret > outside/keep.txt\n"
-               "ln -s \"$PWD/outside\" out/escape\n"
-               "cd src; echo ok > good.txt; ln -s ../outside/keep.txt link\n"
-               "zip -q -y ../h.zip good.txt link\n"
-               "python3 -c \"import zipfile\n"
-               "z=zipfile.ZipFile('../h.zip','a')\n"
-               "for n in ['../evil1.txt','/tmp/evil2.txt','C:/evil3.txt','a/../../evil4.txt',"
-               "'..\\\\\\\\evil5.txt','escape/evil6.txt','dir/fine.txt']:\n"
-               "  z.writestr(n, b'evil')\n"
-               "z.close()\""));
+  Sh(dir_, QStringLiteral("mkdir -p outside; echo secret > outside/keep.txt\n"
+                          "ln -s \"$PWD/outside\" out/escape\n"
+                          "cd src; echo ok > good.txt; ln -s ../outside/keep.txt link\n"
+                          "zip -q -y ../h.zip good.txt link\n"
+                          "python3 -c \"import zipfile\n"
+                          "z=zipfile.ZipFile('../h.zip','a')\n"
+                          "for n in ['../evil1.txt','/tmp/evil2.txt','C:/evil3.txt','a/../../evil4.txt',"
+                          "'..\\\\\\\\evil5.txt','escape/evil6.txt','dir/fine.txt']:\n"
+                          "  z.writestr(n, b'evil')\n"
+                          "z.close()\""));
   TZip zip;
   zip.SetArchiveFileName(P("h.zip"));
   ASSERT_EQ(zip.Count(), 9);
@@ -269,15 +268,14 @@ TEST_F(ZipTest, EntriesLeavingTheTargetFolderAreSkipped) {
 
 TEST_F(ZipTest, DamagedMemberAsksTheCrcQuestion) {
   // Flip one byte inside the stored data of bad.txt.
-  Sh(P("src"), QStringLiteral(
-                   "seq 1 500 > bad.txt; echo fine > fine.txt\n"
-                   "zip -q -0 ../crc.zip bad.txt fine.txt\n"
-                   "python3 -c \"import zipfile,struct\n"
-                   "z=zipfile.ZipFile('../crc.zip'); i=z.getinfo('bad.txt'); z.close()\n"
-                   "d=bytearray(open('../crc.zip','rb').read())\n"
-                   "n,e=struct.unpack('<HH',d[i.header_offset+26:i.header_offset+30])\n"
-                   "d[i.header_offset+30+n+e+100]^=0x5a\n"
-                   "open('../crc.zip','wb').write(d)\""));
+  Sh(P("src"), QStringLiteral("seq 1 500 > bad.txt; echo fine > fine.txt\n"
+                              "zip -q -0 ../crc.zip bad.txt fine.txt\n"
+                              "python3 -c \"import zipfile,struct\n"
+                              "z=zipfile.ZipFile('../crc.zip'); i=z.getinfo('bad.txt'); z.close()\n"
+                              "d=bytearray(open('../crc.zip','rb').read())\n"
+                              "n,e=struct.unpack('<HH',d[i.header_offset+26:i.header_offset+30])\n"
+                              "d[i.header_offset+30+n+e+100]^=0x5a\n"
+                              "open('../crc.zip','wb').write(d)\""));
   const QByteArray original = ReadAll(P("src/bad.txt"));
   for (const TZipAnswer a : {TZipAnswer::No, TZipAnswer::Yes}) {
     SCOPED_TRACE(a == TZipAnswer::Yes ? "yes" : "no");
@@ -322,10 +320,10 @@ TEST_F(ZipTest, EncryptedMemberAsksForThePassword) {
 
 TEST_F(ZipTest, MultiDiskArchiveIsRefused) {
   // A normal archive whose end record claims to be disk 1 of a set.
-  Sh(P("src"), QStringLiteral(
-                   "echo one > one.txt; zip -q ../m.zip one.txt\n"
-                   "python3 -c \"d=bytearray(open('../m.zip','rb').read()); i=d.rfind(b'PK\\\\x05\\\\x06')\n"
-                   "d[i+4]=1; d[i+6]=1\nopen('../m.zip','wb').write(d)\""));
+  Sh(P("src"),
+     QStringLiteral("echo one > one.txt; zip -q ../m.zip one.txt\n"
+                    "python3 -c \"d=bytearray(open('../m.zip','rb').read()); i=d.rfind(b'PK\\\\x05\\\\x06')\n"
+                    "d[i+4]=1; d[i+6]=1\nopen('../m.zip','wb').write(d)\""));
   TZip zip;
   Script(zip);
   zip.SetArchiveFileName(P("m.zip"));

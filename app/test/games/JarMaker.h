@@ -17,7 +17,8 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
 }
 
 // An archive with the given members (name, bytes), deflated.
-inline bool MakeJar(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& members) {
+inline bool MakeJar(const std::filesystem::path& path,
+                    const std::vector<std::pair<std::string, std::string>>& members) {
   std::filesystem::create_directories(path.parent_path());
   std::filesystem::remove(path);
   int error = 0;

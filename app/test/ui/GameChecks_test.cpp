@@ -47,8 +47,9 @@ TEST_P(InstallCheckTest, AGameThatWouldFailIsAskedAboutBeforeAnythingIsSent) {
   if (c.problem.isEmpty()) {
     EXPECT_TRUE(questions.empty());
   } else {
-    EXPECT_EQ(questions, std::vector<QString>{QStringLiteral("Игра tetra может не заработать на телефоне:\n— ") +
-                                              c.problem + QStringLiteral(".\n\nВсё равно закачать?")});
+    EXPECT_EQ(questions,
+              std::vector<QString>{QStringLiteral("Игра tetra может не заработать на телефоне:\n— ") +
+                                   c.problem + QStringLiteral(".\n\nВсё равно закачать?")});
     EXPECT_TRUE(LogTexts().contains(QStringLiteral(" Игра tetra не прошла проверку: ") + c.problem +
                                     QStringLiteral(".")));
   }
@@ -65,21 +66,30 @@ INSTANTIATE_TEST_SUITE_P(
     Games, InstallCheckTest,
     ::testing::Values(
         TCheckCase{"good_game", "SGH-X100", [](std::string j) { return j; }, TMsgAnswer::No, {}, true},
-        TCheckCase{"size_stop", "SGH-X100",
-                   [](const std::string& j) { return Replace(j, "MIDlet-Jar-Size: 582", "MIDlet-Jar-Size: 9999"); },
-                   TMsgAnswer::No, QStringLiteral("размер .jar — 582 байт, а в .jad указано 9999"), false},
-        TCheckCase{"size_go_on", "SGH-X100",
-                   [](const std::string& j) { return Replace(j, "MIDlet-Jar-Size: 582", "MIDlet-Jar-Size: 9999"); },
-                   TMsgAnswer::Yes, QStringLiteral("размер .jar — 582 байт, а в .jad указано 9999"), true},
+        TCheckCase{
+            "size_stop", "SGH-X100",
+            [](const std::string& j) { return Replace(j, "MIDlet-Jar-Size: 582", "MIDlet-Jar-Size: 9999"); },
+            TMsgAnswer::No, QStringLiteral("размер .jar — 582 байт, а в .jad указано 9999"), false},
+        TCheckCase{
+            "size_go_on", "SGH-X100",
+            [](const std::string& j) { return Replace(j, "MIDlet-Jar-Size: 582", "MIDlet-Jar-Size: 9999"); },
+            TMsgAnswer::Yes, QStringLiteral("размер .jar — 582 байт, а в .jad указано 9999"), true},
         TCheckCase{"box_closed_stops", "SGH-X100",
-                   [](const std::string& j) { return Replace(j, "MIDlet-Vendor: Sample Games", "MIDlet-Vendor: Other"); },
+                   [](const std::string& j) {
+                     return Replace(j, "MIDlet-Vendor: Sample Games", "MIDlet-Vendor: Other");
+                   },
                    TMsgAnswer::Closed,
-                   QStringLiteral("MIDlet-Vendor в .jad («Other») и в .jar («Sample Games») не совпадают"), false},
+                   QStringLiteral("MIDlet-Vendor в .jad («Other») и в .jar («Sample Games») не совпадают"),
+                   false},
         TCheckCase{"midp2_on_midp1_phone", "SGH-X100",
                    [](const std::string& j) { return Replace(j, "MIDP-1.0", "MIDP-2.0"); }, TMsgAnswer::No,
                    QStringLiteral("игре нужен MIDP-2.0, а SGH-X100 поддерживает MIDP-1.0"), false},
-        TCheckCase{"midp2_on_midp2_phone", "SGH-E800",
-                   [](const std::string& j) { return Replace(j, "MIDP-1.0", "MIDP-2.0"); }, TMsgAnswer::No, {}, true}),
+        TCheckCase{"midp2_on_midp2_phone",
+                   "SGH-E800",
+                   [](const std::string& j) { return Replace(j, "MIDP-1.0", "MIDP-2.0"); },
+                   TMsgAnswer::No,
+                   {},
+                   true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(WindowTest, TheDetailsShowVendorVersionAndProfileOfTheShownGame) {

@@ -3,39 +3,49 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "UiFixture.h"
 #include "binding/PluginBinding.h"
 #include "ui/AboutUnit.h"
 #include "ui/CommUnit.h"
 #include "ui/History.h"
-#include "UiFixture.h"
 
 namespace ui_test {
 namespace {
 
 const QStringList kCatalogue = {
     QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"),
-    QStringLiteral("<model name=\"SGH-X100\" disp=\"160\" desc=\"Модель X100\" vers=\"2005.07\" pic=\"x100\">"),
+    QStringLiteral(
+        "<model name=\"SGH-X100\" disp=\"160\" desc=\"Модель X100\" vers=\"2005.07\" pic=\"x100\">"),
     QStringLiteral("<folder name=\"Аркады\" desc=\"Быстрые игры\" pic=\"nopic\">"),
-    QStringLiteral("<game name=\"Тетра\">"), QStringLiteral("<size=\"582\">"),
-    QStringLiteral("<file=\"tetra\">"), QStringLiteral("<screen=\"tetra.gif\">"),
-    QStringLiteral("<owner=\"Игорь\">"), QStringLiteral("<desc=\"Падающие фигуры\">"),
+    QStringLiteral("<game name=\"Тетра\">"),
+    QStringLiteral("<size=\"582\">"),
+    QStringLiteral("<file=\"tetra\">"),
+    QStringLiteral("<screen=\"tetra.gif\">"),
+    QStringLiteral("<owner=\"Игорь\">"),
+    QStringLiteral("<desc=\"Падающие фигуры\">"),
     QStringLiteral("</game>"),
-    QStringLiteral("<game name=\"Гонки\">"), QStringLiteral("<size=\"31250\">"),
-    QStringLiteral("<file=\"racer\">"), QStringLiteral("<screen=\"racer.gif\">"),
-    QStringLiteral("<owner=\"Сергей\">"), QStringLiteral("<desc=\"Ночной город\">"),
+    QStringLiteral("<game name=\"Гонки\">"),
+    QStringLiteral("<size=\"31250\">"),
+    QStringLiteral("<file=\"racer\">"),
+    QStringLiteral("<screen=\"racer.gif\">"),
+    QStringLiteral("<owner=\"Сергей\">"),
+    QStringLiteral("<desc=\"Ночной город\">"),
     QStringLiteral("</game>"),
     // Names with path parts: the files they would reach exist, outside Base/games/.
-    QStringLiteral("<game name=\"Взлом\">"), QStringLiteral("<size=\"1\">"),
-    QStringLiteral("<file=\"../evil\">"), QStringLiteral("<screen=\"../dir/x100.gif\">"),
-    QStringLiteral("<owner=\"Никто\">"), QStringLiteral("<desc=\"Имя с путём\">"),
+    QStringLiteral("<game name=\"Взлом\">"),
+    QStringLiteral("<size=\"1\">"),
+    QStringLiteral("<file=\"../evil\">"),
+    QStringLiteral("<screen=\"../dir/x100.gif\">"),
+    QStringLiteral("<owner=\"Никто\">"),
+    QStringLiteral("<desc=\"Имя с путём\">"),
     QStringLiteral("</game>"),
     QStringLiteral("</folder>"),
     QStringLiteral("<folder name=\"Пусто\" desc=\"Без игр\" pic=\"x100\">"),
@@ -115,7 +125,8 @@ TEST_F(MainWindowTest, SelectionShowsTheNodesDetailsPictureAndButtons) {
   const Case cases[] = {
       {"SGH-X100", "SGH-X100", "0 байт", "", "Модель X100", "", "Base/dir/x100.gif", false, false, false},
       // Picture "nopic.gif" does not exist.
-      {"SGH-X100/Аркады", "Аркады", "0 байт", "", "Быстрые игры", "", "Base/dir/template.gif", false, false, false},
+      {"SGH-X100/Аркады", "Аркады", "0 байт", "", "Быстрые игры", "", "Base/dir/template.gif", false, false,
+       false},
       // Both files present, but no phone: no install button.
       {"SGH-X100/Аркады/Тетра", "Тетра", "582 байт", "Игорь", "Падающие фигуры", link + "tetra.jad",
        "Base/screen/tetra.gif", false, false, false},
@@ -182,10 +193,13 @@ TEST_F(MainWindowTest, GuardedCommandsAreRefusedWhileWorking) {
     bool shown = false;
     // Runs inside the settings window's modal loop when the command opens it,
     // else on the next pass of the events below.
-    QMetaObject::invokeMethod(form.get(), [&] {
-      shown = form->CommPortForm->isVisible();
-      form->CommPortForm->reject();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        form.get(),
+        [&] {
+          shown = form->CommPortForm->isVisible();
+          form->CommPortForm->reject();
+        },
+        Qt::QueuedConnection);
     form->N8Click();
     QCoreApplication::processEvents();
     EXPECT_EQ(shown, !working);
@@ -211,8 +225,9 @@ TEST_F(MainWindowTest, RecompileWithoutAPhoneLogsTwoLines) {
   form->Java2Click();
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].first, TMsgKind::Question);
-  EXPECT_EQ(LogTexts(), QStringList({QStringLiteral(" Телефон должен быть подключен для перекомпиляции Java."),
-                                     QStringLiteral(" Начинается компиляция java.")}));
+  EXPECT_EQ(LogTexts(),
+            QStringList({QStringLiteral(" Телефон должен быть подключен для перекомпиляции Java."),
+                         QStringLiteral(" Начинается компиляция java.")}));
   EXPECT_EQ(form->ComboBox->currentText(), form->ComboBox->itemText(0));
 }
 
@@ -296,8 +311,10 @@ TEST_F(MainWindowTest, AboutShowsTheCatalogueAndThePlugin) {
                         Case{false, false, "Всего в базе игр: 0", "Версия базы: "}}) {
     SCOPED_TRACE(c.catalogue);
     WriteText1251(program / "Tellurin.ini", SettingsLines());
-    if (c.catalogue) WriteText1251(program / "Javadata.xml", kCatalogue);
-    else fs::remove(program / "Javadata.xml");
+    if (c.catalogue)
+      WriteText1251(program / "Javadata.xml", kCatalogue);
+    else
+      fs::remove(program / "Javadata.xml");
     Start(c.plugin ? fs::path() : pluginDir / "absent/zorvik.so");
     {
       TAboutForm about(form.get());

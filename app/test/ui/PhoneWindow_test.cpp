@@ -5,23 +5,24 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QToolButton>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
 #include <tuple>
 
-#include "ui/CommUnit.h"
 #include "UiFixture.h"
+#include "ui/CommUnit.h"
 
 namespace ui_test {
 namespace {
 
 class EndToEndTest : public WindowTest {
  protected:
-  void Prepare(const QString& port = QStringLiteral("COM3"), const QString& autoCompile = QStringLiteral("1")) {
+  void Prepare(const QString& port = QStringLiteral("COM3"),
+               const QString& autoCompile = QStringLiteral("1")) {
     CopySample();
     WriteText1251(program / "Tellurin.ini", SettingsLines(port, autoCompile));
   }
@@ -127,7 +128,8 @@ TEST_F(EndToEndTest, APortNameOutsideCom1ToCom16ConnectsOnPortOne) {
   form->N4Click();
   EXPECT_TRUE(form->PhoneConnected()) << sim->logText();
   // ... and says so.
-  EXPECT_TRUE(LogTexts().contains(QStringLiteral(" Порт \"ttyS0\" не из COM1 … COM16: соединение через COM1.")));
+  EXPECT_TRUE(
+      LogTexts().contains(QStringLiteral(" Порт \"ttyS0\" не из COM1 … COM16: соединение через COM1.")));
 }
 
 TEST_F(EndToEndTest, AFailedConnectChangesOnlyTheStatusAndTheLog) {
@@ -185,12 +187,13 @@ TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
   const QString jarSent = QStringLiteral(" Файл /java/tetra_suite.jar отправлен в телефон.");
   EXPECT_EQ(log.contains(jadSent), point.stage > 0) << log.join('\n').toStdString();
   EXPECT_EQ(log.contains(jarSent), point.stage > 1) << log.join('\n').toStdString();
-  const QString cause = hangUp ? QStringLiteral("связь с телефоном потеряна")
-                               : QStringLiteral("телефон не принял файл");
+  const QString cause =
+      hangUp ? QStringLiteral("связь с телефоном потеряна") : QStringLiteral("телефон не принял файл");
   const QString failure =
       point.stage == 0 ? QStringLiteral("Файл /java/tetra_suite.jad не отправлен в телефон: ") + cause + "."
       : point.stage == 1 ? QStringLiteral("Файл /java/tetra_suite.jar не отправлен в телефон: ") + cause + "."
-      : QStringLiteral("Компиляция java не выполнена: ") + cause + (hangUp ? "" : " suitesList.utf") + ".";
+                         : QStringLiteral("Компиляция java не выполнена: ") + cause +
+                               (hangUp ? "" : " suitesList.utf") + ".";
   EXPECT_EQ(log.value(0), QStringLiteral(" ") + failure) << log.join('\n').toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral(" Компиляция java прошла успешно.")));
   EXPECT_EQ(boxes.Errors(), std::vector<QString>({failure}));
@@ -257,8 +260,8 @@ TEST_F(EndToEndTest, SelectedGamesAreInstalledWithOneRebuild) {
   form->SpeedButton1Click();
   for (const char* file : {"chess_suite.jad", "chess_suite.jar", "tetra_suite.jad", "tetra_suite.jar"}) {
     EXPECT_TRUE(fs::exists(Java() / file)) << file;
-    EXPECT_TRUE(LogTexts().contains(QStringLiteral(" Файл /java/") + file +
-                                    QStringLiteral(" отправлен в телефон.")));
+    EXPECT_TRUE(
+        LogTexts().contains(QStringLiteral(" Файл /java/") + file + QStringLiteral(" отправлен в телефон.")));
   }
   std::vector<std::string> registry = Registry();
   std::sort(registry.begin(), registry.end());
@@ -266,8 +269,10 @@ TEST_F(EndToEndTest, SelectedGamesAreInstalledWithOneRebuild) {
   EXPECT_EQ(LogTexts().count(QStringLiteral(" Начинается компиляция java.")), 1);
   const std::vector<std::string> commands = sim->commandLog();
   EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
-                          [](const std::string& c) { return c.find("suitesList.utf") != std::string::npos &&
-                                                            c.rfind("AT+FSFW", 0) == 0; }),
+                          [](const std::string& c) {
+                            return c.find("suitesList.utf") != std::string::npos &&
+                                   c.rfind("AT+FSFW", 0) == 0;
+                          }),
             1);
   EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Компиляция java прошла успешно."));
 }
@@ -323,7 +328,8 @@ TEST_F(EndToEndTest, CommandsInTheMiddleOfATransfer) {
     QCoreApplication::processEvents();
 
     const QStringList log = LogTexts();
-    EXPECT_EQ(log.contains(QStringLiteral(" Закачка игры tetra отменена.")), c.cancelled) << log.join('\n').toStdString();
+    EXPECT_EQ(log.contains(QStringLiteral(" Закачка игры tetra отменена.")), c.cancelled)
+        << log.join('\n').toStdString();
     EXPECT_EQ(log.contains(QStringLiteral(" Файл /java/tetra_suite.jar отправлен в телефон.")), !c.cancelled);
     // A cancelled game leaves neither of its files and is not registered.
     EXPECT_EQ(fs::exists(Java() / "tetra_suite.jar"), !c.cancelled);

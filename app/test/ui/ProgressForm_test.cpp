@@ -39,8 +39,8 @@ TEST(ProgressFormTest, ShowsEachFileAndItsCancelStopsTheExtraction) {
   QProcess zip;
   zip.setWorkingDirectory(tmp.path());
   zip.start(QStringLiteral("bash"),
-            {QStringLiteral("-euc"),
-             QStringLiteral("for i in 1 2 3 4; do seq 1 $((i * 3000)) > f$i.txt; done; zip -q a.zip f1.txt f2.txt f3.txt f4.txt")});
+            {QStringLiteral("-euc"), QStringLiteral("for i in 1 2 3 4; do seq 1 $((i * 3000)) > f$i.txt; "
+                                                    "done; zip -q a.zip f1.txt f2.txt f3.txt f4.txt")});
   ASSERT_TRUE(zip.waitForFinished(60000));
   ASSERT_EQ(zip.exitCode(), 0);
   qint64 total = 0;
@@ -72,7 +72,8 @@ TEST(ProgressFormTest, ShowsEachFileAndItsCancelStopsTheExtraction) {
 
   EXPECT_EQ(z.Extract(), 2);
   EXPECT_TRUE(z.Cancelled());
-  EXPECT_EQ(labelsAtBegin, (QStringList{QStringLiteral("wait ..."), QStringLiteral("f1.txt"), QStringLiteral("f2.txt")}));
+  EXPECT_EQ(labelsAtBegin,
+            (QStringList{QStringLiteral("wait ..."), QStringLiteral("f1.txt"), QStringLiteral("f2.txt")}));
   EXPECT_TRUE(labelsInProgress.contains(QStringLiteral("f2.txt")));
   EXPECT_EQ(maximum, total);
   EXPECT_TRUE(QFileInfo::exists(tmp.path() + QStringLiteral("/out/f2.txt")));
@@ -81,7 +82,9 @@ TEST(ProgressFormTest, ShowsEachFileAndItsCancelStopsTheExtraction) {
 
   // Without the switch no window appears.
   z.ShowProgressDialog = false;
-  z.OnZEDBeginFileEvent = [&](TZip&, const QString&, qint64, int, qint64) { EXPECT_EQ(ShownForm(), nullptr); };
+  z.OnZEDBeginFileEvent = [&](TZip&, const QString&, qint64, int, qint64) {
+    EXPECT_EQ(ShownForm(), nullptr);
+  };
   z.OnZEDProgressEvent = nullptr;
   z.ExtractFlags = kZipOverwrite;
   EXPECT_EQ(z.Extract(), 4);

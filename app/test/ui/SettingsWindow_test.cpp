@@ -9,10 +9,10 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "UiFixture.h"
 #include "core/AppSettings.h"
 #include "platform/SerialPort.h"
 #include "ui/CommUnit.h"
-#include "UiFixture.h"
 
 namespace ui_test {
 namespace {
@@ -163,13 +163,12 @@ TEST_F(SettingsTest, PortAndSpeedMustBeOnesThePlugInUses) {
     const char* refused;  // the value the message names; nullptr: saved
     const char* saved;
   };
-  for (const Case& c : {Case{"abc", "115200", "abc", nullptr}, Case{"COM17", "115200", "COM17", nullptr},
-                        Case{"COM0", "115200", "COM0", nullptr},
-                        Case{"/dev/ttyUSB0", "115200", "/dev/ttyUSB0", nullptr},
-                        Case{"COM5", "abc", "abc", nullptr}, Case{"COM5", "9600", "9600", nullptr},
-                        Case{"COM5", "115201", "115201", nullptr},
-                        Case{"com5", "921600", nullptr, "COM5"},
-                        Case{"COM16 — /dev/ttyACM3", "460800", nullptr, "COM16"}}) {
+  for (const Case& c :
+       {Case{"abc", "115200", "abc", nullptr}, Case{"COM17", "115200", "COM17", nullptr},
+        Case{"COM0", "115200", "COM0", nullptr}, Case{"/dev/ttyUSB0", "115200", "/dev/ttyUSB0", nullptr},
+        Case{"COM5", "abc", "abc", nullptr}, Case{"COM5", "9600", "9600", nullptr},
+        Case{"COM5", "115201", "115201", nullptr}, Case{"com5", "921600", nullptr, "COM5"},
+        Case{"COM16 — /dev/ttyACM3", "460800", nullptr, "COM16"}}) {
     SCOPED_TRACE(std::string(c.port) + " " + c.speed);
     boxes.shown.clear();
     w.ComboBox1->setEditText(QString::fromUtf8(c.port));

@@ -62,14 +62,16 @@ class TreeSearchTest : public WindowTest {
   // Paths of the nodes a user can see: not hidden, every folder above open.
   QStringList Seen() const {
     QStringList out;
-    std::function<void(QTreeWidgetItem*, const QString&)> walk = [&](QTreeWidgetItem* item, const QString& path) {
+    std::function<void(QTreeWidgetItem*, const QString&)> walk = [&](QTreeWidgetItem* item,
+                                                                     const QString& path) {
       if (item->isHidden()) return;
       const QString p = path.isEmpty() ? item->text(0) : path + QLatin1Char('/') + item->text(0);
       out << p;
       if (!item->isExpanded()) return;
       for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), p);
     };
-    for (int i = 0; i < form->TreeView1->topLevelItemCount(); ++i) walk(form->TreeView1->topLevelItem(i), QString());
+    for (int i = 0; i < form->TreeView1->topLevelItemCount(); ++i)
+      walk(form->TreeView1->topLevelItem(i), QString());
     return out;
   }
 };
@@ -89,10 +91,12 @@ TEST_F(TreeSearchTest, TypingShowsMatchesInClosedFoldersAndEmptyingRestoresTheTr
     std::vector<const char*> seen;
   };
   const std::vector<Step> steps = {
-      {"р", {"SGH-X100", "SGH-X100/Аркады", "SGH-X100/Аркады/Тетра", "SGH-X100/Аркады/Старые",
-             "SGH-X100/Аркады/Старые/Pong", "SGH-X100/Гонки", "SGH-X100/Гонки/Ночь"}},
-      {"а", {"SGH-X100", "SGH-X100/Аркады", "SGH-X100/Аркады/Тетра", "SGH-X100/Аркады/Старые",
-             "SGH-X100/Аркады/Старые/Pong", "SGH-X100/Гонки", "SGH-X100/Гонки/Ночь"}},
+      {"р",
+       {"SGH-X100", "SGH-X100/Аркады", "SGH-X100/Аркады/Тетра", "SGH-X100/Аркады/Старые",
+        "SGH-X100/Аркады/Старые/Pong", "SGH-X100/Гонки", "SGH-X100/Гонки/Ночь"}},
+      {"а",
+       {"SGH-X100", "SGH-X100/Аркады", "SGH-X100/Аркады/Тетра", "SGH-X100/Аркады/Старые",
+        "SGH-X100/Аркады/Старые/Pong", "SGH-X100/Гонки", "SGH-X100/Гонки/Ночь"}},
       {"к", {"SGH-X100", "SGH-X100/Аркады", "SGH-X100/Аркады/Старые", "SGH-X100/Аркады/Старые/Pong"}},
       {"x", {}},
   };
@@ -115,10 +119,11 @@ TEST_F(TreeSearchTest, TypingShowsMatchesInClosedFoldersAndEmptyingRestoresTheTr
   // that is selected now.
   QTest::keyClick(form->SearchEdit, Qt::Key_Escape);
   EXPECT_TRUE(form->SearchEdit->text().isEmpty());
-  EXPECT_EQ(Seen(), (QStringList{QStringLiteral("SGH-X100"), QStringLiteral("SGH-X100/Аркады"),
-                                 QStringLiteral("SGH-X100/Аркады/Тетра"), QStringLiteral("SGH-X100/Аркады/Старые"),
-                                 QStringLiteral("SGH-X100/Аркады/Старые/Pong"), QStringLiteral("SGH-X100/Гонки"),
-                                 kNewsNodeText}));
+  EXPECT_EQ(Seen(),
+            (QStringList{QStringLiteral("SGH-X100"), QStringLiteral("SGH-X100/Аркады"),
+                         QStringLiteral("SGH-X100/Аркады/Тетра"), QStringLiteral("SGH-X100/Аркады/Старые"),
+                         QStringLiteral("SGH-X100/Аркады/Старые/Pong"), QStringLiteral("SGH-X100/Гонки"),
+                         kNewsNodeText}));
 }
 
 TEST_F(TreeSearchTest, ASearchRunningWhileTheCatalogueReloadsAppliesToTheNewTree) {
@@ -139,7 +144,8 @@ TEST_F(TreeSearchTest, ASearchRunningWhileTheCatalogueReloadsAppliesToTheNewTree
 TEST_F(TreeSearchTest, FoldersBeyondTheOpeningBudgetShowClosedAndOnlyTheirMatchesWhenOpened) {
   // Two folders of more games than the search opens by itself together.
   const int perFolder = TTreeSearch::kOpenBudget * 3 / 4;
-  QStringList lines{QStringLiteral("<model name=\"SGH-X100\" disp=\"128\" desc=\"\" vers=\"1\" pic=\"x100\">")};
+  QStringList lines{
+      QStringLiteral("<model name=\"SGH-X100\" disp=\"128\" desc=\"\" vers=\"1\" pic=\"x100\">")};
   for (const char* folder : {"Первая", "Вторая"}) {
     lines << QStringLiteral("<folder name=\"%1\" desc=\"\" pic=\"a\">").arg(QString::fromUtf8(folder));
     for (int i = 0; i < perFolder; ++i)

@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include <deque>
-#include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,8 +63,7 @@ class QtEnvironment : public ::testing::Environment {
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
 };
-inline ::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+inline ::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 inline std::string ReadBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -86,10 +85,21 @@ inline void WriteText1251(const fs::path& file, const QStringList& lines) {
 // The settings file with the given update server, port and auto-compile mark.
 inline QStringList SettingsLines(const QString& port = QStringLiteral("COM3"),
                                  const QString& autoCompile = QStringLiteral("1")) {
-  return {QStringLiteral("[Update Server]"), QStringLiteral("http://server.test/cat/"),
-          QStringLiteral("2"), QStringLiteral("1"), QString(),
-          QStringLiteral("[Proxy Settings]"), QStringLiteral("0"), QString(), QString(), QString(),
-          QString(), QString(), QStringLiteral("[Connection]"), port, QStringLiteral("115200"),
+  return {QStringLiteral("[Update Server]"),
+          QStringLiteral("http://server.test/cat/"),
+          QStringLiteral("2"),
+          QStringLiteral("1"),
+          QString(),
+          QStringLiteral("[Proxy Settings]"),
+          QStringLiteral("0"),
+          QString(),
+          QString(),
+          QString(),
+          QString(),
+          QString(),
+          QStringLiteral("[Connection]"),
+          port,
+          QStringLiteral("115200"),
           autoCompile};
 }
 
@@ -106,8 +116,7 @@ class ScriptedBoxes {
         answers.pop_front();
         return a;
       }
-      return kind == TMsgKind::Information || kind == TMsgKind::Error ? TMsgAnswer::Ok
-                                                                       : TMsgAnswer::Yes;
+      return kind == TMsgKind::Information || kind == TMsgKind::Error ? TMsgAnswer::Ok : TMsgAnswer::Yes;
     });
   }
   ~ScriptedBoxes() { SetMessageHandler({}); }

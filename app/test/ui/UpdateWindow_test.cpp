@@ -6,8 +6,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/test/core/HttpFixture.h"
 #include "UiFixture.h"
+#include "app/test/core/HttpFixture.h"
 
 namespace ui_test {
 namespace {
@@ -34,14 +34,16 @@ TEST_F(UpdateWindowTest, UpdateThenDownloadTheNewGameAndItsScreenshot) {
   // The server's catalogue: one model, one new game whose files and
   // screenshot are on the server only.
   WriteText1251(www / "Javadata.xml",
-                {QStringLiteral("<model name=\"SGH-E700\" disp=\"128\" desc=\"Новая база\" vers=\"2006.01\" pic=\"x\">"),
+                {QStringLiteral(
+                     "<model name=\"SGH-E700\" disp=\"128\" desc=\"Новая база\" vers=\"2006.01\" pic=\"x\">"),
                  QStringLiteral("<game name=\"Новая игра\">"), QStringLiteral("<size=\"584\">"),
                  QStringLiteral("<file=\"fresh\">"), QStringLiteral("<screen=\"fresh.gif\">"),
                  QStringLiteral("<owner=\"Сервер\">"), QStringLiteral("<desc=\"С сервера\">"),
                  QStringLiteral("<end>")});
   QProcess zip;
   zip.setWorkingDirectory(Q(www));
-  zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("Javadata.zip"), QStringLiteral("Javadata.xml")});
+  zip.start(QStringLiteral("zip"),
+            {QStringLiteral("-q"), QStringLiteral("Javadata.zip"), QStringLiteral("Javadata.xml")});
   ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
   fs::remove(www / "Javadata.xml");
   WriteText1251(www / "Base/news.new", {QStringLiteral("Свежие новости")});
@@ -67,13 +69,12 @@ TEST_F(UpdateWindowTest, UpdateThenDownloadTheNewGameAndItsScreenshot) {
   EXPECT_EQ(boxes.shown[1].second, QStringLiteral("База данных успешно обновлена!"));
   // The log, newest line first: the archive is fetched at once (no local
   // copy), the news after its size was asked.
-  EXPECT_EQ(LogTexts(),
-            QStringList({" Файл " + url + "Base/news.new успешно скачан! (" + newsSize + "байт.)",
-                         " Получение файла Base/news.new (рамер " + newsSize + " байт).",
-                         " Проверяю размер файла " + url + "Base/news.new.",
-                         " Файл " + url + "Javadata.zip успешно скачан! (" + zipSize + "байт.)",
-                         " Получение файла Javadata.zip (рамер " + zipSize + " байт).",
-                         " Проверяю размер файла " + url + "Javadata.zip."}));
+  EXPECT_EQ(LogTexts(), QStringList({" Файл " + url + "Base/news.new успешно скачан! (" + newsSize + "байт.)",
+                                     " Получение файла Base/news.new (рамер " + newsSize + " байт).",
+                                     " Проверяю размер файла " + url + "Base/news.new.",
+                                     " Файл " + url + "Javadata.zip успешно скачан! (" + zipSize + "байт.)",
+                                     " Получение файла Javadata.zip (рамер " + zipSize + " байт).",
+                                     " Проверяю размер файла " + url + "Javadata.zip."}));
   ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
   EXPECT_EQ(form->TreeView1->topLevelItem(0)->text(0), QStringLiteral("SGH-E700"));
   EXPECT_EQ(form->GameCount, 1);

@@ -24,11 +24,8 @@ TEST(FindDataLayout, IsTheWindowsRecord) {
 TEST_F(ExportsTest, RootShowsDeclaredFoldersQuotedNamesAndNoCompileEntry) {
   ASSERT_TRUE(ConnectCom3());
   const std::vector<Entry> want = {
-      {"..", kDir, 0},
-      {"Memo", 0, 0},  // declared for PIMS&FM mode only: not a folder here
-      {"games", kDir, 0},
-      {"java", kDir, 0},
-      {"one, two.txt", 0, 2},  // quoted name with a comma
+      {"..", kDir, 0},         {"Memo", 0, 0},  // declared for PIMS&FM mode only: not a folder here
+      {"games", kDir, 0},      {"java", kDir, 0}, {"one, two.txt", 0, 2},  // quoted name with a comma
       {"readme.txt", 0, 1234},
   };
   EXPECT_EQ(List("\\"), want);
@@ -70,8 +67,8 @@ TEST_F(ExportsTest, PimsModeTakesFoldersFromTheirOwnCommand) {
   EXPECT_EQ(CountCommands("AT+FSIF"), 1u);
   const std::vector<Entry> root = {{"..", kDir, 0}, {"a", kDir, 0}, {"top.txt", 0, 5}};
   EXPECT_EQ(List("/"), root);
-  const std::vector<Entry> a = {{"..", kDir, 0},           {"Memo", kDir, 0},         {"games", kDir, 0},
-                                {"java", kDir, 0},         {"one, two.txt", 0, 2},    {"readme.txt", 0, 1234}};
+  const std::vector<Entry> a = {{"..", kDir, 0},   {"Memo", kDir, 0},      {"games", kDir, 0},
+                                {"java", kDir, 0}, {"one, two.txt", 0, 2}, {"readme.txt", 0, 1234}};
   EXPECT_EQ(List("/a/"), a);
   EXPECT_EQ(CountCommands("AT+FSDI=\"/a\""), 1u);
 }

@@ -93,5 +93,4 @@ class ExportsTest : public ::testing::Test {
   std::unique_ptr<ZorvikHost> host;
 };
 
-
 }  // namespace zorvik_test

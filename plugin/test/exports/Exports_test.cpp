@@ -165,7 +165,8 @@ class CHostTest : public ExportsTest {
     } runtimes[] = {{"[libasan.so", "address"}, {"[libubsan.so", "undefined"}, {"[libtsan.so", "thread"}};
     std::string sanitize;
     for (const auto& r : runtimes)
-      if (needed.find(r.lib) != std::string::npos) sanitize += (sanitize.empty() ? "" : ",") + std::string(r.flag);
+      if (needed.find(r.lib) != std::string::npos)
+        sanitize += (sanitize.empty() ? "" : ",") + std::string(r.flag);
     const std::string build = "cc -std=c11 -Wall -Wextra -Werror " +
                               (sanitize.empty() ? std::string() : "-fsanitize=" + sanitize + " ") + "-I" +
                               std::string(TEST_SOURCE_DIR) + "/plugin " + (tmp / "host.c").string() + " -o " +
@@ -293,7 +294,8 @@ TEST_F(ExportsTest, SendCommandReplyAndItsBufferLimit) {
   host->FsSendCommand("AT+CGMM", reply.data());
   EXPECT_STREQ(reply.data(), "SGH-X100\r\nOK\r\n");
   // A reply far longer than the 65535 bytes the host provides.
-  for (int i = 0; i < 1600; ++i) WriteFile(phone / "big" / ("file-with-a-long-name-" + std::to_string(i)), "");
+  for (int i = 0; i < 1600; ++i)
+    WriteFile(phone / "big" / ("file-with-a-long-name-" + std::to_string(i)), "");
   constexpr size_t kBuffer = 65535;
   std::vector<char> big(kBuffer + 4096, '#');
   host->FsSendCommand("AT+FSDL=\"/big\"", big.data());

@@ -1,9 +1,9 @@
 // Phone faults against the real zorvik.so: the simulated phone hangs up, falls
 // silent, answers ERROR or sends line noise at each tenth of an upload, a
 // download, a listing and the registry rebuild's transfers (and at a few
-// points of a download converted to BMP), in both port modes. Every case checks the export's answer, the phone's and the PC's files
-// afterwards, that the next connect and the same operation succeed, and that
-// no thread or descriptor is left behind.
+// points of a download converted to BMP), in both port modes. Every case checks the export's answer, the
+// phone's and the PC's files afterwards, that the next connect and the same operation succeed, and that no
+// thread or descriptor is left behind.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/test/exports/ZorvikHost.h"
 #include "platform/test/TestFiles.h"
+#include "plugin/test/exports/ZorvikHost.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace zorvik_test {
@@ -90,7 +90,8 @@ std::string PhonePictureRgb(const std::string& words) {
 // Any picture file as RGB bytes, read by ImageMagick's convert.
 std::string PictureRgb(const fs::path& picture) {
   const fs::path raw = picture.parent_path().parent_path() / "decoded.rgb";
-  const std::string command = "convert '" + picture.string() + "' -depth 8 'rgb:" + raw.string() + "' 2>/dev/null";
+  const std::string command =
+      "convert '" + picture.string() + "' -depth 8 'rgb:" + raw.string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return {};
   std::string rgb = ReadFile(raw);
   fs::remove(raw);
@@ -114,28 +115,38 @@ struct FaultCase {
   bool blocking;
   Op op;
   FaultKind kind;
-  int tenth;             // of the transfer's bytes, when at is negative
-  long at = -1;          // else the fault strikes after this many bytes
+  int tenth;     // of the transfer's bytes, when at is negative
+  long at = -1;  // else the fault strikes after this many bytes
 };
 
 std::string OpName(Op op) {
   switch (op) {
-    case Op::Upload: return "Upload";
-    case Op::Download: return "Download";
-    case Op::DownloadPicture: return "DownloadPicture";
-    case Op::Listing: return "Listing";
-    case Op::RebuildRead: return "RebuildRead";
-    case Op::RebuildWrite: return "RebuildWrite";
+    case Op::Upload:
+      return "Upload";
+    case Op::Download:
+      return "Download";
+    case Op::DownloadPicture:
+      return "DownloadPicture";
+    case Op::Listing:
+      return "Listing";
+    case Op::RebuildRead:
+      return "RebuildRead";
+    case Op::RebuildWrite:
+      return "RebuildWrite";
   }
   return "";
 }
 
 std::string KindName(FaultKind kind) {
   switch (kind) {
-    case FaultKind::Silent: return "Silent";
-    case FaultKind::Error: return "Error";
-    case FaultKind::HangUp: return "HangUp";
-    case FaultKind::Noise: return "Noise";
+    case FaultKind::Silent:
+      return "Silent";
+    case FaultKind::Error:
+      return "Error";
+    case FaultKind::HangUp:
+      return "HangUp";
+    case FaultKind::Noise:
+      return "Noise";
   }
   return "";
 }
@@ -147,8 +158,8 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 
 std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) {
   const FaultCase& c = info.param;
-  return std::string(c.blocking ? "Blocking" : "Overlapped") + "_" + OpName(c.op) + "_" + KindName(c.kind) + "_" +
-         (c.at < 0 ? std::to_string(c.tenth) : "byte" + std::to_string(c.at));
+  return std::string(c.blocking ? "Blocking" : "Overlapped") + "_" + OpName(c.op) + "_" + KindName(c.kind) +
+         "_" + (c.at < 0 ? std::to_string(c.tenth) : "byte" + std::to_string(c.at));
 }
 
 // Hang-up, ERROR and noise at every tenth; silence, which costs the full time
@@ -178,7 +189,8 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
     HostEvents::Get().Clear();
     WriteFile(phone / "a/Other/photo.bin", Pattern(kFileBytes, 1));
     WriteFile(phone / "a/Pictures/photo.ani", Pattern(kFileBytes, 7));
-    for (int i = 0; i < kListedFiles - 1; ++i) WriteFile(phone / ("a/Other/f" + std::to_string(10 + i) + ".txt"), "z");
+    for (int i = 0; i < kListedFiles - 1; ++i)
+      WriteFile(phone / ("a/Other/f" + std::to_string(10 + i) + ".txt"), "z");
     WriteFile(phone / "a/java/A_suite.jad", Pattern(10, 2));
     WriteFile(phone / "a/java/A_suite.jar", Pattern(10, 3));
     WriteFile(phone / "a/java/B.jad", Pattern(10, 4));
@@ -225,9 +237,12 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
         std::string local = (pc / "photo.ani").string();
         return host->FsGetFile("/Pictures/photo.ani", local.data(), 0, nullptr);
       }
-      case Op::Listing: return static_cast<int32_t>(Listed().size());
+      case Op::Listing:
+        return static_cast<int32_t>(Listed().size());
       case Op::RebuildRead:
-      case Op::RebuildWrite: host->FsCompileJava(1); return 0;
+      case Op::RebuildWrite:
+        host->FsCompileJava(1);
+        return 0;
     }
     return -1;
   }
@@ -236,7 +251,8 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
 
   std::vector<std::string> PhoneListing() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(phone / "a/Other")) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(phone / "a/Other"))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -244,11 +260,14 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
   phonesim::Fault FaultFor(const FaultCase& c) const {
     if (c.at >= 0) return {c.kind, "AT+FSFR", c.at};
     switch (c.op) {
-      case Op::Upload: return {c.kind, "AT+FSFW", long(kFileBytes * c.tenth / 10)};
+      case Op::Upload:
+        return {c.kind, "AT+FSFW", long(kFileBytes * c.tenth / 10)};
       case Op::Download:
       case Op::DownloadPicture:
-      case Op::RebuildRead: return {c.kind, "AT+FSFR", long(kFileBytes * c.tenth / 10)};
-      case Op::Listing: return {c.kind, "AT+FSDL", long(kListingLineBytes * kListedFiles * c.tenth / 10)};
+      case Op::RebuildRead:
+        return {c.kind, "AT+FSFR", long(kFileBytes * c.tenth / 10)};
+      case Op::Listing:
+        return {c.kind, "AT+FSDL", long(kListingLineBytes * kListedFiles * c.tenth / 10)};
       case Op::RebuildWrite:
         return {c.kind, "AT+FSFW=-1,\"suitesList.utf\"", long(RebuiltRegistry().size() * c.tenth / 10)};
     }
@@ -271,7 +290,8 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
       EXPECT_EQ(ReadFile(pc / "photo.bin"), Pattern(kFileBytes, 1)) << "a damaged download stands";
     }
     if (converted) {
-      EXPECT_EQ(PictureRgb(pc / "photo.bmp"), PhonePictureRgb(Pattern(kFileBytes, 7))) << "a damaged picture stands";
+      EXPECT_EQ(PictureRgb(pc / "photo.bmp"), PhonePictureRgb(Pattern(kFileBytes, 7)))
+          << "a damaged picture stands";
     }
   }
 

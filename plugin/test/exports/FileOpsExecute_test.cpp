@@ -37,7 +37,8 @@ TEST_F(JavaEntry, OpenEntersTheFolderAndRebuildsTheRegistry) {
   const struct {
     const char* path;
     const char* verb;
-  } ignored[] = {{kCompileEntry, "properties"}, {"/", "open"}, {"/java", "open"}, {"/ [Настройка]", "properties"}};
+  } ignored[] = {
+      {kCompileEntry, "properties"}, {"/", "open"}, {"/java", "open"}, {"/ [Настройка]", "properties"}};
   for (const auto& c : ignored)
     EXPECT_EQ(host->FsExecuteFile(nullptr, c.path, c.verb), 1) << c.path << " " << c.verb;
   EXPECT_TRUE(sim->commandLog().empty());
@@ -70,7 +71,8 @@ TEST_F(JavaEntry, CompileBetweenUploadsKeepsTheirFolders) {
   HostString third("/Other/c.txt");
   ASSERT_EQ(Put(pc / "a.txt", third), FS_FILE_OK);
   EXPECT_EQ(Commands().front(), "AT+FSCD=\"/a/Other\"");
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_TRUE(fs::exists(phone / "a/Other" / name)) << name;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    EXPECT_TRUE(fs::exists(phone / "a/Other" / name)) << name;
   EXPECT_FALSE(fs::exists(phone / "a/java/c.txt"));
 }
 

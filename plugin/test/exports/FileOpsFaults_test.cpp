@@ -36,7 +36,8 @@ TEST_F(Faults, MissingOrUndecodableSourceSendsNothing) {
   const struct {
     fs::path local;
     const char* remote;
-  } cases[] = {{pc / "bad.jpg", "/Pictures/bad.jpg"}, {pc / "gone.txt", "/Other/gone.txt"}, {pc, "/Other/pc"}};
+  } cases[] = {
+      {pc / "bad.jpg", "/Pictures/bad.jpg"}, {pc / "gone.txt", "/Other/gone.txt"}, {pc, "/Other/pc"}};
   for (const auto& c : cases) {
     HostString remote(c.remote);
     EXPECT_EQ(Put(c.local, remote, FS_COPYFLAGS_OVERWRITE), FS_FILE_WRITEERROR) << c.remote;
@@ -62,7 +63,8 @@ TEST_F(Faults, UnwritableDownloadTargetIsAReadError) {
   const struct {
     const char* remote;
     const char* local;
-  } cases[] = {{"/Other/t.txt", "t.txt"}, {"/Pictures/logo.ani", "logo.ani"}, {"/Sounds/melody01.mel", "m.mel"}};
+  } cases[] = {
+      {"/Other/t.txt", "t.txt"}, {"/Pictures/logo.ani", "logo.ani"}, {"/Sounds/melody01.mel", "m.mel"}};
   for (const auto& c : cases) {
     const std::string target = (pc / "no such folder" / c.local).string();
     HostString local(target);

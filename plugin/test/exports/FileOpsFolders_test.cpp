@@ -9,8 +9,9 @@ using MissingFolders = FileOpsTest;
 
 // The test model plus a folder that exists only in PIMS mode.
 const std::string kModelWithPimsFolder =
-    std::string(kFileOpsModel).insert(std::string(kFileOpsModel).find("</filemanager>"),
-                                      "<dir name=\"/Memo\" alias=\"/a/Memo\" mode=\"PIMS\">\r\n");
+    std::string(kFileOpsModel)
+        .insert(std::string(kFileOpsModel).find("</filemanager>"),
+                "<dir name=\"/Memo\" alias=\"/a/Memo\" mode=\"PIMS\">\r\n");
 
 TEST_F(MissingFolders, AreNeitherListedNorWrittenNorMovedInto) {
   WriteFile(pluginDir / "Zorvik.xml", kModelWithPimsFolder);

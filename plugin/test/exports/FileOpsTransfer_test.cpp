@@ -103,7 +103,8 @@ TEST_F(Upload, NumberedMelodiesUntilTheFolderIsFull) {
   HostString remote("/Sounds/Song of the sea.mmf");
   ASSERT_EQ(Put(pc / "Song.mmf", remote), FS_FILE_OK);
   EXPECT_EQ(remote.text(), "/Sounds/melody03.mel");
-  EXPECT_EQ(ReadFile(phone / "a/Sounds/melody03.mel"), std::string("melody03") + std::string(22, '\0') + "MMMD song");
+  EXPECT_EQ(ReadFile(phone / "a/Sounds/melody03.mel"),
+            std::string("melody03") + std::string(22, '\0') + "MMMD song");
   EXPECT_EQ(Commands().back().rfind("AT+FSFW=-1,\"melody03.mel\",407,\" \",39,", 0), 0u) << Commands().back();
 
   sim->clearLog();
@@ -111,7 +112,8 @@ TEST_F(Upload, NumberedMelodiesUntilTheFolderIsFull) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Put(pc / "Song.mmf", full), FS_FILE_WRITEERROR);
   const std::string box = testing::internal::GetCapturedStderr();
-  EXPECT_NE(box.find("В данной папке уже находится максимальное количество файлов"), std::string::npos) << box;
+  EXPECT_NE(box.find("В данной папке уже находится максимальное количество файлов"), std::string::npos)
+      << box;
   EXPECT_TRUE(Commands().empty());
   EXPECT_EQ(full.text(), "/Sounds/Song of the sea.mmf");
   EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
@@ -260,7 +262,8 @@ TEST_F(Upload, UnlistedFolderIsLookedUpInItsOwnListing) {
   WriteFile(pc / "fresh.txt", "fresh");
   HostString fresh("/Other/fresh.txt");
   ASSERT_EQ(Put(pc / "fresh.txt", fresh), FS_FILE_OK);
-  EXPECT_EQ(Names("/"), (std::vector<std::string>{"Other", "Pictures", "Sounds", "System", "Tones", "java", "notes.txt"}));
+  EXPECT_EQ(Names("/"), (std::vector<std::string>{"Other", "Pictures", "Sounds", "System", "Tones", "java",
+                                                  "notes.txt"}));
   EXPECT_EQ(Names("/Other"), (std::vector<std::string>{"notes.txt", "fresh.txt"}));
 }
 
@@ -292,7 +295,8 @@ TEST_F(PhoneFiles, RenameCopiesAndMoveErases) {
       {"/Other/a.txt", "/java/moved.txt", 1, 0, FS_FILE_OK, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(host->FsRenMovFile(c.from, c.to, c.move, c.overwrite, nullptr), c.result) << c.from << " " << c.to;
+    EXPECT_EQ(host->FsRenMovFile(c.from, c.to, c.move, c.overwrite, nullptr), c.result)
+        << c.from << " " << c.to;
     EXPECT_EQ(fs::exists(phone / ("a" + std::string(c.from))), c.fromStays) << c.from << " " << c.to;
   }
   EXPECT_EQ(ReadFile(phone / "a/Other/copy.txt"), "file a");

@@ -17,16 +17,16 @@
 #include <utility>
 #include <vector>
 
-#include "platform/test/TestFiles.h"
 #include "fsplugin.h"
+#include "platform/test/TestFiles.h"
 
 namespace zorvik_test {
 
 namespace fs = std::filesystem;
 
+using testfiles::ReadFile;
 using testfiles::TempDir;
 using testfiles::WriteFile;
-using testfiles::ReadFile;
 
 // What the plug-in reported through the host's callbacks.
 struct HostEvents {

@@ -1,6 +1,6 @@
 // The command exchange against the simulated phone in both port modes.
-#include "plugin/test/fileman/PhoneSession.h"
 #include "platform/Clock.h"
+#include "plugin/test/fileman/PhoneSession.h"
 
 namespace fileman_test {
 namespace {
@@ -11,7 +11,8 @@ class ExchangeTest : public PhoneTest, public ::testing::WithParamInterface<bool
     phonesim::Options Options;
     Options.pageLines = 2;
     SetUpPhone(GetParam(), Options);
-    for (const char* Name : {"a.jad", "b.jad", "c.jad", "d.jad", "e.jad"}) WriteBytes(Root() / "a/java" / Name, "x");
+    for (const char* Name : {"a.jad", "b.jad", "c.jad", "d.jad", "e.jad"})
+      WriteBytes(Root() / "a/java" / Name, "x");
     ASSERT_EQ(OpenPhoneSession(), 0);
     Sim->clearLog();
   }

@@ -1,6 +1,6 @@
 // The connect sequence against the simulated phone in both port modes.
-#include "plugin/test/fileman/PhoneSession.h"
 #include "platform/SerialPort.h"
+#include "plugin/test/fileman/PhoneSession.h"
 
 namespace fileman_test {
 namespace {
@@ -110,7 +110,8 @@ TEST_P(SessionTest, ErrorToAtzFailsWithoutWaiting) {
 }
 
 TEST_P(SessionTest, UnsupportedModelThenReconnectWithSamePort) {
-  FMState.ModelFile = SplitModelText("<filemanager model=\"SGH-E700\">\r\n<dir name=\"/java\">\r\n</filemanager>\r\n");
+  FMState.ModelFile =
+      SplitModelText("<filemanager model=\"SGH-E700\">\r\n<dir name=\"/java\">\r\n</filemanager>\r\n");
   EXPECT_EQ(OpenPhoneSession(), 4);
   ASSERT_EQ(Ui.Count(), 1u);
   EXPECT_EQ(Ui.Boxes()[0].text, "Ваша модель телефона SGH-X100 пока не поддерживается");

@@ -40,7 +40,8 @@ class TransferTest : public PhoneTest, public ::testing::WithParamInterface<bool
   // Nothing but the target itself is left in the folder of the local files.
   std::vector<std::string> LocalFiles() const {
     std::vector<std::string> Names;
-    for (const auto& E : fs::directory_iterator(Dir.path() / "pc")) Names.push_back(E.path().filename().string());
+    for (const auto& E : fs::directory_iterator(Dir.path() / "pc"))
+      Names.push_back(E.path().filename().string());
     std::sort(Names.begin(), Names.end());
     return Names;
   }
@@ -57,8 +58,8 @@ TEST_P(TransferTest, DownloadOfTwoRecords) {
   EXPECT_EQ(Download("/java/game.jar", Local("game.jar")), "OK");
   EXPECT_EQ(ReadBytes(Local("game.jar")), Data);
   EXPECT_EQ(Percents(), (std::vector<int>{0, 51, 100, 100}));
-  EXPECT_EQ(Sim->commandLog(), (std::vector<std::string>{"AT+FSCD=\"/a/java\"", "AT+FSFR=-1,\"game.jar\"", "##>",
-                                                         "##>", "##>"}));
+  EXPECT_EQ(Sim->commandLog(), (std::vector<std::string>{"AT+FSCD=\"/a/java\"", "AT+FSFR=-1,\"game.jar\"",
+                                                         "##>", "##>", "##>"}));
   EXPECT_EQ(LocalFiles(), (std::vector<std::string>{"game.jar"}));
   ExpectReadyForNextCall();
 }
@@ -207,9 +208,12 @@ TEST_P(TransferTest, WithoutAPhoneNothingIsSent) {
 // a new one neither waits for that upload nor erases a file of its name.
 TEST_P(TransferTest, ResetForgetsAnUploadTheHostStopped) {
   WriteBytes(Local("big.bin"), PatternBytes(4000));
-  SetFileManHooks(RecordLog, [](const std::string&, const std::string&, const std::string&, int) {
-    return FMState.TransferDone > 0 ? 1 : 0;  // stop after the first block
-  }, RecordConnect);
+  SetFileManHooks(
+      RecordLog,
+      [](const std::string&, const std::string&, const std::string&, int) {
+        return FMState.TransferDone > 0 ? 1 : 0;  // stop after the first block
+      },
+      RecordConnect);
   EXPECT_EQ(Upload(Local("big.bin"), "/java/big.bin"), kTransferAborted);
 
   Sim.reset();
@@ -226,13 +230,15 @@ using PiecewiseDownloadTest = ScriptedPhoneTest;
 // mark, between CR and LF.
 TEST_P(PiecewiseDownloadTest, RecordsArrivingInPartsAreJoined) {
   ScriptedPhone Phone(Link(), [Page = 0](const std::string& Line) mutable -> std::vector<std::string> {
-    if (Line.rfind("AT+FSFR", 0) == 0)
-      return {Line + "\r\n\r\n+FSFR: -1,\"p.bin\",407,\" \",8,14#OK#\r\n"};
+    if (Line.rfind("AT+FSFR", 0) == 0) return {Line + "\r\n\r\n+FSFR: -1,\"p.bin\",407,\" \",8,14#OK#\r\n"};
     if (Line != "##>") return {};
     switch (Page++) {
-      case 0: return {"+FSFR: 8,1,ERR", "OR\r", "\n#", "#O", "K#\r", "\n"};
-      case 1: return {"+FSFR: 6,2,\r\nOK\r\n", "#OK#\r\n"};
-      default: return {"\r\nOK", "\r\n"};
+      case 0:
+        return {"+FSFR: 8,1,ERR", "OR\r", "\n#", "#O", "K#\r", "\n"};
+      case 1:
+        return {"+FSFR: 6,2,\r\nOK\r\n", "#OK#\r\n"};
+      default:
+        return {"\r\nOK", "\r\n"};
     }
   });
   ASSERT_EQ(OpenPhoneSession(), 0);

@@ -26,7 +26,8 @@ TEST_P(ListingTest, SecondListingComesFromTheCache) {
   FMState.CurrentPath = "/java";
   EXPECT_TRUE(EntryExists("/java/x.jar"));  // lists /java from the phone first
   TListing* First = FMState.Listing;
-  EXPECT_EQ(Entries(First), (std::vector<std::pair<std::string, int32_t>>{{"a,b.jad", 5}, {"sub", 0}, {"x.jar", 3}}));
+  EXPECT_EQ(Entries(First),
+            (std::vector<std::pair<std::string, int32_t>>{{"a,b.jad", 5}, {"sub", 0}, {"x.jar", 3}}));
   EXPECT_EQ(GetAttrValue(FMState.DirLine, "compile"), "suitesList.utf");
   EXPECT_EQ(ListFolder(), First);
   EXPECT_EQ(EntrySize("x.jar"), 3);
@@ -73,7 +74,8 @@ TEST_P(ListingTest, FolderChangeRefusedByThePhoneIsNotAnError) {
 }
 
 TEST_P(ListingTest, FolderWithoutAliasListsTheEmptyPhonePath) {
-  FMState.ModelFile = SplitModelText("<filemanager model=\"SGH-X100\">\r\n<dir name=\"/bare\">\r\n</filemanager>\r\n");
+  FMState.ModelFile =
+      SplitModelText("<filemanager model=\"SGH-X100\">\r\n<dir name=\"/bare\">\r\n</filemanager>\r\n");
   ASSERT_EQ(OpenPhoneSession(), 0);
   FMState.CurrentPath = "/bare";
   ListFolder();

@@ -33,11 +33,9 @@ TEST_F(ModelFileTest, LineEnds) {
     std::vector<std::string> Lines;
   };
   const std::vector<Case> Cases = {
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\rb", {"a", "b"}},                   // a lone CR ends a line
-      {"a\nb\nc\n", {"a\nb\nc\n"}},            // LF-only: one single line
-      {"a\r\n\r\nb", {"a", "", "b"}},
-      {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},  // NUL ends the text
+      {"a\r\nb\r\n", {"a", "b"}},     {"a\rb", {"a", "b"}},  // a lone CR ends a line
+      {"a\nb\nc\n", {"a\nb\nc\n"}},                          // LF-only: one single line
+      {"a\r\n\r\nb", {"a", "", "b"}}, {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},  // NUL ends the text
   };
   for (const Case& C : Cases) {
     Load(C.Bytes);
@@ -53,11 +51,11 @@ TEST_F(ModelFileTest, AttributeLookup) {
   };
   const std::vector<Case> Cases = {
       {R"(<dir NAME="/First" name="/second">)", "name", "/First"},
-      {R"(<dir name="/x" next="7" ext="mel">)", "ext", "7"},       // inside a longer name
-      {R"(<dir Alias="/a/Java">)", "ALIAS", "/a/Java"},             // names ignore case, values keep it
-      {R"(<dir name="/open>)", "name", ""},                         // no closing quote
-      {R"(<dir maxfiles=12 mask=x>)", "maxfiles", "12"},           // unquoted: up to the blank
-      {R"(<dir bpp=16>)", "bpp", "16"},                             // unquoted: up to ">"
+      {R"(<dir name="/x" next="7" ext="mel">)", "ext", "7"},  // inside a longer name
+      {R"(<dir Alias="/a/Java">)", "ALIAS", "/a/Java"},       // names ignore case, values keep it
+      {R"(<dir name="/open>)", "name", ""},                   // no closing quote
+      {R"(<dir maxfiles=12 mask=x>)", "maxfiles", "12"},      // unquoted: up to the blank
+      {R"(<dir bpp=16>)", "bpp", "16"},                       // unquoted: up to ">"
       {R"(<dir ext=>)", "ext", ""},
       {R"(<dir name="/x">)", "alias", ""},
   };
@@ -75,8 +73,11 @@ TEST_F(ModelFileTest, ModelContainment) {
     std::string Model;  // the section's model value
     bool Serves;
   };
-  const std::vector<Case> Cases = {
-      {"SGH-X100", true}, {"SGH-E700 SGH-X100", true}, {"SGH-X100A", true}, {"sgh-x100", false}, {"SGH-X10", false}};
+  const std::vector<Case> Cases = {{"SGH-X100", true},
+                                   {"SGH-E700 SGH-X100", true},
+                                   {"SGH-X100A", true},
+                                   {"sgh-x100", false},
+                                   {"SGH-X10", false}};
   for (const Case& C : Cases) {
     Load("<filemanager model=\"" + C.Model + "\">\r\n<dir name=\"/java\">\r\n</filemanager>\r\n");
     EXPECT_EQ(Select("SGH-X100"), C.Serves) << C.Model;
@@ -85,15 +86,16 @@ TEST_F(ModelFileTest, ModelContainment) {
 }
 
 TEST_F(ModelFileTest, SectionSelection) {
-  Load(";<filemanager model=\"SGH-X100\"><dir name=\"/commented\"></filemanager>\r\n"
-       "<filemanager model=\"SGH-X100\">\r\n"
-       ";<dir name=\"/hidden\">\r\n"
-       "  <dir name=\"/java\" alias=\"/a/java\">\r\n"
-       "<dir name=\"/memo\" mode=\"PIMS\">\r\n"
-       "<dir name=\"\">\r\n"
-       "</filemanager>\r\n"
-       "<filemanager model=\"SGH-X100\">\r\n<dir name=\"/second\">\r\n</filemanager>\r\n"
-       "<filemanager model=\"SGH-E100\">\r\n<dir name=\"/open\">\r\n");
+  Load(
+      ";<filemanager model=\"SGH-X100\"><dir name=\"/commented\"></filemanager>\r\n"
+      "<filemanager model=\"SGH-X100\">\r\n"
+      ";<dir name=\"/hidden\">\r\n"
+      "  <dir name=\"/java\" alias=\"/a/java\">\r\n"
+      "<dir name=\"/memo\" mode=\"PIMS\">\r\n"
+      "<dir name=\"\">\r\n"
+      "</filemanager>\r\n"
+      "<filemanager model=\"SGH-X100\">\r\n<dir name=\"/second\">\r\n</filemanager>\r\n"
+      "<filemanager model=\"SGH-E100\">\r\n<dir name=\"/open\">\r\n");
   ASSERT_TRUE(Select("SGH-X100"));
   EXPECT_EQ(DirNames(), (std::vector<std::string>{"/java", ""}));
   EXPECT_EQ(FMState.ModelDirs.Items[0].Value, 3);
@@ -101,7 +103,7 @@ TEST_F(ModelFileTest, SectionSelection) {
   EXPECT_EQ(FindFolderLine("/java"), "  <dir name=\"/java\" alias=\"/a/java\">");
   EXPECT_EQ(FindFolderLine("/nowhere"), FindFolderLine("/java"));  // the first folder is the default
 
-  EXPECT_FALSE(Select("SGH-E100"));  // never closed
+  EXPECT_FALSE(Select("SGH-E100"));                                // never closed
   EXPECT_EQ(DirNames(), (std::vector<std::string>{"/java", ""}));  // left as it was
 
   FMState.PIMS = true;

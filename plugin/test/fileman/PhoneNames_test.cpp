@@ -32,16 +32,14 @@ TEST(FitPhoneName, Table) {
       {"suite ending kept", "Game_suite.jad", "Game_suite.jad"},
       {"suite base counted without its ending", Repeat("s", 30) + "_suite.jad",
        Repeat("s", 24) + "_suite.jad"},
-      {"suite with a melody extension", Repeat("m", 30) + "_suite.MEL",
-       Repeat("m", 24) + "_suite.mel"},
+      {"suite with a melody extension", Repeat("m", 30) + "_suite.MEL", Repeat("m", 24) + "_suite.mel"},
       {"blanks kept outside suite fitting", "My Game.jad", "My Game.jad"},
       {"dot file", ".profile", ".profile"},
       {"empty", "", ""},
       // An extension longer than the limit by itself is cut to the limit.
       {"extension alone too long", "x." + Repeat("e", 50), "." + Repeat("e", 42)},
       {"Cyrillic extension alone too long", "x." + Repeat("Э", 30), "." + Repeat("э", 21)},
-      {"suite with an extension alone too long", "a_suite." + Repeat("q", 40),
-       "_suite." + Repeat("q", 27)},
+      {"suite with an extension alone too long", "a_suite." + Repeat("q", 40), "_suite." + Repeat("q", 27)},
   };
   for (const NameCase& C : kCases) {
     SCOPED_TRACE(C.Label);

@@ -91,13 +91,21 @@ TEST(RegistryEntries, ChoiceTable) {
       {"keep: unmatched entries dropped", Folder, {"A_", "Old_", "C_"}, true, {"A_", "B_"}},
       {"keep: order of the registry first", Folder, {"B_", "A_"}, true, {"B_", "A_"}},
       {"empty descriptor not registered", WithEmpty, {}, false, {"A_", "G"}},
-      {"keep: entry longer than a cut name", WithCut,
-       {std::string(39, 'L') + "_suite_", "Other_"}, true,
+      {"keep: entry longer than a cut name",
+       WithCut,
+       {std::string(39, 'L') + "_suite_", "Other_"},
+       true,
        {std::string(39, 'L') + "_suite_", std::string(39, 'L')}},
-      {"keep: entry that begins a cut name", WithCut, {std::string(20, 'L')}, true,
+      {"keep: entry that begins a cut name",
+       WithCut,
+       {std::string(20, 'L')},
+       true,
        {std::string(20, 'L'), std::string(39, 'L')}},
-      {"keep: 43 bytes of another extension count too", WithCut, {std::string(38, 'M') + "x"},
-       true, {std::string(38, 'M') + "x", std::string(39, 'L')}},
+      {"keep: 43 bytes of another extension count too",
+       WithCut,
+       {std::string(38, 'M') + "x"},
+       true,
+       {std::string(38, 'M') + "x", std::string(39, 'L')}},
   };
   for (const auto& C : kCases) {
     SCOPED_TRACE(C.Label);
@@ -107,10 +115,10 @@ TEST(RegistryEntries, ChoiceTable) {
 
 TEST(RegistryEntries, StayRules) {
   const TListing L = ListingOf({{"Game_suite.jad", 10}, {"Plain.jad", 10}});
-  EXPECT_TRUE(RegistryEntryStays("Game_", L));    // Game_ + suite.jad
+  EXPECT_TRUE(RegistryEntryStays("Game_", L));  // Game_ + suite.jad
   EXPECT_FALSE(RegistryEntryStays("Game", L));
-  EXPECT_FALSE(RegistryEntryStays("Plain", L));   // not a suite ending
-  EXPECT_FALSE(RegistryEntryStays("Gam", L));     // prefixes count for 43-byte names only
+  EXPECT_FALSE(RegistryEntryStays("Plain", L));  // not a suite ending
+  EXPECT_FALSE(RegistryEntryStays("Gam", L));    // prefixes count for 43-byte names only
 }
 
 // ---- the rebuild on the simulated phone --------------------------------------------
@@ -158,9 +166,9 @@ TEST_P(Rebuild, FolderSuitesInListingOrder) {
   EXPECT_EQ(ReadBytes(Java() / "suitesList.utf"), std::string("\0\2A_\0\2B_", 8));
   EXPECT_EQ(ReadBytes(Java() / "suitesName.utf"), "Zemby");
   // An empty registry is not read; both files are erased before they are written.
-  EXPECT_EQ(PhoneCommands(), Strings({"AT+FSCD /a/java", "AT+FSDL /a/java",
-                                      "AT+FSFE suitesList.utf", "AT+FSFE suitesName.utf",
-                                      "AT+FSFW suitesList.utf", "AT+FSFW suitesName.utf"}));
+  EXPECT_EQ(PhoneCommands(),
+            Strings({"AT+FSCD /a/java", "AT+FSDL /a/java", "AT+FSFE suitesList.utf", "AT+FSFE suitesName.utf",
+                     "AT+FSFW suitesList.utf", "AT+FSFW suitesName.utf"}));
   EXPECT_FALSE(fs::exists(Dir.path() / "data" / "temp.dat"));
   EXPECT_FALSE(FMState.Busy);
 }
@@ -176,9 +184,9 @@ TEST_P(RebuildBlocking, KeepExistingDropsEntriesWithoutDescriptor) {
   PutOnPhone("suitesList.utf", Records({"A_", "Old_", "C_"}));
   RunRebuild(true);
   EXPECT_EQ(PhoneRegistry(), Strings({"A_", "B_"}));
-  EXPECT_EQ(PhoneCommands(), Strings({"AT+FSCD /a/java", "AT+FSDL /a/java", "AT+FSFR suitesList.utf",
-                                      "AT+FSFE suitesList.utf", "AT+FSFW suitesList.utf",
-                                      "AT+FSFW suitesName.utf"}));
+  EXPECT_EQ(PhoneCommands(),
+            Strings({"AT+FSCD /a/java", "AT+FSDL /a/java", "AT+FSFR suitesList.utf", "AT+FSFE suitesList.utf",
+                     "AT+FSFW suitesList.utf", "AT+FSFW suitesName.utf"}));
   EXPECT_EQ(ReadBytes(Java() / "suitesName.utf"), "Zemby");
 }
 

@@ -29,7 +29,8 @@ TEST(ExportGuard, ReentryOnTheSameThreadIsRefused) {
   int inner = 0, refused = 0;
   const int r = zorvik::RunExport("FsOuter", -1, [&] {
     EXPECT_TRUE(zorvik::InsideExport());
-    return zorvik::RunExport("FsInner", -2, [&] { return ++inner; }, [&] { ++refused; });
+    return zorvik::RunExport(
+        "FsInner", -2, [&] { return ++inner; }, [&] { ++refused; });
   });
   EXPECT_EQ(r, -2);
   EXPECT_EQ(inner, 0);

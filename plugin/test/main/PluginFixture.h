@@ -19,18 +19,18 @@
 #include "Zorvik/Plugin.h"
 #include "Zorvik/SettingsDialog.h"
 #include "platform/Paths.h"
+#include "platform/SerialPort.h"
 #include "platform/test/ScriptedUi.h"
 #include "platform/test/TestFiles.h"
-#include "platform/SerialPort.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace zorvik_test {
 
 namespace fs = std::filesystem;
 
+using testfiles::ReadFile;
 using testfiles::TempDir;
 using testfiles::WriteFile;
-using testfiles::ReadFile;
 
 inline const char kModel[] =
     "<filemanager model=\"SGH-X100\">\r\n"

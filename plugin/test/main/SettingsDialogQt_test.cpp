@@ -179,7 +179,8 @@ TEST_P(SettingsDialogFontTest, ControlsCaptionsFitAndKeepTheDesign) {
       for (bool vertical : {true, false}) {
         const std::vector<int> da = Edges(a.place, vertical, a.naturalHeight),
                                db = Edges(b.place, vertical, b.naturalHeight);
-        const std::vector<int> ea = Edges(ga, vertical, a.naturalHeight), eb = Edges(gb, vertical, b.naturalHeight);
+        const std::vector<int> ea = Edges(ga, vertical, a.naturalHeight),
+                               eb = Edges(gb, vertical, b.naturalHeight);
         for (size_t k = 0; k < da.size(); ++k)
           for (size_t m = 0; m < db.size(); ++m)
             EXPECT_EQ(Order(ea[k], eb[m]), Order(da[k], db[m])) << a.name << " " << b.name << " " << vertical;
@@ -197,9 +198,11 @@ TEST_P(SettingsDialogFontTest, ControlsCaptionsFitAndKeepTheDesign) {
   EXPECT_EQ(ports->count(), 3);
   EXPECT_EQ(ports->currentText().toStdString(), "COM3");
   EXPECT_EQ(Child<QComboBox>(d.get(), "ComboBox2")->currentText().toStdString(), "460800");
-  const char* boxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7"};
+  const char* boxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4",
+                         "CheckBox5", "CheckBox6", "CheckBox7"};
   const bool want[] = {true, false, true, false, false, true, true};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(Child<QCheckBox>(d.get(), boxes[i])->isChecked(), want[i]) << boxes[i];
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(Child<QCheckBox>(d.get(), boxes[i])->isChecked(), want[i]) << boxes[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, SettingsDialogFontTest,
@@ -243,7 +246,8 @@ TEST_F(QtDialogTest, NoWindowMeansCancelledAndDefaultAnswers) {
   EXPECT_FALSE(RunQtSettingsDialog(content, onOk));
   testing::internal::CaptureStderr();
   EXPECT_EQ(zorvik_ui::QtMessageBox("Zorvik", "Ошибка", platform::MB_ICONERROR), platform::IDOK);
-  EXPECT_EQ(zorvik_ui::QtMessageBox("Q", "sure?", platform::MB_YESNO | platform::MB_DEFBUTTON2), platform::IDNO);
+  EXPECT_EQ(zorvik_ui::QtMessageBox("Q", "sure?", platform::MB_YESNO | platform::MB_DEFBUTTON2),
+            platform::IDNO);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Zorvik: Ошибка\nQ: sure?\n");
 
   setenv("DISPLAY", ":97", 1);  // set, but the application runs offscreen

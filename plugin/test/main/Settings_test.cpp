@@ -33,7 +33,8 @@ TEST(SettingsString, Items) {
     const char* text;
     Switches from, want;
   } const cases[] = {
-      {"PIMS=0,AutoBmpAni=1,AutoAniBmp=1,AutoMmfMel=1,AutoMelMmf=1,NewFMMode=1", allOff,
+      {"PIMS=0,AutoBmpAni=1,AutoAniBmp=1,AutoMmfMel=1,AutoMelMmf=1,NewFMMode=1",
+       allOff,
        {false, true, true, true, true, true, false}},
       {"", allOn, allOn},
       {"pImS=2", allOff, {true, false, false, false, false, false, false}},
@@ -55,8 +56,14 @@ TEST(SettingsString, DecimalNumbers) {
   struct {
     const char* text;
     int32_t want;
-  } const cases[] = {{"12abc", 12}, {"-5", -5}, {"+7", 7}, {"", 0}, {"x1", 0}, {"-", 0},
-                     {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+  } const cases[] = {{"12abc", 12},
+                     {"-5", -5},
+                     {"+7", 7},
+                     {"", 0},
+                     {"x1", 0},
+                     {"-", 0},
+                     {"99999999999", INT32_MAX},
+                     {"-99999999999", INT32_MIN}};
   for (const auto& c : cases) EXPECT_EQ(DecimalValue(c.text), c.want) << c.text;
 }
 
@@ -188,7 +195,8 @@ TEST_F(PluginTest, OkStoresClampedValuesWithoutAFileWhenTheFileIsOff) {
     const char* port;
     const char* speed;
     int wantPort, wantBaud;
-  } const cases[] = {{"", "115200", 1, 115200}, {"COM300", "921600", 255, 460800}, {"COM7", "9600", 7, 115200}};
+  } const cases[] = {
+      {"", "115200", 1, 115200}, {"COM300", "921600", 255, 460800}, {"COM7", "9600", 7, 115200}};
   for (const auto& c : cases) {
     dialog.choices = {Choice(c.port, c.speed, boxes)};
     EXPECT_TRUE(ShowSettingsDialog());

@@ -24,9 +24,7 @@ uint16_t Le16At(const std::string& B, size_t At) {
 void PutLe32At(std::string& B, size_t At, uint32_t V) { std::memcpy(B.data() + At, &V, 4); }
 
 // Runs of one colour and single pixels, for run-length coding.
-uint32_t RunsAndSingles(int X, int Y) {
-  return X < 18 ? ManyColours(X / 6, Y) : ManyColours(X, Y);
-}
+uint32_t RunsAndSingles(int X, int Y) { return X < 18 ? ManyColours(X / 6, Y) : ManyColours(X, Y); }
 
 struct BmpCase {
   const char* Label;

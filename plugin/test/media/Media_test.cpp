@@ -48,9 +48,7 @@ TEST_F(PhonePicture, WordsBecomeComponents) {
   } const kCases[] = {
       {0xFFFF, 0xFFFFFF},  // white
       {0x0020, 0x000000},  // only the unused bit: black
-      {0xFFDF, 0xFFFFFF},
-      {0xF800, 0xFF0000},
-      {uint16_t(16 << 11 | 16 << 6 | 16), 0x848484},  // 16 gives 132
+      {0xFFDF, 0xFFFFFF}, {0xF800, 0xFF0000}, {uint16_t(16 << 11 | 16 << 6 | 16), 0x848484},  // 16 gives 132
   };
   std::string Bytes;
   for (const auto& C : kCases) Bytes += char(C.Word & 0xFF), Bytes += char(C.Word >> 8);
@@ -99,10 +97,10 @@ TEST_F(PhonePicture, UnusableGeometryOrShortFileFails) {
     const char* Label;
     int Width, Height, Bpp;
   } const kCases[] = {
-      {"width 0", 0, 0, 16},       {"negative width", -4, 2, 16}, {"bpp below 8", 10, 0, 4},
-      {"absurd bpp", 10, 1, 4096}, {"negative height", 10, -1, 16},
-      {"fewer rows than height", 10, 6, 16},  // 5 rows of 20 bytes only
-      {"no whole row", 60, 0, 16}, {"absurd size", 1 << 20, 1 << 20, 16},
+      {"width 0", 0, 0, 16},           {"negative width", -4, 2, 16},
+      {"bpp below 8", 10, 0, 4},       {"absurd bpp", 10, 1, 4096},
+      {"negative height", 10, -1, 16}, {"fewer rows than height", 10, 6, 16},  // 5 rows of 20 bytes only
+      {"no whole row", 60, 0, 16},     {"absurd size", 1 << 20, 1 << 20, 16},
   };
   for (const auto& C : kCases) {
     SCOPED_TRACE(C.Label);
@@ -155,8 +153,9 @@ uint32_t Blocks(int X, int Y) { return PureColours(X / 16, Y / 16); }
 const EncodedCase kEncoded[] = {
     {"baseline JPEG", "-quality 95", "p.jpg", Blocks, 40, "%[interlace]%[colorspace]", "NonesRGB"},
     {"progressive JPEG", "-quality 95 -interlace Plane", "p.jpeg", Blocks, 40, "%[interlace]", "JPEG"},
-    {"grey JPEG", "-colorspace Gray -quality 95", "g.JPG", [](int X, int Y) {
-       return ((X / 16 + Y / 16) % 2) ? 0xFFFFFFu : 0x000000u; }, 24, "%[colorspace]", "Gray"},
+    {"grey JPEG", "-colorspace Gray -quality 95", "g.JPG",
+     [](int X, int Y) { return ((X / 16 + Y / 16) % 2) ? 0xFFFFFFu : 0x000000u; }, 24, "%[colorspace]",
+     "Gray"},
     {"CMYK JPEG", "-colorspace CMYK -quality 95", "c.jpg", Blocks, 40, "%[colorspace]", "CMYK"},
     {"GIF", "", "p.gif", SixteenColours, 0, "%[interlace]", "None"},
     {"interlaced GIF", "-interlace GIF", "i.GIF", SixteenColours, 0, "%[interlace]", "GIF"},
@@ -186,10 +185,13 @@ TEST_F(Pictures, JpegPixelsMatchConvertsOwnDecoding) {
   ASSERT_TRUE(LoadJpegFile(B, Path("p.jpg")).Ok);
   ASSERT_EQ(Rgb.size(), size_t(200) * 120 * 3);
   // Both use libjpeg; decoders may differ by rounding in colour conversion.
-  EXPECT_TRUE(SamePixels(B, 200, 120, [&](int X, int Y) {
-    const auto* P = reinterpret_cast<const uint8_t*>(Rgb.data()) + (size_t(Y) * 200 + X) * 3;
-    return uint32_t(P[0] << 16 | P[1] << 8 | P[2]);
-  }, 2));
+  EXPECT_TRUE(SamePixels(
+      B, 200, 120,
+      [&](int X, int Y) {
+        const auto* P = reinterpret_cast<const uint8_t*>(Rgb.data()) + (size_t(Y) * 200 + X) * 3;
+        return uint32_t(P[0] << 16 | P[1] << 8 | P[2]);
+      },
+      2));
 }
 
 TEST_F(Pictures, GifGivesItsFirstFrameOnly) {
@@ -249,12 +251,14 @@ TEST_F(Pictures, BrokenFilesFailWithoutTouchingBitmapOrTarget) {
       {"GIF cut in half", "e.gif", Gif.substr(0, Gif.size() / 2)},
       {"GIF without frames", "f.gif", Gif.substr(0, GifHead) + ";"},
       {"not a GIF", "g.gif", "GIF? no"},
-      {"absurd GIF screen", "h.gif", [&] {
+      {"absurd GIF screen", "h.gif",
+       [&] {
          std::string B = Gif;
          B[6] = B[7] = B[8] = B[9] = '\xFF';
          return B;
        }()},
-      {"absurd JPEG size", "i.jpg", [&] {
+      {"absurd JPEG size", "i.jpg",
+       [&] {
          // The frame header (SOF0: FF C0, length, precision) holds height and width.
          std::string B = Jpeg;
          size_t Sof = B.find("\xFF\xC0");
@@ -374,7 +378,7 @@ TEST(PadNumberTest, Cases) {
   struct {
     int Value, Digits;
     const char* Text;
-  } const kCases[] = {{7, 2, "07"}, {123, 2, "123"}, {0, 2, "00"}, {10, 2, "10"},
+  } const kCases[] = {{7, 2, "07"}, {123, 2, "123"}, {0, 2, "00"},  {10, 2, "10"},
                       {5, 0, "5"},  {-7, 3, "-07"},  {3, 4, "0003"}};
   for (const auto& C : kCases) EXPECT_EQ(PadNumber(C.Value, C.Digits), C.Text) << C.Value;
 }

@@ -81,9 +81,7 @@ inline uint32_t PureColours(int X, int Y) {
   return kColours[(X + Y) % 8];
 }
 // At most 16 colours.
-inline uint32_t SixteenColours(int X, int Y) {
-  return uint32_t(((X + 3 * Y) % 16) * 0x101010 + 0x050000);
-}
+inline uint32_t SixteenColours(int X, int Y) { return uint32_t(((X + 3 * Y) % 16) * 0x101010 + 0x050000); }
 // Black and white.
 inline uint32_t TwoColours(int X, int Y) { return (X * X + Y) % 3 == 0 ? 0xFFFFFF : 0x000000; }
 // More than 16 and at most 256 colours.
@@ -95,16 +93,16 @@ inline uint32_t ManyColours(int X, int Y) {
 inline ::testing::AssertionResult SamePixels(const TBitmap& Bitmap, int Width, int Height,
                                              const TPattern& Pattern, int Tolerance = 0) {
   if (Bitmap.Width() != Width || Bitmap.Height() != Height)
-    return ::testing::AssertionFailure() << "size " << Bitmap.Width() << "x" << Bitmap.Height()
-                                         << ", expected " << Width << "x" << Height;
+    return ::testing::AssertionFailure()
+           << "size " << Bitmap.Width() << "x" << Bitmap.Height() << ", expected " << Width << "x" << Height;
   for (int Y = 0; Y < Height; ++Y)
     for (int X = 0; X < Width; ++X) {
       uint32_t Got = Bitmap.PixelRGB(X, Y), Want = Pattern(X, Y);
       for (int Shift = 0; Shift < 24; Shift += 8) {
         int D = int((Got >> Shift) & 255) - int((Want >> Shift) & 255);
         if (D > Tolerance || D < -Tolerance)
-          return ::testing::AssertionFailure() << "pixel " << X << "," << Y << " is " << std::hex
-                                               << Got << ", expected " << Want;
+          return ::testing::AssertionFailure()
+                 << "pixel " << X << "," << Y << " is " << std::hex << Got << ", expected " << Want;
       }
     }
   return ::testing::AssertionSuccess();

@@ -57,7 +57,8 @@ TEST(CRC, WholeFiles) {
   for (size_t n : {0u, 1300u, 65536u, 200001u}) {
     std::vector<uint8_t> data = Random(n, 99);
     std::string path = (tmp / ("f" + std::to_string(n))).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(n));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(n));
     uint32_t crc = 1;
     uint64_t size = 1;
     ASSERT_TRUE(CRC32File(path, crc, &size)) << n;

@@ -218,7 +218,8 @@ TEST_F(OverlappedPort, HangUpReportsAnErrorOnTheOwnerThread) {
 
 TEST_F(OverlappedPort, NamesThatAreNoSerialDeviceFail) {
   std::ofstream(tmp_ / "plain") << "x";
-  for (const std::string& name : {(tmp_ / "plain").string(), std::string("COM9"), std::string("/dev/null"), tmp_.str()}) {
+  for (const std::string& name :
+       {(tmp_ / "plain").string(), std::string("COM9"), std::string("/dev/null"), tmp_.str()}) {
     port_->PortName = name;
     EXPECT_FALSE(port_->StartComm()) << name;
     EXPECT_FALSE(port_->IsOpen()) << name;

@@ -75,7 +75,9 @@ TEST_F(PhoneLine, BlockingPortTalksAndSurvivesAHangUp) {
 TEST_F(PhoneLine, OverlappedPortCollectsTheReplyOnTheOwnerThread) {
   auto port = NewCommPort();
   std::string reply;
-  port->OnReceive = [&](const uint8_t* data, uint16_t len) { reply.append(reinterpret_cast<const char*>(data), len); };
+  port->OnReceive = [&](const uint8_t* data, uint16_t len) {
+    reply.append(reinterpret_cast<const char*>(data), len);
+  };
   port->PortName = "COM3";
   port->Baud = 115200;
   ASSERT_TRUE(port->StartComm());

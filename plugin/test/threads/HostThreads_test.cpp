@@ -115,7 +115,8 @@ TEST_P(HostThreads, ListingFromASecondThreadWaitsForTheTransfer) {
   // Every record of the download was asked for before the listing went out.
   const std::vector<std::string> log = sim->commandLog();
   const auto starts = [&](const char* prefix) {
-    return std::find_if(log.begin(), log.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    return std::find_if(log.begin(), log.end(),
+                        [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
   };
   const auto read = starts("AT+FSFR"), list = starts("AT+FSDL");
   ASSERT_NE(read, log.end());
@@ -165,7 +166,9 @@ TEST_P(HostThreads, CallbackThatCallsBackIsRefused) {
   EXPECT_FALSE(Sent("AT+CGSN"));
   EXPECT_FALSE(Sent("AT+FSDL"));
   const std::vector<std::string> log = Commands();
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& c) { return c.rfind("AT+FSFR", 0) == 0; }), 1);
+  EXPECT_EQ(
+      std::count_if(log.begin(), log.end(), [](const std::string& c) { return c.rfind("AT+FSFR", 0) == 0; }),
+      1);
   EXPECT_EQ(Command("AT+CGMM"), "SGH-X100\r\nOK\r\n");
 }
 
@@ -207,7 +210,8 @@ TEST_P(HostThreads, AbortHalfWayStopsTheTransferAndTheNextCallWorks) {
   EXPECT_LT(received, kSize * 6 / 10);
   EXPECT_EQ(Command("AT+CGSN"), "354000000000001\r\nOK\r\n");
   std::vector<std::string> onPhone;
-  for (const auto& e : fs::directory_iterator(phone / "a/Other")) onPhone.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(phone / "a/Other"))
+    onPhone.push_back(e.path().filename().string());
   EXPECT_EQ(onPhone, std::vector<std::string>{"down.bin"});  // no partial upload
   EXPECT_EQ(Names("/Other"), std::vector<std::string>{"down.bin"});
 

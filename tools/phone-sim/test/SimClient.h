@@ -66,7 +66,8 @@ class SimClient {
   std::string command(std::string_view text) {
     line(text);
     std::string reply;
-    while (reply.find("\r\nOK\r\n") == std::string::npos && reply.find("\r\nERROR\r\n") == std::string::npos) {
+    while (reply.find("\r\nOK\r\n") == std::string::npos &&
+           reply.find("\r\nERROR\r\n") == std::string::npos) {
       const std::string more = readUntil("\r\n");
       if (more.empty()) break;
       reply += more;

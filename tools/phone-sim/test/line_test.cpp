@@ -45,7 +45,8 @@ TEST(PhoneSimLine, AHostKilledHoldingThePortLeavesItToTheNext) {
   ASSERT_GE(host, 0);
   if (host == 0) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-    const char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ioctl(fd, TIOCEXCL) == 0 ? '1' : '0';
+    const char held =
+        fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ioctl(fd, TIOCEXCL) == 0 ? '1' : '0';
     [[maybe_unused]] const auto n = ::write(ready[1], &held, 1);
     for (;;) ::pause();
   }

@@ -14,7 +14,8 @@ using std::chrono::milliseconds;
 TEST(Pacer, NoByteLeavesBeforeItsTimeAndAPauseSavesNothing) {
   Pacer pacer(1000);
   const auto t0 = Pacer::Clock::now();
-  EXPECT_EQ(pacer.nextByteAt(t0 + milliseconds(10)), t0 + milliseconds(10)) << "an idle line takes a byte at once";
+  EXPECT_EQ(pacer.nextByteAt(t0 + milliseconds(10)), t0 + milliseconds(10))
+      << "an idle line takes a byte at once";
   EXPECT_EQ(pacer.allowance(t0 + milliseconds(10)), 1u) << "no credit for the idle time before";
   pacer.spend(1, false);
   EXPECT_EQ(pacer.allowance(t0 + milliseconds(10)), 0u);

@@ -24,9 +24,19 @@ TEST(PhoneSimProgram, ServesThroughItsLinkAndLogsUntilTerminated) {
   const fs::path link = root.outside() / "com5";
   const fs::path logFile = root.outside() / "lines.log";
   // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): build folder joined to the name
-  const std::vector<std::string> args = {TEST_BINARY_DIR "/bin/phone-sim", "--root", root.phone().string(),
-                                         "--model", "SGH-X600", "--link", link.string(), "--log", logFile.string(),
-                                         "--layout", TEST_SOURCE_DIR "/plugin/Zorvik.xml", "--page-lines", "4"};
+  const std::vector<std::string> args = {TEST_BINARY_DIR "/bin/phone-sim",
+                                         "--root",
+                                         root.phone().string(),
+                                         "--model",
+                                         "SGH-X600",
+                                         "--link",
+                                         link.string(),
+                                         "--log",
+                                         logFile.string(),
+                                         "--layout",
+                                         TEST_SOURCE_DIR "/plugin/Zorvik.xml",
+                                         "--page-lines",
+                                         "4"};
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

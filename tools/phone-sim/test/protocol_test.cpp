@@ -17,9 +17,12 @@ std::string field(std::string line, int n) {
   std::vector<std::string> fields(1);
   bool quoted = false;
   for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) fields.emplace_back();
-    else fields.back() += c;
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == ',' && !quoted)
+      fields.emplace_back();
+    else
+      fields.back() += c;
   }
   return n < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(n)] : "<none>";
 }
@@ -80,7 +83,8 @@ TEST_F(PhoneTest, WithoutEchoOnlyTheReplyComesBack) {
 }
 
 TEST_F(PhoneTest, ListingIsPagedAndEachPageWaitsForGoOn) {
-  for (const char* name : {"a.jad", "b.jar", "c.txt", "d.txt", "e.txt"}) writeFile(root.phone() / "java" / name, name);
+  for (const char* name : {"a.jad", "b.jar", "c.txt", "d.txt", "e.txt"})
+    writeFile(root.phone() / "java" / name, name);
   Options opts;
   opts.pageLines = 2;
   start(opts);
@@ -179,8 +183,10 @@ TEST_F(PhoneTest, UploadLandsOnlyWhenComplete) {
   for (const auto& c : cases) {
     EXPECT_EQ(upload(c.name, data, c.crcDelta), c.reply) << c.name << c.crcDelta;
     const fs::path file = root.phone() / "java" / c.name;
-    if (c.content) EXPECT_EQ(readFile(file).substr(0, 3), c.content);
-    else EXPECT_FALSE(fs::exists(file));
+    if (c.content)
+      EXPECT_EQ(readFile(file).substr(0, 3), c.content);
+    else
+      EXPECT_FALSE(fs::exists(file));
   }
   EXPECT_EQ(fs::file_size(root.phone() / "java" / "old.jar"), 1300u);
   EXPECT_EQ(std::distance(fs::directory_iterator(root.phone() / "java"), {}), 1) << "no partial file stays";
@@ -193,10 +199,12 @@ TEST_F(PhoneTest, NamesAreUtf8AndLongNamesAreCutToTheLimit) {
   const std::string cyrillic = "Игра.jad";
   const std::string longName = std::string(44, 'a') + ".jad";
   const std::string longCyrillic = std::string(2, 'b') + "яяяяяяяяяяяяяяяяяяяя.jad";  // 2 + 40 + 4 bytes
-  for (const auto& name : {cyrillic, longName, longCyrillic}) EXPECT_EQ(upload(name, "d"), "\r\nOK\r\n") << name;
+  for (const auto& name : {cyrillic, longName, longCyrillic})
+    EXPECT_EQ(upload(name, "d"), "\r\nOK\r\n") << name;
   EXPECT_TRUE(fs::exists(root.phone() / cyrillic));
   EXPECT_TRUE(fs::exists(root.phone() / (std::string(39, 'a') + ".jad")));
-  EXPECT_TRUE(fs::exists(root.phone() / ("bb" + std::string("яяяяяяяяяяяяяяяяяя") + ".jad")));  // 38 + 4 bytes
+  EXPECT_TRUE(
+      fs::exists(root.phone() / ("bb" + std::string("яяяяяяяяяяяяяяяяяя") + ".jad")));  // 38 + 4 bytes
   const std::string listing = client->command("AT+FSDL=\"/\"");
   EXPECT_NE(listing.find("\"" + cyrillic + "\""), std::string::npos) << listing;
 }

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "games/Jar.h"
 #include "app/test/core/HttpFixture.h"
 #include "app/test/core/QuietUpdateView.h"
 #include "app/test/games/JarMaker.h"
 #include "core/Update.h"
+#include "games/Jar.h"
 #include "platform/CodePage.h"
 #include "tools/phone-sim/PhoneSim.h"
 
@@ -58,15 +58,15 @@ std::string GifSize(const std::string& bytes) {
 struct TGameSpec {
   std::string name = "Game", vendor = "Maker", version = "1.0", profile = "MIDP-1.0";
   std::string body = "class bytes";  // makes the .jar differ
-  long sizeDelta = 0;                 // added to the real size in the .jad
-  std::string icon;                   // a member name for an icon of 20x20
+  long sizeDelta = 0;                // added to the real size in the .jad
+  std::string icon;                  // a member name for an icon of 20x20
 };
 
 // A suite dir/file.jad + .jar.
 void MakeGame(const fs::path& dir, const std::string& file, const TGameSpec& g) {
-  const std::string attributes = "MIDlet-Name: " + g.name + "\r\nMIDlet-Vendor: " + g.vendor +
-                                 "\r\nMIDlet-Version: " + g.version + "\r\nMicroEdition-Profile: " + g.profile +
-                                 "\r\nMicroEdition-Configuration: CLDC-1.0\r\n";
+  const std::string attributes =
+      "MIDlet-Name: " + g.name + "\r\nMIDlet-Vendor: " + g.vendor + "\r\nMIDlet-Version: " + g.version +
+      "\r\nMicroEdition-Profile: " + g.profile + "\r\nMicroEdition-Configuration: CLDC-1.0\r\n";
   std::string manifest = "Manifest-Version: 1.0\r\n" + attributes;
   if (!g.icon.empty()) manifest += "MIDlet-1: " + g.name + ", /" + g.icon + ", x.Main\r\n";
   std::vector<std::pair<std::string, std::string>> members = {{"META-INF/MANIFEST.MF", manifest + "\r\n"},
@@ -74,8 +74,8 @@ void MakeGame(const fs::path& dir, const std::string& file, const TGameSpec& g) 
   if (!g.icon.empty()) members.push_back({g.icon, Png("20x20", "blue")});
   ASSERT_TRUE(MakeJar(dir / (file + ".jar"), members));
   const auto size = static_cast<long>(fs::file_size(dir / (file + ".jar"))) + g.sizeDelta;
-  WriteFile(dir / (file + ".jad"), attributes + "MIDlet-Jar-URL: " + file + ".jar\r\nMIDlet-Jar-Size: " +
-                                       std::to_string(size) + "\r\n");
+  WriteFile(dir / (file + ".jad"), attributes + "MIDlet-Jar-URL: " + file +
+                                       ".jar\r\nMIDlet-Jar-Size: " + std::to_string(size) + "\r\n");
 }
 
 struct TRun {
@@ -128,7 +128,8 @@ class BuilderTest : public ::testing::Test {
     WriteFile(arcade / "folder.png", Png("128x128", "white"));
     MakeGame(arcade, "good", {.name = "Good"});
     WriteFile(arcade / "good.png", Png("256x128", "yellow"));
-    WriteFile(arcade / "good.txt", "Name: Хорошая \"игра\"\nOwner: Игорь\n\nПервая строка,\nвторая строка.\n");
+    WriteFile(arcade / "good.txt",
+              "Name: Хорошая \"игра\"\nOwner: Игорь\n\nПервая строка,\nвторая строка.\n");
     MakeGame(arcade, "iconic", {.name = "Iconic", .vendor = "Icons Inc", .icon = "icons/i.png"});
     MakeGame(arcade, "sized", {.name = "Sized", .sizeDelta = 10});
     MakeGame(arcade, "newer", {.name = "Newer", .profile = "MIDP-2.0", .icon = "n.png"});
@@ -139,7 +140,8 @@ class BuilderTest : public ::testing::Test {
     // The same game for a phone that runs it.
     fs::create_directories(src_ / "SGH-E800" / "Разное");
     for (const char* ext : {".jad", ".jar"})
-      fs::copy_file(arcade / (std::string("newer") + ext), src_ / "SGH-E800" / "Разное" / (std::string("newer") + ext));
+      fs::copy_file(arcade / (std::string("newer") + ext),
+                    src_ / "SGH-E800" / "Разное" / (std::string("newer") + ext));
   }
 
   TRun Build() {
@@ -154,26 +156,27 @@ class BuilderTest : public ::testing::Test {
 TEST_F(BuilderTest, BuildsWhatTheUpdateReadsAndLeavesOutWhatWouldFail) {
   const TRun r = Build();
   EXPECT_EQ(r.code, 1) << r.out;
-  EXPECT_EQ(Lines(r.out, "skipped "),
-            (std::vector<std::string>{
-                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message split over two lines
-                "skipped SGH-X100/Аркады/Epic/a_very_long_game_file_name_x.jad: the phone would store "
-                "a_very_long_game_file_name_x_suite.jad as a_very_long_game_file_na_suite.jad",
-                "skipped SGH-X100/Аркады/newer.jad: the game needs MIDP-2.0, the SGH-X100 runs MIDP-1.0",
-                "skipped SGH-X100/Аркады/notes.doc: not a game, a picture of one or its text",
-                "skipped SGH-X100/Аркады/orphan.jar: no .jad beside it",
-                "skipped SGH-X100/Аркады/sized.jad: the .jar has " +
-                    std::to_string(fs::file_size(src_ / "SGH-X100/Аркады/sized.jar")) + " bytes, its .jad says " +
-                    std::to_string(fs::file_size(src_ / "SGH-X100/Аркады/sized.jar") + 10),
-                "skipped SGH-X100/Аркады/two words.jad: the phone would store two words_suite.jad as "
-                "two_words_suite.jad"}));
+  EXPECT_EQ(
+      Lines(r.out, "skipped "),
+      (std::vector<std::string>{
+          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message split over two lines
+          "skipped SGH-X100/Аркады/Epic/a_very_long_game_file_name_x.jad: the phone would store "
+          "a_very_long_game_file_name_x_suite.jad as a_very_long_game_file_na_suite.jad",
+          "skipped SGH-X100/Аркады/newer.jad: the game needs MIDP-2.0, the SGH-X100 runs MIDP-1.0",
+          "skipped SGH-X100/Аркады/notes.doc: not a game, a picture of one or its text",
+          "skipped SGH-X100/Аркады/orphan.jar: no .jad beside it",
+          "skipped SGH-X100/Аркады/sized.jad: the .jar has " +
+              std::to_string(fs::file_size(src_ / "SGH-X100/Аркады/sized.jar")) + " bytes, its .jad says " +
+              std::to_string(fs::file_size(src_ / "SGH-X100/Аркады/sized.jar") + 10),
+          "skipped SGH-X100/Аркады/two words.jad: the phone would store two words_suite.jad as "
+          "two_words_suite.jad"}));
   EXPECT_NE(r.out.find("3 games in the catalogue, 6 left out"), std::string::npos) << r.out;
-  EXPECT_EQ(Files(out_), (std::vector<std::string>{
-                             ".tellurin-catalogue", "Base/dir/arcade.gif", "Base/dir/dir.lst", "Base/dir/template.gif",
-                             "Base/dir/x100.gif", "Base/games/good.jad", "Base/games/good.jar",
-                             "Base/games/iconic.jad", "Base/games/iconic.jar", "Base/games/newer.jad",
-                             "Base/games/newer.jar", "Base/news.new", "Base/screen/good.gif",
-                             "Base/screen/iconic.gif", "Base/screen/newer.gif", "Javadata.zip"}));
+  EXPECT_EQ(Files(out_),
+            (std::vector<std::string>{
+                ".tellurin-catalogue", "Base/dir/arcade.gif", "Base/dir/dir.lst", "Base/dir/template.gif",
+                "Base/dir/x100.gif", "Base/games/good.jad", "Base/games/good.jar", "Base/games/iconic.jad",
+                "Base/games/iconic.jar", "Base/games/newer.jad", "Base/games/newer.jar", "Base/news.new",
+                "Base/screen/good.gif", "Base/screen/iconic.gif", "Base/screen/newer.gif", "Javadata.zip"}));
   EXPECT_EQ(GifSize(ReadAll(out_ / "Base/screen/good.gif")), "GIF 128x128");
   EXPECT_EQ(GifSize(ReadAll(out_ / "Base/screen/iconic.gif")), "GIF 128x128");  // from the icon
   EXPECT_EQ(GifSize(ReadAll(out_ / "Base/screen/newer.gif")), "GIF 176x220");   // the E800's screen
@@ -200,20 +203,23 @@ TEST_F(BuilderTest, BuildsWhatTheUpdateReadsAndLeavesOutWhatWouldFail) {
   ASSERT_EQ(catalogue.GameCount(), 3);
   std::vector<QString> files;
   for (const TJavaBaseItem& g : catalogue.Games) files.push_back(g.File);
-  EXPECT_EQ(files, (std::vector<QString>{QStringLiteral("newer"), QStringLiteral("good"), QStringLiteral("iconic")}));
+  EXPECT_EQ(files, (std::vector<QString>{QStringLiteral("newer"), QStringLiteral("good"),
+                                         QStringLiteral("iconic")}));
   auto fields = [](const TJavaBaseItem& g) { return QStringList{g.Name, g.Size, g.Screen, g.Owner, g.Desc}; };
   const QString goodSize = QString::number(fs::file_size(src_ / "SGH-X100/Аркады/good.jar"));
   EXPECT_EQ(fields(catalogue.Games[1]),
-            (QStringList{QStringLiteral("Хорошая 'игра'"), goodSize, QStringLiteral("good.gif"), QStringLiteral("Игорь"),
-                         QStringLiteral("Первая строка, вторая строка.")}));
+            (QStringList{QStringLiteral("Хорошая 'игра'"), goodSize, QStringLiteral("good.gif"),
+                         QStringLiteral("Игорь"), QStringLiteral("Первая строка, вторая строка.")}));
   // Without a text file: the descriptor's name and vendor.
-  EXPECT_EQ(fields(catalogue.Games[2]).mid(0, 1) + fields(catalogue.Games[2]).mid(2, 2),
-            (QStringList{QStringLiteral("Iconic"), QStringLiteral("iconic.gif"), QStringLiteral("Icons Inc")}));
+  EXPECT_EQ(
+      fields(catalogue.Games[2]).mid(0, 1) + fields(catalogue.Games[2]).mid(2, 2),
+      (QStringList{QStringLiteral("Iconic"), QStringLiteral("iconic.gif"), QStringLiteral("Icons Inc")}));
   EXPECT_EQ(catalogue.BaseVersion, QStringLiteral("2.0"));
   // Models sorted, each folder once; the folder's description holds "pic"
   // and still reads back whole, with its picture.
   std::vector<QString> folders;
-  for (const TFolderItem& f : catalogue.Folders) folders.push_back(f.Name + QLatin1Char('|') + f.Pic + QLatin1Char('|') + f.Desc);
+  for (const TFolderItem& f : catalogue.Folders)
+    folders.push_back(f.Name + QLatin1Char('|') + f.Pic + QLatin1Char('|') + f.Desc);
   EXPECT_EQ(folders, (std::vector<QString>{QStringLiteral("SGH-E800||"), QStringLiteral("Разное||"),
                                            QStringLiteral("SGH-X100|x100|Игры для SGH-X100"),
                                            QStringLiteral("Аркады|arcade|An epic folder with pictures"),
@@ -221,12 +227,13 @@ TEST_F(BuilderTest, BuildsWhatTheUpdateReadsAndLeavesOutWhatWouldFail) {
 
   // A built game goes onto the simulated phone as it is.
   const fs::path phone = fs::path(work_.path().toStdString()) / "phone";
-  for (const char* d : {"a/java", "a/Sounds", "a/Pictures", "a/Other", "a/System"}) fs::create_directories(phone / d);
+  for (const char* d : {"a/java", "a/Sounds", "a/Pictures", "a/Other", "a/System"})
+    fs::create_directories(phone / d);
   phonesim::Options o;
   o.root = phone;
   phonesim::PhoneSim sim(o);
   const TRun install = Shell(std::string(ZORVIK_CLI) + " --port " + sim.slavePath() + " install '" +
-                           (prog_ / "Base/games/good.jad").string() + "' </dev/null");
+                             (prog_ / "Base/games/good.jad").string() + "' </dev/null");
   EXPECT_EQ(install.code, 0) << install.out;
   EXPECT_EQ(ReadAll(phone / "a/java/good_suite.jar"), ReadAll(src_ / "SGH-X100/Аркады/good.jar"));
 }
@@ -247,12 +254,13 @@ TEST_F(BuilderTest, ARebuildWritesOnlyWhatChanged) {
   std::vector<std::string> touched;
   for (const auto& f : Files(out_))
     if (!before.count(f) || before[f] != fs::last_write_time(out_ / f)) touched.push_back(f);
-  EXPECT_EQ(touched, (std::vector<std::string>{".tellurin-catalogue", "Base/games/good.jad", "Base/games/good.jar",
-                                               "Javadata.zip"}));
+  EXPECT_EQ(touched, (std::vector<std::string>{".tellurin-catalogue", "Base/games/good.jad",
+                                               "Base/games/good.jar", "Javadata.zip"}));
   std::string error;
   auto xml = games::ReadJarMember((out_ / "Javadata.zip").string(), "Javadata.xml", 1 << 20, error);
   ASSERT_TRUE(xml) << error;
-  EXPECT_NE(xml->find("<size=\"" + std::to_string(fs::file_size(arcade / "good.jar")) + "\">"), std::string::npos);
+  EXPECT_NE(xml->find("<size=\"" + std::to_string(fs::file_size(arcade / "good.jar")) + "\">"),
+            std::string::npos);
 
   // A game that goes away, or starts failing its checks, takes its files along.
   fs::remove(arcade / "iconic.jad");
