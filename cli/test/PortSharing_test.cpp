@@ -109,7 +109,7 @@ TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
   std::optional<Account> as = clitest::TestAccount();
   if (!as) GTEST_SKIP() << "needs root to run the client as an account without access to the device";
   const testfiles::TempDir made;
-  const fs::path work = made.path();
+  const fs::path& work = made.path();
   fs::create_directories(work / "phone/a/java");
   fs::permissions(work, fs::perms::all);
   {

@@ -23,7 +23,7 @@ std::string LineOf(const std::string& out, const std::string& prefix) {
 
 TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
   const testfiles::TempDir made;
-  const fs::path work = made.path();
+  const fs::path& work = made.path();
   const fs::path ports = work / "config/zorvik/ports";
   fs::create_directories(ports);
   fs::create_directories(work / "phone/a/java");
