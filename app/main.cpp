@@ -8,14 +8,21 @@
 #include "ui/MainUnit.h"
 #include "ui/WindowStyle.h"
 
+namespace {
+// Both application objects speak as Tellurin, in Russian.
+void Introduce(QCoreApplication& app) {
+  QCoreApplication::setApplicationName(QStringLiteral("Tellurin"));
+  LoadQtTranslations(app);
+}
+}  // namespace
+
 int main(int argc, char* argv[]) {
   // The options are read, and --version answered, before the window system
   // is asked for: neither needs a display.
   TDemoOptions options;
   {
     QCoreApplication probe(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tellurin"));
-    LoadQtTranslations(probe);
+    Introduce(probe);
     options = ReadDemoOptions(probe);
     if (options.PrintVersion) {
       PrintVersions();
@@ -24,8 +31,7 @@ int main(int argc, char* argv[]) {
   }
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tellurin"));
-  LoadQtTranslations(app);
+  Introduce(app);
   TDemoDriver driver(options);
 
   TMainForm form;
