@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -39,7 +40,9 @@ void pointLink(const fs::path& link, const std::string& target) {
 
 // A client that reads nothing more is hung up on after this long.
 constexpr auto kDrainLimit = std::chrono::seconds(1);
-// How often the line looks for the exclusive mode of a client that died.
+// How often a quiet line looks for the exclusive mode of a client that died.
+// Only a quiet one: reading the kernel's lock table can take milliseconds,
+// which would stall a transfer, and a client that died sends nothing more.
 constexpr auto kOrphanCheck = std::chrono::milliseconds(50);
 constexpr auto kSettle = std::chrono::milliseconds(5);
 
@@ -126,16 +129,21 @@ struct PhoneSim::Impl final : LineSide {
       wakeAt(now + std::chrono::milliseconds(2));
     }
     if (const auto deadline = protocol.deadline()) wakeAt(*deadline);
-    if (now >= nextOrphanCheck) {
+    const auto quietAt = lastMove + kOrphanCheck;
+    if (now >= nextOrphanCheck && now >= quietAt) {
       pty.endOrphanedExclusiveMode();
       nextOrphanCheck = now + kOrphanCheck;
     }
-    wakeAt(nextOrphanCheck);
+    wakeAt(std::max(nextOrphanCheck, quietAt));
 
     if (::ppoll(fds, 2, timer.timeout(), nullptr) < 0 && errno != EINTR) fail("poll");
     if (fds[0].revents != 0) return false;
     now = LineDirection::Clock::now();
-    if (fds[1].revents & POLLIN) bytesIn += static_cast<long long>(toPhone.readFrom(pty.master, now));
+    if (fds[1].revents & POLLIN) {
+      const std::size_t n = toPhone.readFrom(pty.master, now);
+      bytesIn += static_cast<long long>(n);
+      if (n > 0) lastMove = now;
+    }
     if (fds[1].revents & POLLOUT) writeLine(now);
     return true;
   }
@@ -152,7 +160,7 @@ struct PhoneSim::Impl final : LineSide {
     const ssize_t n = ::write(pty.master, delivered.data(), delivered.size());
     if (n <= 0) return;
     bytesOut += n;
-    lastWrite = now;
+    lastWrite = lastMove = now;
     delivered.erase(0, static_cast<std::size_t>(n));
   }
 
@@ -188,6 +196,7 @@ struct PhoneSim::Impl final : LineSide {
   bool hangUpPending = false;
   LineDirection::Clock::time_point hangUpAsked;
   LineDirection::Clock::time_point lastWrite;
+  LineDirection::Clock::time_point lastMove;  // a byte last left or reached the client's terminal
   LineDirection::Clock::time_point nextOrphanCheck;
 
   mutable std::mutex mutex;  // guards the members below
