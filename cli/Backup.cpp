@@ -265,7 +265,7 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
   for (const auto& path : uploads) {
     std::string written;
     int result = Transferred(c, path, usable[path]->size, [&] {
-      return UploadReplacing(LocalCopy(folder, path).string(), path, true, written);
+      return UploadReplacing(c.progress, LocalCopy(folder, path).string(), path, true, written);
     });
     if (!Settle(outcome, result, path)) return kExitUnreachable;
     javaChanged = javaChanged || (result == kExitOk && folderKind(path).java);

@@ -113,16 +113,34 @@ bool Settle(Outcome& outcome, int code, const std::string& shown) {
   return true;
 }
 
-int UploadReplacing(const std::string& local, const std::string& remote, bool exact, std::string& written) {
+namespace {
+// Uploads local to the phone path asked, which then holds the path the file
+// landed at: that may differ (a suite ending, a picture kind), and the plug-in
+// reports it with its progress where the host's string may be too short.
+int PutLearningName(const Progress& progress, const std::string& local, std::string& asked, bool overwrite,
+                    bool exact) {
+  // A copy: the upload's progress replaces the target it refers to.
+  const std::string before = progress.LastTarget();  // NOLINT(performance-unnecessary-copy-initialization)
+  const int result = PutPhoneFile(local, asked, overwrite, exact);
+  if (result == FS_FILE_OK && !progress.LastTarget().empty() && progress.LastTarget() != before)
+    asked = progress.LastTarget();
+  return result;
+}
+}  // namespace
+
+int UploadReplacing(const Progress& progress, const std::string& local, const std::string& remote, bool exact,
+                    std::string& written) {
   written = remote;
-  std::string work = WorkNameFor(remote);
-  int result = PutPhoneFile(local, written, false, exact);
-  if (result == FS_FILE_OK) DeletePhoneFile(work);  // the new copy an interrupted run left
+  int result = PutLearningName(progress, local, written, false, exact);
+  if (result == FS_FILE_OK) DeletePhoneFile(WorkNameFor(written));  // the new copy an interrupted run left
   if (result != FS_FILE_EXISTS) return ExitForFileResult(result, remote);
-  if (int code = ExitForFileResult(PutPhoneFile(local, work, true, exact), work); code != kExitOk)
+  std::string work = WorkNameFor(remote);
+  if (int code = ExitForFileResult(PutLearningName(progress, local, work, true, exact), work);
+      code != kExitOk)
     return code;  // the old file is untouched
   written = remote;
-  if (int code = ExitForFileResult(PutPhoneFile(local, written, true, exact), remote); code != kExitOk)
+  if (int code = ExitForFileResult(PutLearningName(progress, local, written, true, exact), remote);
+      code != kExitOk)
     return Fail(code, "the new copy of " + remote + " is on the phone as " + work);
   if (!DeletePhoneFile(work)) return Fail(kExitWrite, "cannot erase the work copy " + work);
   return kExitOk;
@@ -213,7 +231,7 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
     }
     std::string written = m.to;
     int code = Transferred(c, m.from, m.size, [&] {
-      return c.options.force ? UploadReplacing(m.from, m.to, false, written)
+      return c.options.force ? UploadReplacing(c.progress, m.from, m.to, false, written)
                              : ExitForFileResult(PutPhoneFile(m.from, written, false), m.to);
     });
     // The name the phone stored (suite ending, picture kind, melody slot),

@@ -19,8 +19,10 @@ int CmdRm(Context& c, const std::vector<std::string>& args);
 // ever leaving the phone with neither copy: the new file goes up under a work
 // name ("~" before the name) first, then the old one is erased and the new
 // one written under its own name, then the work copy is erased. written gets
-// the phone path the plug-in wrote. exact: the name and bytes as they stand.
-int UploadReplacing(const std::string& local, const std::string& remote, bool exact, std::string& written);
+// the phone path the plug-in wrote, as progress learnt it. exact: the name
+// and bytes as they stand.
+int UploadReplacing(const Progress& progress, const std::string& local, const std::string& remote, bool exact,
+                    std::string& written);
 
 // One transfer of a run under the progress display: its file's label and size.
 int Transferred(Context& c, const std::string& label, std::uint64_t size,

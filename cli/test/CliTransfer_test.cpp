@@ -175,6 +175,24 @@ TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
   }
 }
 
+// The phone stores a game under a suite name, its work copy too: the
+// replacement must erase the work copy the phone holds, not the one asked for.
+TEST_F(CliTest, OverwriteOfAGameErasesTheWorkCopyThePhoneStored) {
+  const std::string oldData(700, 'o'), newData(1100, 'n');
+  for (const char* name : {"Game.jar", "Game.jad"}) {
+    SCOPED_TRACE(name);
+    const std::string stored =
+        fs::path(name).stem().string() + "_suite" + fs::path(name).extension().string();
+    WriteAll(root_ / "a/java" / stored, oldData);
+    WriteAll(work_ / "pc" / name, newData);
+    RunResult r = Run({"-f", "put", name, "/java"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "/java/" + stored + "\n");
+    EXPECT_EQ(ReadAll(root_ / "a/java" / stored), newData);
+    EXPECT_FALSE(fs::exists(root_ / "a/java" / ("~" + stored))) << "the work copy stayed on the phone";
+  }
+}
+
 TEST_F(CliTest, ListingShowsFolderKindsAndNoCommandEntry) {
   WriteAll(root_ / "a/java/Game_suite.jad", "MIDlet-Name: Game\r\n");
   RunResult root = Run({"ls", "-l", "/"});
