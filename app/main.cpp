@@ -1,6 +1,6 @@
 // Tellurin: the catalogue of Java games and their installation on the phone.
 //
-// The program takes no arguments; the hidden options that scripts drive it
+// Its options are --help and --version; the hidden ones that scripts drive it
 // with are read and run by the demo driver.
 #include <QApplication>
 

@@ -54,11 +54,16 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
   const QCommandLineOption grab(QStringLiteral("grab"), QString(), QStringLiteral("folder"));
   const QCommandLineOption quit(QStringLiteral("quit"), QString());
   const QCommandLineOption autoInstall(QStringLiteral("auto-install"), QString(), QStringLiteral("node"));
-  const QCommandLineOption version(QStringLiteral("version"), QString());
-  for (QCommandLineOption o : {select, connectPhone, install, update, grab, quit, autoInstall, version}) {
+  const QCommandLineOption version(QStringLiteral("version"),
+                                   QStringLiteral("Показать версии Tellurin и модуля Zorvik."));
+  for (QCommandLineOption o : {select, connectPhone, install, update, grab, quit, autoInstall}) {
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(o);
   }
+  parser.addOption(version);
+  parser.setApplicationDescription(QStringLiteral(
+      "The catalogue of Java games for Samsung SGH phones and their installation on the phone."));
+  parser.addHelpOption();
   parser.process(app);
 
   const bool automatic = parser.isSet(autoInstall);

@@ -122,6 +122,9 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no
 run env -u QT_QPA_PLATFORM "$libexec/tellurin" --version
 grep -qx "Tellurin $version" "$work/last.out" || { cat "$work/last.out"; fail "tellurin --version is not $version"; }
 grep -qx "plug-in: Zorvik v$version by Zemby" "$work/last.out" || { cat "$work/last.out"; fail "the plug-in's version is not $version"; }
+run env -u QT_QPA_PLATFORM "$libexec/tellurin" --help
+grep -q -- '^ *-h, --help ' "$work/last.out" && grep -q -- '^ *--version ' "$work/last.out" ||
+  { cat "$work/last.out"; fail "tellurin --help printed no usage"; }
 run "$usr/bin/zorvik-cli" --version
 grep -qx "zorvik-cli $version" "$work/last.out" || { cat "$work/last.out"; fail "zorvik-cli --version is not $version"; }
 
