@@ -235,12 +235,19 @@ int main(int argc, char** argv) {
       kJarBytes, kLineBaud, kLineBytesPerSecond, latencyMs, 100 * framing, framing * kLineBytesPerSecond,
       100 * stopAndWait);
 
-  const ZmodemRun z = Zmodem(latencyMs);
+  // ZMODEM runs twice and keeps its faster run: an opening lost to a
+  // terminal flush waits out one of its own retries, which is not its speed.
+  ZmodemRun z;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    const ZmodemRun run = Zmodem(latencyMs);
+    std::printf(
+        "ZMODEM (lrzsz sz -> rz, same line), run %d: %6.1f s  %5.1f%% of the line  sz %.3f CPU s/MB, rz %.3f "
+        "CPU s/MB%s\n",
+        attempt, run.transfer.wall, 100 * run.transfer.Share(), run.szCpu / kMB, run.rzCpu / kMB,
+        run.transfer.ok ? "" : "  FAILED");
+    if (attempt == 1 || (run.transfer.ok && (!z.transfer.ok || run.transfer.wall < z.transfer.wall))) z = run;
+  }
   const double zShare = z.transfer.Share();
-  std::printf(
-      "ZMODEM (lrzsz sz -> rz, same line): %6.1f s  %5.1f%% of the line  sz %.3f CPU s/MB, rz %.3f CPU "
-      "s/MB%s\n",
-      z.transfer.wall, 100 * zShare, z.szCpu / kMB, z.rzCpu / kMB, z.transfer.ok ? "" : "  FAILED");
 
   bool ok = z.transfer.ok;
   std::string missed;
