@@ -219,21 +219,20 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
   if (!ListPhoneFolder(folder)) return FailFolder(folder);
   c.progress.StartRun(int(moves.size()), TotalSize(moves));
   for (const auto& m : moves) {
-    if (c.options.skipExisting) {
-      auto entries = ListPhoneFolder(PhoneFolderOf(m.to));
-      bool there = false;
-      for (const auto& e : entries ? *entries : std::vector<PhoneEntry>{})
-        there = there || e.name == RemoteBaseName(m.to);
-      if (there) {
-        std::printf("skipped %s (exists)\n", m.to.c_str());
-        continue;
-      }
-    }
+    // The plug-in's own answer tells whether the file is there: a listing
+    // holds the name the phone stored, which may not be the one asked for.
+    int result = FS_FILE_OK;
     std::string written = m.to;
     int code = Transferred(c, m.from, m.size, [&] {
-      return c.options.force ? UploadReplacing(c.progress, m.from, m.to, false, written)
-                             : ExitForFileResult(PutPhoneFile(m.from, written, false), m.to);
+      if (c.options.force && !c.options.skipExisting)
+        return UploadReplacing(c.progress, m.from, m.to, false, written);
+      result = PutPhoneFile(m.from, written, false);
+      return c.options.skipExisting && result == FS_FILE_EXISTS ? kExitOk : ExitForFileResult(result, m.to);
     });
+    if (c.options.skipExisting && result == FS_FILE_EXISTS) {
+      std::printf("skipped %s (exists)\n", m.to.c_str());
+      continue;
+    }
     // The name the phone stored (suite ending, picture kind, melody slot),
     // which the name written back into the host's string may not hold.
     if (code == kExitOk && !c.progress.LastTarget().empty()) written = c.progress.LastTarget();

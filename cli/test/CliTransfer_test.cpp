@@ -176,8 +176,9 @@ TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
 }
 
 // The phone stores a game under a suite name, its work copy too: the
-// replacement must erase the work copy the phone holds, not the one asked for.
-TEST_F(CliTest, OverwriteOfAGameErasesTheWorkCopyThePhoneStored) {
+// replacement must erase the work copy the phone holds, not the one asked
+// for, and -n must see the game there.
+TEST_F(CliTest, OverwriteAndSkipOfAGameGoByTheNameThePhoneStored) {
   const std::string oldData(700, 'o'), newData(1100, 'n');
   for (const char* name : {"Game.jar", "Game.jad"}) {
     SCOPED_TRACE(name);
@@ -190,6 +191,12 @@ TEST_F(CliTest, OverwriteOfAGameErasesTheWorkCopyThePhoneStored) {
     EXPECT_EQ(r.out, "/java/" + stored + "\n");
     EXPECT_EQ(ReadAll(root_ / "a/java" / stored), newData);
     EXPECT_FALSE(fs::exists(root_ / "a/java" / ("~" + stored))) << "the work copy stayed on the phone";
+
+    WriteAll(work_ / "pc" / name, oldData);
+    RunResult skip = Run({"-n", "put", name, "/java"});
+    EXPECT_EQ(skip.code, 0) << skip.err;
+    EXPECT_EQ(skip.out, "skipped /java/" + std::string(name) + " (exists)\n");
+    EXPECT_EQ(ReadAll(root_ / "a/java" / stored), newData);
   }
 }
 
