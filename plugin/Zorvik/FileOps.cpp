@@ -223,7 +223,8 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   const int32_t Header = NumberAttr(Line, "header");
   if (!Exact && S.AutoBmpAni && Kind == "ani" && IsPictureFile(Entry)) {
     Work.emplace("temp.ani");
-    if (!PictureToAniFile(LocalName, Work->Path())) return FS_FILE_WRITEERROR;
+    if (!PictureToAniFile(LocalName, Work->Path(), NumberAttr(Line, "width"), NumberAttr(Line, "height")))
+      return FS_FILE_WRITEERROR;
     Name = WithExtension(Name, ".ani");
   } else if (Melody && Header > 0) {
     Work.emplace("temp.dat");

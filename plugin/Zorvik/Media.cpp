@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Zorvik/MediaFile.h"
@@ -113,9 +114,60 @@ TMediaResult AniToBitmap(const std::string& FileName, TBitmap& Bitmap, int Width
   }
 }
 
-TMediaResult PictureToAniFile(const std::string& PictureFile, const std::string& AniFile) {
+namespace {
+
+// The average of the source pixels in columns X0..X1-1 of rows Y0..Y1-1.
+void AveragePixel(const TBitmap& Source, int X0, int X1, int Y0, int Y1, uint8_t* Out) {
+  uint64_t Sum[3] = {0, 0, 0};
+  for (int Y = Y0; Y < Y1; ++Y) {
+    const uint8_t* P = Source.ScanLine(Y) + size_t(X0) * 3;
+    for (int X = X0; X < X1; ++X, P += 3)
+      for (int C = 0; C < 3; ++C) Sum[C] += P[C];
+  }
+  const uint64_t Count = uint64_t(X1 - X0) * uint64_t(Y1 - Y0);
+  for (int C = 0; C < 3; ++C) Out[C] = uint8_t((Sum[C] + Count / 2) / Count);
+}
+
+// Source cell I of N cells over Length pixels: [first, end), never empty.
+std::pair<int, int> Cell(int I, int N, int Length) {
+  const int First = int(int64_t(I) * Length / N);
+  return {First, std::max(First + 1, int(int64_t(I + 1) * Length / N))};
+}
+
+}  // namespace
+
+TMediaResult FitPicture(TBitmap& Bitmap, int Width, int Height) {
+  if (Width < 1 || Height < 1 || Bitmap.Empty()) return TMediaResult::Success();
+  if (Bitmap.Width() == Width && Bitmap.Height() == Height) return TMediaResult::Success();
+  try {
+    TBitmap Fitted;
+    if (!Fitted.SetSize(Width, Height)) return TMediaResult::Failure("phone picture size out of range");
+    // The side that fills the frame decides the scale; the other is centred.
+    const int64_t SW = Bitmap.Width(), SH = Bitmap.Height();
+    const bool FillsWidth = int64_t(Width) * SH <= int64_t(Height) * SW;
+    const int DW = FillsWidth ? Width : std::max(1, int((SW * Height + SH / 2) / SH));
+    const int DH = FillsWidth ? std::max(1, int((SH * Width + SW / 2) / SW)) : Height;
+    const int Left = (Width - DW) / 2, Top = (Height - DH) / 2;
+    for (int Y = 0; Y < DH; ++Y) {
+      const auto [Y0, Y1] = Cell(Y, DH, int(SH));
+      uint8_t* Row = Fitted.ScanLine(Top + Y) + size_t(Left) * 3;
+      for (int X = 0; X < DW; ++X) {
+        const auto [X0, X1] = Cell(X, DW, int(SW));
+        AveragePixel(Bitmap, X0, X1, Y0, Y1, Row + size_t(X) * 3);
+      }
+    }
+    Bitmap.Swap(Fitted);
+    return TMediaResult::Success();
+  } catch (const std::bad_alloc&) {
+    return TMediaResult::Failure("out of memory for the picture");
+  }
+}
+
+TMediaResult PictureToAniFile(const std::string& PictureFile, const std::string& AniFile, int Width,
+                              int Height) {
   TBitmap Bitmap(128, 128);
   if (auto R = LoadPicture(Bitmap, PictureFile); !R) return R;
+  if (auto R = FitPicture(Bitmap, Width, Height); !R) return R;
   return BitmapToAni(Bitmap, AniFile);
 }
 

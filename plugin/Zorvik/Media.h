@@ -55,9 +55,16 @@ TMediaResult BitmapToAni(const TBitmap& Bitmap, const std::string& FileName);
 // whole row when Height is 0) or the size is out of range.
 TMediaResult AniToBitmap(const std::string& FileName, TBitmap& Bitmap, int Width, int Height, int Bpp);
 
-// The picture file (LoadPicture, starting from a black 128 x 128 bitmap) as a
-// phone picture file (BitmapToAni).
-TMediaResult PictureToAniFile(const std::string& PictureFile, const std::string& AniFile);
+// Bitmap scaled to fit inside Width x Height with its proportions kept (each
+// pixel the average of the ones it covers), centred on black. The phone's
+// pictures carry no size, so a picture of any other size reads back as noise.
+// A bitmap of that size already, or a Width or Height below 1, stays as it is.
+TMediaResult FitPicture(TBitmap& Bitmap, int Width, int Height);
+
+// The picture file (LoadPicture, starting from a black 128 x 128 bitmap),
+// fitted to Width x Height (FitPicture), as a phone picture file (BitmapToAni).
+TMediaResult PictureToAniFile(const std::string& PictureFile, const std::string& AniFile, int Width = 0,
+                              int Height = 0);
 // The phone picture file (AniToBitmap, starting from a black 128 x 128
 // bitmap) as a 24-bit BMP file; BmpFile may be AniFile itself.
 TMediaResult AniToBmpFile(const std::string& AniFile, const std::string& BmpFile, int Width, int Height,

@@ -156,12 +156,48 @@ TEST_F(Upload, PicturesBecomePhonePictures) {
   char jpeg[260] = "/Pictures/photo.jpeg";
   ASSERT_EQ(host->FsPutFile((pc / "photo.jpeg").c_str(), jpeg, 0), FS_FILE_OK);
   EXPECT_STREQ(jpeg, "/Pictures/photo.ani");
-  EXPECT_EQ(ReadFile(phone / "a/Pictures/photo.ani"), PhonePixels(0xF800, 8));
+  // Fitted to the folder's 128 x 128: 64 rows of red between black bars.
+  EXPECT_EQ(ReadFile(phone / "a/Pictures/photo.ani"),
+            PhonePixels(0, 128 * 32) + PhonePixels(0xF800, 128 * 64) + PhonePixels(0, 128 * 32));
 
   char png[260] = "/Pictures/shot.png";
   ASSERT_EQ(host->FsPutFile((pc / "shot.png").c_str(), png, 0), FS_FILE_OK);
   EXPECT_STREQ(png, "/Pictures/shot.png");
   EXPECT_EQ(ReadFile(phone / "a/Pictures/shot.png"), ReadFile(pc / "shot.png"));
+  EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
+}
+
+// The phone's pictures carry no size: one of any other size must be fitted to
+// the folder's, or it comes back as noise, or not at all when it is smaller.
+TEST_F(Upload, PictureOfAnotherSizeComesBackFittedToTheFolder) {
+  const struct {
+    const char* file;
+    const char* make;
+  } pictures[] = {
+      {"wide.bmp", "-size 100x50 xc:'#FF0000' -size 100x50 xc:'#0000FF' +append"},
+      {"small.gif", "-size 32x32 xc:'#FF0000' -size 32x32 xc:'#0000FF' +append"},
+      {"tall.jpg",
+       "-size 40x100 xc:'#FF0000' -size 40x100 xc:'#0000FF' +append -quality 100 -sampling-factor 1x1"}};
+  for (const auto& p : pictures)
+    ASSERT_TRUE(Convert(std::string(p.make) + " '" + (pc / p.file).string() + "'"));
+  ASSERT_TRUE(Connect());
+  Enumerate("/Pictures");
+  const fs::path back = pc / "back";
+  fs::create_directories(back);
+  for (const auto& p : pictures) {
+    char remote[FS_MAX_PATH] = {};
+    std::snprintf(remote, sizeof remote, "/Pictures/%s", p.file);
+    ASSERT_EQ(host->FsPutFile((pc / p.file).c_str(), remote, 0), FS_FILE_OK) << p.file;
+    EXPECT_EQ(fs::file_size(phone / ("a" + std::string(remote))), 128u * 128u * 2u) << p.file;
+    HostString local((back / p.file).string());
+    ASSERT_EQ(Get(remote, local), FS_FILE_OK) << p.file;
+    const std::string rgb = PictureRgb(local.text(), tmp.path());
+    ASSERT_EQ(rgb.size(), 128u * 128u * 3u) << p.file;
+    // The middle row: red on the left half, blue on the right, no bar.
+    const size_t row = 64 * 128 * 3;
+    EXPECT_EQ(rgb.substr(row + 44 * 3, 3), "\xFF\x00\x00"s) << p.file;
+    EXPECT_EQ(rgb.substr(row + 84 * 3, 3), "\x00\x00\xFF"s) << p.file;
+  }
   EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
 }
 

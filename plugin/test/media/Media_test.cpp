@@ -294,6 +294,70 @@ TEST_F(Pictures, WideJpegBecomesAPhonePicture) {
   EXPECT_TRUE(SamePixels(B, 2000, 32, Blocks, 48));
 }
 
+// A picture of another size fills the frame on its longer side, keeps its
+// proportions and sits centred on black; each pixel averages what it covers.
+TEST(FitPicture, ScalesIntoTheFrameKeepingProportions) {
+  const TPattern LeftRedRightBlue = [](int X, int) { return X < 100 ? 0xFF0000u : 0x0000FFu; };
+  const TPattern Checker = [](int X, int Y) { return (X + Y) % 2 ? 0xFFFFFFu : 0x000000u; };
+  const struct {
+    const char* What;
+    int SW, SH;
+    TPattern Source;
+    int W, H;
+    std::vector<std::pair<std::pair<int, int>, uint32_t>> Pixels;  // (x, y) -> colour
+  } Cases[] = {
+      {"wide, shrunk: bars above and below",
+       200,
+       100,
+       LeftRedRightBlue,
+       128,
+       128,
+       {{{0, 31}, 0x000000u},
+        {{0, 32}, 0xFF0000u},
+        {{63, 64}, 0xFF0000u},
+        {{64, 64}, 0x0000FFu},
+        {{127, 95}, 0x0000FFu},
+        {{127, 96}, 0x000000u}}},
+      {"small, grown: bars left and right",
+       2,
+       4,
+       [](int X, int) { return X ? 0x00FF00u : 0xFF0000u; },
+       128,
+       160,
+       {{{23, 80}, 0x000000u},
+        {{24, 0}, 0xFF0000u},
+        {{63, 159}, 0xFF0000u},
+        {{64, 0}, 0x00FF00u},
+        {{103, 159}, 0x00FF00u},
+        {{104, 80}, 0x000000u}}},
+      {"fine detail averages to grey",
+       256,
+       256,
+       Checker,
+       128,
+       128,
+       {{{0, 0}, 0x808080u}, {{127, 127}, 0x808080u}}},
+      {"the frame's own size stays exact",
+       128,
+       128,
+       Checker,
+       128,
+       128,
+       {{{0, 0}, 0x000000u}, {{1, 0}, 0xFFFFFFu}}},
+  };
+  for (const auto& C : Cases) {
+    TBitmap B = FromPattern(C.SW, C.SH, C.Source);
+    ASSERT_TRUE(FitPicture(B, C.W, C.H).Ok) << C.What;
+    ASSERT_EQ(B.Width(), C.W) << C.What;
+    ASSERT_EQ(B.Height(), C.H) << C.What;
+    for (const auto& [At, Colour] : C.Pixels)
+      EXPECT_EQ(B.PixelRGB(At.first, At.second), Colour) << C.What << " at " << At.first << "," << At.second;
+  }
+  TBitmap Kept = FromPattern(3, 2, Checker);
+  ASSERT_TRUE(FitPicture(Kept, 0, 0).Ok);
+  EXPECT_TRUE(SamePixels(Kept, 3, 2, Checker));
+}
+
 // ---- melodies -------------------------------------------------------------------
 
 using Melody = ScratchTest;
