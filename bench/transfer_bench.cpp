@@ -203,18 +203,23 @@ ZmodemRun Zmodem(int latencyMs) {
   while (relay.sentByA() == 0) usleep(1000);
   const double start = Now();
   const pid_t rz = Spawn(to, {"rz", "-b", "-q", "-y"}, relay.endB());
+  // The transfer ends when sz has the receiver's closing header and exits.
+  // rz then waits for sz's last two bytes ("OO"), which sz's flush of its
+  // terminal can take back before they leave a pseudo-terminal (a real
+  // line's drain would wait for them), and rz gives up on them after 30 s.
   bool ok = true;
   for (int left = 2; left > 0; --left) {
     int status = 0;
     rusage u{};
     const pid_t done = wait4(-1, &status, 0, &u);
     ok &= WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done == sz)
+    if (done == sz) {
       run.szCpu = CpuSeconds(u);
-    else if (done == rz)
+      run.transfer.wall = Now() - start;
+    } else if (done == rz) {
       run.rzCpu = CpuSeconds(u);
+    }
   }
-  run.transfer.wall = Now() - start;
   run.transfer.ok = ok && ReadFile(to / "Game.jar") == jar;
   return run;
 }
@@ -235,18 +240,12 @@ int main(int argc, char** argv) {
       kJarBytes, kLineBaud, kLineBytesPerSecond, latencyMs, 100 * framing, framing * kLineBytesPerSecond,
       100 * stopAndWait);
 
-  // ZMODEM runs twice and keeps its faster run: an opening lost to a
-  // terminal flush waits out one of its own retries, which is not its speed.
-  ZmodemRun z;
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    const ZmodemRun run = Zmodem(latencyMs);
-    std::printf(
-        "ZMODEM (lrzsz sz -> rz, same line), run %d: %6.1f s  %5.1f%% of the line  sz %.3f CPU s/MB, rz %.3f "
-        "CPU s/MB%s\n",
-        attempt, run.transfer.wall, 100 * run.transfer.Share(), run.szCpu / kMB, run.rzCpu / kMB,
-        run.transfer.ok ? "" : "  FAILED");
-    if (attempt == 1 || (run.transfer.ok && (!z.transfer.ok || run.transfer.wall < z.transfer.wall))) z = run;
-  }
+  const ZmodemRun z = Zmodem(latencyMs);
+  std::printf(
+      "ZMODEM (lrzsz sz -> rz, same line): %6.1f s  %5.1f%% of the line  sz %.3f CPU s/MB, rz %.3f CPU "
+      "s/MB%s\n",
+      z.transfer.wall, 100 * z.transfer.Share(), z.szCpu / kMB, z.rzCpu / kMB,
+      z.transfer.ok ? "" : "  FAILED");
   const double zShare = z.transfer.Share();
 
   bool ok = z.transfer.ok;
