@@ -1,5 +1,6 @@
 #include "ui/CommUnit.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 
 #include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
@@ -205,6 +207,10 @@ void TCommPortForm::ProbePorts() {
     ComboBox1->addItem(item);
   }
   ComboBox1->setEditText(typed);
+  // The open list is only as wide as the field unless told, which cuts the device names.
+  QAbstractItemView* list = ComboBox1->view();
+  list->setMinimumWidth(list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width() +
+                        2 * list->frameWidth());
 }
 
 void TCommPortForm::reject() {

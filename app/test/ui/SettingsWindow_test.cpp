@@ -1,6 +1,7 @@
 // The settings window against real settings files: what it reads, what its
 // controls change at once, what a save writes, and the proxy password,
 // which never shows in clear.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -204,6 +205,12 @@ TEST_F(SettingsTest, ThePortListShowsTheDeviceOfEachPortThatHasOne) {
     EXPECT_EQ(w.ComboBox1->itemText(i), expected);
   }
   EXPECT_EQ(w.ComboBox1->currentText(), QStringLiteral("COM3"));  // the typed text stays
+  // The open list is wider than the field, so the device names show whole.
+  w.show();
+  w.ComboBox1->showPopup();
+  QAbstractItemView* list = w.ComboBox1->view();
+  EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(w.ComboBox1->itemText(2)));
+  w.ComboBox1->hidePopup();
   platform::SetSerialDeviceDir({});
 }
 
