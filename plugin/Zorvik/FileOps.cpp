@@ -191,7 +191,7 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   if (S.Connected && !IsPhoneFolder(Folder)) return FS_FILE_WRITEERROR;
   const std::string Line = FolderLine(Folder);
   if (!GetAttrValue(Line, "readonly").empty()) return FS_FILE_WRITEERROR;
-  if (!ReadableFile(LocalName)) return FS_FILE_WRITEERROR;
+  if (!ReadableFile(LocalName)) return LocalFileExists(LocalName) ? FS_FILE_READERROR : FS_FILE_NOTFOUND;
 
   const std::string Entry = EntryName(Requested);
   const bool Exact = CopyFlags & FS_COPYFLAGS_EXACT;

@@ -33,14 +33,18 @@ TEST_F(Faults, MissingOrUndecodableSourceSendsNothing) {
   ASSERT_TRUE(Connect());
   Enumerate("/Pictures");
   Enumerate("/Other");
+  // A source that is missing or cannot be read is the PC's fault, not the
+  // phone's: the host must not tell the user the phone refused the file.
   const struct {
     fs::path local;
     const char* remote;
-  } cases[] = {
-      {pc / "bad.jpg", "/Pictures/bad.jpg"}, {pc / "gone.txt", "/Other/gone.txt"}, {pc, "/Other/pc"}};
+    int result;
+  } cases[] = {{pc / "bad.jpg", "/Pictures/bad.jpg", FS_FILE_WRITEERROR},
+               {pc / "gone.txt", "/Other/gone.txt", FS_FILE_NOTFOUND},
+               {pc, "/Other/pc", FS_FILE_READERROR}};
   for (const auto& c : cases) {
     HostString remote(c.remote);
-    EXPECT_EQ(Put(c.local, remote, FS_COPYFLAGS_OVERWRITE), FS_FILE_WRITEERROR) << c.remote;
+    EXPECT_EQ(Put(c.local, remote, FS_COPYFLAGS_OVERWRITE), c.result) << c.remote;
     EXPECT_EQ(remote.text(), c.remote);
   }
   EXPECT_TRUE(Commands().empty());
