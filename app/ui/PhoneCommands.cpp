@@ -282,6 +282,9 @@ bool TMainForm::InstallGame(const QString& file, QString& failure) {
     failure = QStringLiteral("Файл ") + remote + QStringLiteral(" не отправлен в телефон: ") +
               CopyFailure(result, lost) + QStringLiteral(".");
     Log(QStringLiteral(" ") + failure);
+    // A descriptor without its archive would be registered by the next rebuild.
+    if (!lost)
+      for (const QString& name : sent) DeletePhoneFile(name.toStdString());
     return false;
   }
   return true;
