@@ -319,12 +319,18 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
   // The first failure ends the install; a phone lost on the way is said so.
   Outcome outcome;
   for (const auto& [jad, jar] : games) {
+    std::string sentJad;
     for (const auto& local : {jad, jar}) {
       std::string remote = "/java/" + SuiteFileName(local);
       c.progress.StartFile(local, 0);
       const int code = ExitForFileResult(PutPhoneFile(local, remote, true), remote);
       if (!Settle(outcome, code, remote)) return kExitUnreachable;
-      if (code != kExitOk) return code;
+      if (code != kExitOk) {
+        // A descriptor without its archive would be registered by the next rebuild.
+        if (!sentJad.empty()) DeletePhoneFile(sentJad);
+        return code;
+      }
+      if (sentJad.empty()) sentJad = remote;
     }
   }
   c.progress.StartFile("Java registry", 0);

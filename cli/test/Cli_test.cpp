@@ -155,6 +155,10 @@ TEST_F(CliTest, AnInstallCutShortSaysWhy) {
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_TRUE(r.err.ends_with(c.lastLine)) << r.err;
     EXPECT_FALSE(fs::exists(work_ / "phone/a/java/suitesList.utf"));
+    // A phone that still answers gets its .jad erased again: a later rebuild
+    // would register a game without its archive.
+    if (c.fault == phonesim::FaultKind::Error)
+      EXPECT_FALSE(fs::exists(work_ / "phone/a/java/Snake_suite.jad"));
   }
 }
 
