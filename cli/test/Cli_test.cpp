@@ -157,8 +157,9 @@ TEST_F(CliTest, AnInstallCutShortSaysWhy) {
     EXPECT_FALSE(fs::exists(work_ / "phone/a/java/suitesList.utf"));
     // A phone that still answers gets its .jad erased again: a later rebuild
     // would register a game without its archive.
-    if (c.fault == phonesim::FaultKind::Error)
+    if (c.fault == phonesim::FaultKind::Error) {
       EXPECT_FALSE(fs::exists(work_ / "phone/a/java/Snake_suite.jad"));
+    }
   }
 }
 

@@ -210,7 +210,9 @@ TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
   EXPECT_TRUE(Registry().empty());
   // A descriptor left without its archive would be registered by the next
   // rebuild; with the phone still there it is taken off again.
-  if (point.stage == 1 && !hangUp) EXPECT_FALSE(fs::exists(Java() / "tetra_suite.jad"));
+  if (point.stage == 1 && !hangUp) {
+    EXPECT_FALSE(fs::exists(Java() / "tetra_suite.jad"));
+  }
   EXPECT_FALSE(form->Working);
   EXPECT_TRUE(form->TreeView1->isEnabled());
   EXPECT_TRUE(form->CancelButton->isHidden());
