@@ -155,4 +155,21 @@ bool WriteFileAtomically(const std::string& target, std::string_view content, Fi
   return done;
 }
 
+OwnWorkFile::OwnWorkFile(const std::string& stem, const std::string& extension) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = stem + "-" + RandomMark() + extension;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      path_ = std::move(path);
+      return;
+    }
+    if (errno != EEXIST) return;
+  }
+}
+
+OwnWorkFile::~OwnWorkFile() {
+  if (!path_.empty()) unlink(path_.c_str());
+}
+
 }  // namespace platform

@@ -65,6 +65,24 @@ class AtomicFile {
   std::string error_;
 };
 
+// An empty work file of the caller's own, removed with this object: stem (a
+// path such as "/tmp/temp"), "-", six random characters and extension, mode
+// 0600, so that two processes or two calls working beside each other never
+// share one.
+class OwnWorkFile {
+ public:
+  OwnWorkFile(const std::string& stem, const std::string& extension);
+  ~OwnWorkFile();
+  OwnWorkFile(const OwnWorkFile&) = delete;
+  OwnWorkFile& operator=(const OwnWorkFile&) = delete;
+
+  // Its path; empty when it could not be made.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Replaces target by content in one step; on failure error (when given)
 // tells why.
 bool WriteFileAtomically(const std::string& target, std::string_view content, FileMode mode = {},

@@ -139,3 +139,30 @@ TEST(AtomicFile, ALongNameIsCutForTheWorkFileOnly) {
   ASSERT_TRUE(file.Commit()) << file.Error();
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{name});
 }
+
+// Two work files of one stem are two files, private to their owner, and each
+// goes with its object; where none can be made the path says so.
+TEST(OwnWorkFile, IsTheCallersAloneAndGoesWithIt) {
+  testfiles::TempDir dir;
+  const std::string stem = (dir.path() / "temp").string();
+  std::string first, second;
+  {
+    const platform::OwnWorkFile a(stem, ".dat"), b(stem, ".dat");
+    first = a.Path();
+    second = b.Path();
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    for (const std::string& path : {first, second}) {
+      struct stat st {};
+      ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+      EXPECT_EQ(st.st_size, 0) << path;
+      EXPECT_EQ(path.rfind(stem + "-", 0), 0u) << path;
+      EXPECT_TRUE(path.ends_with(".dat")) << path;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(second));
+  EXPECT_TRUE(
+      platform::OwnWorkFile((dir.path() / "no-such-folder" / "temp").string(), ".dat").Path().empty());
+}

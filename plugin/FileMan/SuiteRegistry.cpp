@@ -13,6 +13,7 @@
 #include "FileMan/State.h"
 #include "FileMan/Transfer.h"
 #include "FileMan/Upload.h"
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
@@ -24,10 +25,12 @@ std::string_view WithoutExtension(std::string_view Name) {
   return Name.substr(0, Name.size() - platform::ExtensionOf(Name).size());
 }
 
-std::string WorkFileName() {
+// The stem of the rebuild's work file, which is its own: two programs
+// rebuilding two phones' registries at once must not read each other's.
+std::string WorkFileStem() {
   std::string Dir = FMState.DataDir.empty() ? platform::CacheDir() : FMState.DataDir;
   if (!Dir.empty() && Dir.back() != '/') Dir += '/';
-  return Dir + "temp.dat";
+  return Dir + "temp";
 }
 
 // At most Limit leading bytes of a local file; empty when it cannot be read.
@@ -120,8 +123,12 @@ void RebuildSuiteRegistry(bool KeepExisting) {
   const bool WasIdle = !S.Busy;
   if (WasIdle) SetBusy();
 
-  const std::string Work = WorkFileName();
-  std::remove(Work.c_str());
+  const platform::OwnWorkFile WorkFile(WorkFileStem(), ".dat");
+  const std::string& Work = WorkFile.Path();
+  if (Work.empty()) {
+    if (WasIdle) ClearBusy();
+    return;
+  }
   std::vector<std::string> Present;
   std::string Status;
 
@@ -156,7 +163,6 @@ void RebuildSuiteRegistry(bool KeepExisting) {
   else
     SessionRecords.UnwrittenEntries[S.CurrentPath] = Present;
   if (WriteWhole(Work, kSuiteMarker)) WritePhoneFile(Work, std::string(kSuiteMarkerName), false, Status);
-  std::remove(Work.c_str());
 
   if (WasIdle) ClearBusy();
 }

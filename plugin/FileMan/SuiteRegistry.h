@@ -59,7 +59,7 @@ std::vector<std::string> ChooseRegistryEntries(const std::vector<std::string>& P
 // folder (FsCompileJava and the Java pseudo entry enter it first). A folder
 // whose line has no "compile" attribute is left alone, with no phone command.
 // Otherwise: reads the present registry (when listed with a size above 0)
-// into the work file "temp.dat" in FMState.DataDir, erases it and the marker
+// into a work file of its own ("temp-XXXXXX.dat") in FMState.DataDir, erases it and the marker
 // file, uploads the new registry (ChooseRegistryEntries) and the marker
 // "Zemby", and deletes the work file. A registry that cannot be read is left
 // as it is and nothing else is done. When the new registry does not reach

@@ -26,7 +26,7 @@ int32_t FindHandle = 0;
 
 std::string SettingsFilePath() { return platform::ConfigDir() + "Zorvik.ini"; }
 std::string ModelFilePath() { return platform::PluginDir() + "Zorvik.xml"; }
-std::string WorkFilePath(const std::string& name) { return platform::CacheDir() + name; }
+std::string WorkFileStem() { return platform::CacheDir() + "temp"; }
 
 void SetPluginDirectory(const std::string& dir) {
   platform::SetPluginDir(dir);

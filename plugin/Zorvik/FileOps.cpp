@@ -16,6 +16,7 @@
 #include "Zorvik/Media.h"
 #include "Zorvik/MediaFile.h"
 #include "Zorvik/Plugin.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -41,20 +42,6 @@ constexpr const char* kFolderFullWarning =
     "нужно удалить один из тех, что уже есть, и повторить попытку";
 
 // A work file in the plug-in's work folder, removed on every way out.
-class TWorkFile {
- public:
-  explicit TWorkFile(const char* Name) : Path_(WorkFilePath(Name)) {}
-  ~TWorkFile() {
-    std::error_code Ec;
-    std::filesystem::remove(Path_, Ec);
-  }
-  TWorkFile(const TWorkFile&) = delete;
-  TWorkFile& operator=(const TWorkFile&) = delete;
-  const std::string& Path() const { return Path_; }
-
- private:
-  std::string Path_;
-};
 
 bool LocalFileExists(const std::string& Name) {
   std::error_code Ec;
@@ -161,11 +148,11 @@ int32_t GetFile(const std::string& RemoteName, THostName& LocalName, int32_t Cop
       Melody || Picture ? WithExtension(Requested, Melody ? ".mmf" : ".bmp") : Requested;
   // A file converted on the way arrives in a work file first, so a failed
   // conversion leaves the target as it was.
-  std::optional<TWorkFile> Work;
+  std::optional<platform::OwnWorkFile> Work;
   if (Picture)
-    Work.emplace("temp.ani");
+    Work.emplace(WorkFileStem(), ".ani");
   else if (Melody && Header > 0)
-    Work.emplace("temp.dat");
+    Work.emplace(WorkFileStem(), ".dat");
   const std::string Local = Work ? Work->Path() : Target;
 
   S.ProgressSource = Remote;
@@ -219,15 +206,15 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   // The file that goes to the phone, prepared before anything on the phone
   // is erased.
   std::string Upload = LocalName;
-  std::optional<TWorkFile> Work;
+  std::optional<platform::OwnWorkFile> Work;
   const int32_t Header = NumberAttr(Line, "header");
   if (!Exact && S.AutoBmpAni && Kind == "ani" && IsPictureFile(Entry)) {
-    Work.emplace("temp.ani");
+    Work.emplace(WorkFileStem(), ".ani");
     if (!PictureToAniFile(LocalName, Work->Path(), NumberAttr(Line, "width"), NumberAttr(Line, "height")))
       return FS_FILE_WRITEERROR;
     Name = WithExtension(Name, ".ani");
   } else if (Melody && Header > 0) {
-    Work.emplace("temp.dat");
+    Work.emplace(WorkFileStem(), ".dat");
     if (!AddMelodyHeader(LocalName, Work->Path(), Name, Header)) return FS_FILE_WRITEERROR;
   }
   if (Work) Upload = Work->Path();
@@ -277,7 +264,7 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
     if (New == Old) return FS_FILE_OK;
   }
 
-  const TWorkFile Copy("temp.dat");
+  const platform::OwnWorkFile Copy(WorkFileStem(), ".dat");
   S.ProgressSource.clear();
   S.ProgressTarget.clear();
   std::string Status;

@@ -169,11 +169,26 @@ TEST_P(Rebuild, FolderSuitesInListingOrder) {
   EXPECT_EQ(PhoneCommands(),
             Strings({"AT+FSCD /a/java", "AT+FSDL /a/java", "AT+FSFE suitesList.utf", "AT+FSFE suitesName.utf",
                      "AT+FSFW suitesList.utf", "AT+FSFW suitesName.utf"}));
-  EXPECT_FALSE(fs::exists(Dir.path() / "data" / "temp.dat"));
+  for (const auto& Left : fs::directory_iterator(Dir.path() / "data"))
+    EXPECT_NE(Left.path().filename().string().rfind("temp", 0), 0u) << "work file left: " << Left.path();
   EXPECT_FALSE(FMState.Busy);
 }
 
 INSTANTIATE_TEST_SUITE_P(PortModes, Rebuild, ::testing::Bool(), ModeName);
+
+// Another program rebuilding another phone's registry through the same
+// folder at the same moment has its own work file there: a rebuild must
+// neither take it away nor write into it, or one phone gets the other's.
+TEST_P(Rebuild, LeavesAnotherRebuildsWorkFileAlone) {
+  const std::string Theirs = std::string("\0\6Other_", 8);
+  for (const char* Name : {"temp.dat", "temp-AbCdEf.dat"}) WriteBytes(Dir.path() / "data" / Name, Theirs);
+  PutOnPhone("Mine_suite.jad", "MIDlet-Name: Mine\n");
+  RunRebuild(false);
+  EXPECT_EQ(PhoneRegistry(), Strings({"Mine_"}));
+  for (const char* Name : {"temp.dat", "temp-AbCdEf.dat"}) {
+    EXPECT_EQ(ReadBytes(Dir.path() / "data" / Name), Theirs) << Name;
+  }
+}
 
 class RebuildBlocking : public Rebuild {};
 
