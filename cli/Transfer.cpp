@@ -1,5 +1,10 @@
 #include "cli/Transfer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -187,21 +192,28 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
   const std::string& folder = args.back();
   Outcome outcome;
   std::vector<Move> moves;
+  // A PC file that cannot be read is named with the reason before the phone
+  // is asked for anything.
+  const auto addMove = [&](const std::string& file, const std::string& remote) {
+    std::error_code ec;
+    if (const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0)
+      close(fd);
+    else
+      return outcome.Add(Fail(kExitRead, "cannot read " + file + ": " + std::strerror(errno)));
+    moves.push_back({file, remote, fs::file_size(file, ec)});
+  };
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     const fs::path local = args[i];
     std::error_code ec;
     if (fs::is_directory(local, ec) && c.options.recursive) {
       const fs::path top = fs::absolute(local).lexically_normal().parent_path();
       for (const auto& file : LocalFilesUnder(local.string()))
-        moves.push_back(
-            {file,
-             JoinPhonePath(folder, fs::absolute(file).lexically_normal().lexically_relative(top).string()),
-             fs::file_size(file, ec)});
+        addMove(file, JoinPhonePath(folder,
+                                    fs::absolute(file).lexically_normal().lexically_relative(top).string()));
     } else if (fs::is_directory(local, ec)) {
       outcome.Add(Fail(kExitUsage, "a folder (use -r): " + local.string()));
     } else if (fs::is_regular_file(local, ec)) {
-      moves.push_back(
-          {local.string(), JoinPhonePath(folder, local.filename().string()), fs::file_size(local, ec)});
+      addMove(local.string(), JoinPhonePath(folder, local.filename().string()));
     } else {
       outcome.Add(Fail(kExitNotFound, "no such file: " + local.string()));
     }

@@ -83,6 +83,29 @@ TEST_F(CliTest, EachFailureIsALineAndTheRunGoesOn) {
   EXPECT_EQ(ReadAll(root_ / "a/Other/b.txt"), "on the phone");
 }
 
+// A PC file the user may not read is named with the reason, before the
+// phone is asked for anything (root reads everything: the run drops to
+// nobody, who cannot open the phone's port either).
+TEST_F(CliTest, AnUnreadablePcFileIsNamedWithTheReason) {
+  const fs::path open = work_ / "open";
+  fs::create_directories(open);
+  fs::permissions(work_, fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(open, fs::perms::all);
+  WriteAll(open / "secret.txt", "secret");
+  fs::permissions(open / "secret.txt", fs::perms::none);
+  const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string cmd = "cd '" + open.string() + "' && " + asUser + ZORVIK_CLI + " --port " +
+                          sim_->slavePath() + " put secret.txt /Other 2>&1";
+  std::string out;
+  FILE* run = popen(cmd.c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  for (char buffer[256]; std::fgets(buffer, sizeof buffer, run);) out += buffer;
+  const int status = pclose(run);
+  EXPECT_EQ(WEXITSTATUS(status), 6) << out;
+  EXPECT_EQ(out, "zorvik-cli: cannot read secret.txt: Permission denied\n");
+  EXPECT_TRUE(sim_->commandLog().empty());
+}
+
 // A PC path that cannot be looked at (here a link to itself, as a folder
 // without permission is for a user) gives one line and an exit code.
 TEST_F(CliTest, PcPathsThatCannotBeReadGiveOneLine) {
