@@ -146,6 +146,9 @@ int32_t GetFile(const std::string& RemoteName, THostName& LocalName, int32_t Cop
   const bool Picture = !Exact && S.AutoAniBmp && Kind == "ani" && SourceExt == ".ani";
   const std::string Target =
       Melody || Picture ? WithExtension(Requested, Melody ? ".mmf" : ".bmp") : Requested;
+  // The converted copy replaces Target, which may be the user's own file.
+  if (!(CopyFlags & FS_COPYFLAGS_OVERWRITE) && Target != Requested && LocalFileExists(Target))
+    return FS_FILE_EXISTS;
   // A file converted on the way arrives in a work file first, so a failed
   // conversion leaves the target as it was.
   std::optional<platform::OwnWorkFile> Work;

@@ -76,13 +76,35 @@ TEST_F(Download, MelodyLosesTheFolderHeader) {
   EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
 }
 
-TEST_F(Download, OverwriteCheckLooksAtTheHostsName) {
+// A converted download lands under another name than the host gave; that
+// name is the one a copy without the overwrite flag must not replace.
+TEST_F(Download, OverwriteCheckLooksAtTheNameWritten) {
   WriteFile(phone / "a/Pictures/a.ani", PhonePixels(0xFFDF, 128 * 128));
+  WriteFile(phone / "a/Sounds/melody01.mel", std::string(30, 'h') + "MMMD new");
   WriteFile(pc / "a.bmp", "an older bitmap");
+  WriteFile(pc / "melody01.mmf", "an older melody");
   ASSERT_TRUE(Connect());
+  Enumerate("/Pictures");
+  Enumerate("/Sounds");
+  sim->clearLog();
+  const struct {
+    const char* remote;
+    const char* local;
+  } copies[] = {{"/Pictures/a.ani", "a.ani"}, {"/Sounds/melody01.mel", "melody01.mel"}};
+  for (const auto& c : copies) {
+    HostString local((pc / c.local).string());
+    EXPECT_EQ(Get(c.remote, local), FS_FILE_EXISTS) << c.remote;
+  }
+  EXPECT_FALSE(Sent("AT+FSFR"));
+  EXPECT_EQ(ReadFile(pc / "a.bmp"), "an older bitmap");
+  EXPECT_EQ(ReadFile(pc / "melody01.mmf"), "an older melody");
+
   HostString local((pc / "a.ani").string());
-  ASSERT_EQ(Get("/Pictures/a.ani", local), FS_FILE_OK);
+  ASSERT_EQ(Get("/Pictures/a.ani", local, FS_COPYFLAGS_OVERWRITE), FS_FILE_OK);
   EXPECT_EQ(PictureRgb(pc / "a.bmp", tmp.path()), std::string(128 * 128 * 3, '\xFF'));
+  HostString melody((pc / "melody01.mel").string());
+  ASSERT_EQ(Get("/Sounds/melody01.mel", melody, FS_COPYFLAGS_OVERWRITE), FS_FILE_OK);
+  EXPECT_EQ(ReadFile(pc / "melody01.mmf"), "MMMD new");
 
   sim->clearLog();
   HostString again((pc / "a.bmp").string());
