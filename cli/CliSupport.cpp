@@ -240,7 +240,10 @@ int DownloadAtomically(const std::string& remote, const std::string& local, bool
                        std::string& written, bool exact) {
   fs::path target = fs::absolute(local);
   std::error_code ec;
-  if (!overwrite && fs::exists(target, ec)) return Fail(kExitExists, "already exists: " + local);
+  if (!overwrite && fs::exists(target, ec)) {
+    written = local;
+    return kExitExists;
+  }
   fs::path folder = target.parent_path();
   if (!fs::is_directory(folder, ec)) return Fail(kExitRead, "no such folder: " + folder.string());
   // The work name keeps the target's extension, because the plug-in decides
@@ -257,6 +260,12 @@ int DownloadAtomically(const std::string& remote, const std::string& local, bool
   }
   fs::path final = target;
   final.replace_extension(fs::path(received).extension());
+  // A converted file lands under another name, which may be the user's.
+  if (!overwrite && final != target && fs::exists(final, ec)) {
+    RemoveWorkFiles();
+    written = (fs::path(local).parent_path() / final.filename()).string();
+    return kExitExists;
+  }
   fs::rename(received, final, ec);
   RemoveWorkFiles();
   if (ec) return Fail(kExitRead, "cannot write " + final.string() + ": " + ec.message());

@@ -90,7 +90,8 @@ std::string RemoteBaseName(const std::string& remote);
 // Downloads remote to local through a hidden work name in local's folder and
 // renames it into place only when complete, so no half-written file is left.
 // written receives the final name (its extension may change on conversion).
-// Refuses an existing local file unless overwrite. exact: no conversion.
+// Unless overwrite, an existing local file under either name is left alone:
+// kExitExists, nothing printed, written naming it. exact: no conversion.
 int DownloadAtomically(const std::string& remote, const std::string& local, bool overwrite,
                        std::string& written, bool exact = false);
 

@@ -175,14 +175,20 @@ int CmdGet(Context& c, const std::vector<std::string>& args) {
   c.progress.StartRun(int(moves.size()), TotalSize(moves));
   for (const auto& m : moves) {
     std::error_code ec;
-    if (c.options.skipExisting && fs::exists(m.to, ec)) {
-      std::printf("skipped %s (exists)\n", m.to.c_str());
-      continue;
-    }
     fs::create_directories(fs::path(m.to).parent_path(), ec);
     std::string written;
-    int code = Transferred(c, m.from, m.size,
-                           [&] { return DownloadAtomically(m.from, m.to, c.options.force, written); });
+    // The file there may be the one a conversion names (a picture's .bmp),
+    // known only once the plug-in has said what it writes.
+    int code = Transferred(c, m.from, m.size, [&] {
+      return DownloadAtomically(m.from, m.to, c.options.force && !c.options.skipExisting, written);
+    });
+    if (code == kExitExists) {
+      if (c.options.skipExisting) {
+        std::printf("skipped %s (exists)\n", written.c_str());
+        continue;
+      }
+      code = Fail(kExitExists, "already exists: " + written);
+    }
     if (!Settle(outcome, code, written)) return kExitUnreachable;
   }
   return outcome.Code();

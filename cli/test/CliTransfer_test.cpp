@@ -83,6 +83,42 @@ TEST_F(CliTest, EachFailureIsALineAndTheRunGoesOn) {
   EXPECT_EQ(ReadAll(root_ / "a/Other/b.txt"), "on the phone");
 }
 
+// A phone picture arrives as NAME.bmp: a NAME.bmp of the user's is left
+// alone unless -f, and -n skips on it, though the name asked for was free.
+TEST_F(CliTest, GetOfAPictureLeavesTheUsersBmpAlone) {
+  WriteAll(root_ / "a/Pictures/logo.ani", std::string(128 * 128 * 2, '\x1f'));
+  const std::string mine = "BM the user's own picture";
+  const struct {
+    std::vector<std::string> flags;
+    int code;
+    const char* out;
+    const char* err;
+    bool replaced;
+  } cases[] = {
+      {{}, 5, "", "zorvik-cli: already exists: Pictures/logo.bmp\n", false},
+      {{"-n"}, 0, "skipped Pictures/logo.bmp (exists)\n", "", false},
+      {{"-f"}, 0, "Pictures/logo.bmp\n", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags.empty() ? "plain" : c.flags[0]);
+    WriteAll(work_ / "pc/Pictures/logo.bmp", mine);
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    args.insert(args.end(), {"get", "/Pictures/logo.ani", "Pictures/"});
+    RunResult r = Run(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.replaced) {
+      EXPECT_TRUE(r.out.ends_with(c.out)) << r.out;  // the path written, made absolute
+    } else {
+      EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadAll(work_ / "pc/Pictures/logo.bmp") != mine, c.replaced);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work_ / "pc/Pictures"), fs::directory_iterator()), 1)
+        << "a work file was left";
+  }
+}
+
 // A PC file the user may not read is named with the reason, before the
 // phone is asked for anything (root reads everything: the run drops to
 // nobody, who cannot open the phone's port either).
