@@ -7,6 +7,7 @@
 #include "FileMan/Session.h"
 #include "comKit.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 TFileManState FMState;
 int PortHandle = -1;
@@ -69,4 +70,10 @@ void ClearBusy() { FMState.Busy = false; }
 
 void ShowFileManError(const std::string& Text) {
   platform::ShowMessageBox("Zorvik", Text, platform::MB_ICONERROR);
+}
+
+std::string WorkFileStem() {
+  std::string Dir = FMState.DataDir.empty() ? platform::CacheDir() : FMState.DataDir;
+  if (!Dir.empty() && Dir.back() != '/') Dir += '/';
+  return Dir + "temp";
 }

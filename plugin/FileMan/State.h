@@ -133,6 +133,11 @@ extern TSessionRecords SessionRecords;
 // from here.
 void ResetPluginState();
 
+// The stem ("…/temp") of the work files of registry rebuilds and conversions,
+// in FMState.DataDir or the cache folder; each use makes its own file from it
+// (platform::OwnWorkFile), so that two programs at once never share one.
+std::string WorkFileStem();
+
 // Hooks to the host.
 using TLogTextHook = void (*)(const std::string& Text);
 using TProgressHook = int (*)(const std::string& Title, const std::string& Source, const std::string& Target,

@@ -25,14 +25,6 @@ std::string_view WithoutExtension(std::string_view Name) {
   return Name.substr(0, Name.size() - platform::ExtensionOf(Name).size());
 }
 
-// The stem of the rebuild's work file, which is its own: two programs
-// rebuilding two phones' registries at once must not read each other's.
-std::string WorkFileStem() {
-  std::string Dir = FMState.DataDir.empty() ? platform::CacheDir() : FMState.DataDir;
-  if (!Dir.empty() && Dir.back() != '/') Dir += '/';
-  return Dir + "temp";
-}
-
 // At most Limit leading bytes of a local file; empty when it cannot be read.
 std::string ReadHead(const std::string& FileName, size_t Limit) {
   std::ifstream In(FileName, std::ios::binary);

@@ -26,7 +26,6 @@ int32_t FindHandle = 0;
 
 std::string SettingsFilePath() { return platform::ConfigDir() + "Zorvik.ini"; }
 std::string ModelFilePath() { return platform::PluginDir() + "Zorvik.xml"; }
-std::string WorkFileStem() { return platform::CacheDir() + "temp"; }
 
 void SetPluginDirectory(const std::string& dir) {
   platform::SetPluginDir(dir);

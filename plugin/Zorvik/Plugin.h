@@ -31,7 +31,6 @@ extern int32_t FindHandle;
 // The names of the plug-in's files.
 std::string SettingsFilePath();  // "Zorvik.ini": PluginDir, or the per-user config folder
 std::string ModelFilePath();     // PluginDir + "Zorvik.xml"
-std::string WorkFileStem();      // "temp": PluginDir or cache folder, for OwnWorkFile
 
 // Sets PluginDir (and the platform layer's notion of it). Called at load from
 // the library's own file; tests call it with a folder of their own.
