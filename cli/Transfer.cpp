@@ -202,10 +202,12 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
   // is asked for anything.
   const auto addMove = [&](const std::string& file, const std::string& remote) {
     std::error_code ec;
-    if (const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0)
-      close(fd);
-    else
-      return outcome.Add(Fail(kExitRead, "cannot read " + file + ": " + std::strerror(errno)));
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      outcome.Add(Fail(kExitRead, "cannot read " + file + ": " + std::strerror(errno)));
+      return;
+    }
+    close(fd);
     moves.push_back({file, remote, fs::file_size(file, ec)});
   };
   for (size_t i = 0; i + 1 < args.size(); ++i) {
@@ -244,16 +246,13 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
     int code = Transferred(c, m.from, m.size, [&] {
       if (c.options.force && !c.options.skipExisting)
         return UploadReplacing(c.progress, m.from, m.to, false, written);
-      result = PutPhoneFile(m.from, written, false);
+      result = PutLearningName(c.progress, m.from, written, false, false);
       return c.options.skipExisting && result == FS_FILE_EXISTS ? kExitOk : ExitForFileResult(result, m.to);
     });
     if (c.options.skipExisting && result == FS_FILE_EXISTS) {
       std::printf("skipped %s (exists)\n", m.to.c_str());
       continue;
     }
-    // The name the phone stored (suite ending, picture kind, melody slot),
-    // which the name written back into the host's string may not hold.
-    if (code == kExitOk && !c.progress.LastTarget().empty()) written = c.progress.LastTarget();
     if (!Settle(outcome, code, written)) return kExitUnreachable;
   }
   return outcome.Code();
