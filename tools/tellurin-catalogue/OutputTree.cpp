@@ -111,31 +111,18 @@ TOutputTree::~TOutputTree() {
 
 fs::path TOutputTree::WorkPath(size_t index) const { return work_ / std::to_string(index); }
 
-// The bytes go to the next work file; its write-back starts at once, so
-// that the flush in Finish mostly waits for what is already under way.
-bool TOutputTree::WriteFile(const std::string& rel, const std::string& bytes, std::string& error) {
-  std::error_code ec;
-  fs::create_directory(work_, ec);
-  const fs::path path = WorkPath(written_.size());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool ok = fd >= 0 && WriteAll(fd, bytes);
-  if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (!ok) {
-    error = "cannot write " + (root_ / rel).string() + ": " + Reason();
-    return false;
-  }
+void TOutputTree::Queue(const std::string& rel, TContent content) {
   written_.push_back(rel);
-  return true;
+  pending_.push_back(std::move(content));
 }
 
 void TOutputTree::Keep(const std::string& rel, const std::string& signature) { produced_[rel] = signature; }
 
-bool TOutputTree::Put(const std::string& rel, const std::string& bytes, std::string& error) {
+bool TOutputTree::Put(const std::string& rel, const std::string& bytes, std::string& /*error*/) {
   if (auto old = ReadWhole(root_ / rel); old && *old == bytes) {
     ++unchanged_;
-  } else if (!WriteFile(rel, bytes, error)) {
-    return false;
+  } else {
+    Queue(rel, {bytes, {}, {}});
   }
   Keep(rel, "text");
   return true;
@@ -143,35 +130,18 @@ bool TOutputTree::Put(const std::string& rel, const std::string& bytes, std::str
 
 bool TOutputTree::PutCopy(const std::string& rel, const fs::path& source, std::string& error) {
   struct stat st {};
-  const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (from < 0 || ::fstat(from, &st) != 0) {
-    if (from >= 0) ::close(from);
-    error = "cannot read " + source.string();
+  if (::stat(source.c_str(), &st) != 0) {
+    error = "cannot read " + source.string() + ": " + Reason();
     return false;
   }
   const std::string stamp = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
                             std::to_string(st.st_mtim.tv_nsec);
   // A copy carries its source's time, so equal stamps mean an equal file.
   if (FileStamp(root_ / rel) == stamp) {
-    ::close(from);
     ++unchanged_;
-    Keep(rel, "copy:" + stamp);
-    return true;
+  } else {
+    Queue(rel, {{}, source, {st.st_atim, st.st_mtim}});
   }
-  std::error_code ec;
-  fs::create_directory(work_, ec);
-  const fs::path path = WorkPath(written_.size());
-  const int to = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  bool ok = to >= 0 && CopyAll(from, to) && ::futimens(to, times) == 0;
-  if (ok) ::sync_file_range(to, 0, 0, SYNC_FILE_RANGE_WRITE);
-  if (to >= 0 && ::close(to) != 0) ok = false;
-  ::close(from);
-  if (!ok) {
-    error = "cannot copy " + source.string() + " to " + (root_ / rel).string() + ": " + Reason();
-    return false;
-  }
-  written_.push_back(rel);
   Keep(rel, "copy:" + stamp);
   return true;
 }
@@ -193,22 +163,49 @@ bool TOutputTree::PutMade(const std::string& rel, const std::string& signature,
   if (!bytes) return false;
   if (auto old = ReadWhole(root_ / rel); old && *old == *bytes) {
     ++unchanged_;
-  } else if (!WriteFile(rel, *bytes, error)) {
-    return false;
+  } else {
+    Queue(rel, {std::move(*bytes), {}, {}});
   }
   Keep(rel, signature);
   return true;
 }
 
-// The one flush of the build: every work file, on all cores, so that the
-// file system commits many of them together.
-bool TOutputTree::SyncWritten(std::string& error) const {
+// One work file: the bytes, or the source's copied with its times.  Its
+// write-back starts at once, so that the flush after mostly waits for what
+// is already under way.
+bool TOutputTree::WriteWork(size_t index) const {
+  const TContent& c = pending_[index];
+  const int to = ::open(WorkPath(index).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (to < 0) return false;
+  bool ok = true;
+  if (c.Source.empty()) {
+    ok = WriteAll(to, c.Bytes);
+  } else {
+    const int from = ::open(c.Source.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = from >= 0 && CopyAll(from, to) && ::futimens(to, c.Times.data()) == 0;
+    if (from >= 0) ::close(from);
+  }
+  if (ok) ::sync_file_range(to, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return ::close(to) == 0 && ok;
+}
+
+// The one flush of the build: every work file written, then each flushed,
+// on all cores, so that the file system commits many of them together.
+bool TOutputTree::WriteAndSync(std::string& error) const {
+  std::error_code ec;
+  fs::create_directory(work_, ec);
   std::mutex lock;
-  ForEachAtOnce(written_.size(), [&](size_t i) {
-    if (SyncPath(WorkPath(i), O_RDONLY)) return;
+  auto failed = [&](size_t i) {
     const std::string why = "cannot write " + (root_ / written_[i]).string() + ": " + Reason();
     const std::lock_guard<std::mutex> hold(lock);
     if (error.empty()) error = why;
+  };
+  ForEachAtOnce(written_.size(), [&](size_t i) {
+    if (!WriteWork(i)) failed(i);
+  });
+  if (!error.empty()) return false;
+  ForEachAtOnce(written_.size(), [&](size_t i) {
+    if (!SyncPath(WorkPath(i), O_RDONLY)) failed(i);
   });
   return error.empty();
 }
@@ -247,7 +244,7 @@ bool TOutputTree::SaveState(std::string& error) {
 bool TOutputTree::Finish(std::string& error) {
   const size_t count = written_.size();
   if (count > 0 &&
-      (!SyncWritten(error) || !PutInPlace(0, count - 1, error) || !PutInPlace(count - 1, count, error)))
+      (!WriteAndSync(error) || !PutInPlace(0, count - 1, error) || !PutInPlace(count - 1, count, error)))
     return false;
   std::set<fs::path> folders;
   for (const auto& [rel, signature] : previous_) {

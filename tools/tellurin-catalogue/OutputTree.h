@@ -15,6 +15,9 @@
 // that fails before Finish leaves the old tree as it was.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -37,7 +40,8 @@ class TOutputTree {
   TOutputTree& operator=(const TOutputTree&) = delete;
 
   // rel: "/"-separated path under the root.  Each returns false with error
-  // set when the file could not be written.
+  // set when the file cannot be had (its source, what make gives); what
+  // changed is written in Finish.
   bool Put(const std::string& rel, const std::string& bytes, std::string& error);
   bool PutCopy(const std::string& rel, const std::filesystem::path& source, std::string& error);
   // True when PutMade would call make for rel with this signature.
@@ -55,9 +59,17 @@ class TOutputTree {
   size_t Unchanged() const { return unchanged_; }
 
  private:
+  // What a file written in Finish holds: Bytes, or a copy of Source.
+  struct TContent {
+    std::string Bytes;
+    std::filesystem::path Source;
+    std::array<struct timespec, 2> Times;  // the copy's access and change times
+  };
+
   std::filesystem::path WorkPath(size_t index) const;
-  bool WriteFile(const std::string& rel, const std::string& bytes, std::string& error);
-  bool SyncWritten(std::string& error) const;
+  void Queue(const std::string& rel, TContent content);
+  bool WriteWork(size_t index) const;
+  bool WriteAndSync(std::string& error) const;
   bool PutInPlace(size_t from, size_t to, std::string& error);
   bool SaveState(std::string& error);
   void Keep(const std::string& rel, const std::string& signature);
@@ -65,6 +77,7 @@ class TOutputTree {
   std::filesystem::path root_, work_;
   std::map<std::string, std::string> previous_, produced_;  // rel -> signature
   std::vector<std::string> written_, removed_;
+  std::vector<TContent> pending_;  // what each of written_ holds
   size_t unchanged_ = 0;
 };
 
