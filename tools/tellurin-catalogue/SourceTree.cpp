@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "games/Descriptor.h"
@@ -52,7 +53,7 @@ class TScanner {
     std::map<std::string, fs::path> byName;  // lowered file name -> path
     for (const auto& e : entries)
       if (!e.is_directory()) byName[Lower(e.path().filename())] = e.path();
-    std::vector<fs::path> used;
+    std::set<fs::path> used;  // a set: folders hold thousands of files
     for (const auto& e : entries) {
       const fs::path& p = e.path();
       if (e.is_directory()) {
@@ -68,7 +69,7 @@ class TScanner {
       auto jar = byName.find(base + ".jar");
       if (jar == byName.end()) {
         Skip(p, "no .jar beside it");
-        used.push_back(p);
+        used.insert(p);
         continue;
       }
       g.Jar = jar->second;
@@ -78,12 +79,12 @@ class TScanner {
           g.Screenshot = shot->second;
       for (const auto& p2 :
            {std::optional<fs::path>(g.Jad), std::optional<fs::path>(g.Jar), g.Text, g.Screenshot})
-        if (p2) used.push_back(*p2);
+        if (p2) used.insert(*p2);
       f.Games.push_back(std::move(g));
     }
     for (const auto& e : entries) {
       const fs::path& p = e.path();
-      if (e.is_directory() || std::find(used.begin(), used.end(), p) != used.end()) continue;
+      if (e.is_directory() || used.count(p)) continue;
       const std::string stem = Lower(p.stem());
       if (Lower(p.filename()) == "folder.txt") {
         ReadMeta(p, f.Meta);
