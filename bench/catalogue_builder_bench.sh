@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 shift || true
-sizes=("${@:-1000}")
+sizes=("$@")
 [ $# -gt 0 ] || sizes=(1000 5000)
 builder=$build/bin/tellurin-catalogue
 [ -x "$builder" ] || { echo "no $builder: build the target tellurin-catalogue first" >&2; exit 1; }

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "AtOnce.h"
 #include "CatalogueText.h"
 #include "OutputTree.h"
 #include "Pictures.h"
@@ -115,6 +116,8 @@ struct TModel {
 struct TPrepared {
   games::TGameCheck Check;
   TGameText Text;
+  TOutputTree::TCopyLook Jad, Jar;
+  std::string ShotSignature;
   bool ShotMade = false;  // Shot holds the screenshot the tree needs
   std::optional<std::string> Shot;
   std::string ShotError;
@@ -234,13 +237,17 @@ class TBuild {
       TPrepared& p = prepared_.at(g);
       p.Check = games::CheckGame(g->Jad.string(), g->Jar.string(), m.Name, g->File);
       if (g->Text) p.Text = ReadGameText(*g->Text);
-      if (g->Screenshot && tree_.NeedsMaking(ShotRel(*g), ShotSignature(*g->Screenshot, m))) {
+      p.Jad = tree_.LookAtCopy(GameRel(*g, ".jad"), g->Jad);
+      p.Jar = tree_.LookAtCopy(GameRel(*g, ".jar"), g->Jar);
+      if (g->Screenshot) p.ShotSignature = ShotSignature(*g->Screenshot, m);
+      if (g->Screenshot && tree_.NeedsMaking(ShotRel(*g), p.ShotSignature)) {
         p.ShotMade = true;
         p.Shot = MakeGifOf(*g->Screenshot, m, p.ShotError);
       }
     });
   }
 
+  static std::string GameRel(const TSourceGame& g, const char* ext) { return "Base/games/" + g.File + ext; }
   static std::string ShotRel(const TSourceGame& g) { return "Base/screen/" + g.File + ".gif"; }
   static std::string ShotSignature(const fs::path& shot, const TModel& m) {
     return "shot:" + FileStamp(shot) + ":" + Size(m) + ":" + shot.string();
@@ -281,20 +288,19 @@ class TBuild {
   }
 
   // The date of the newest game file under a model, "yyyy.mm.dd".
-  static std::string NewestDate(const TSourceFolder& f) {
-    std::error_code ec;
-    fs::file_time_type newest{};
+  std::string NewestDate(const TSourceFolder& f) const {
+    std::time_t newest = 0;
     std::vector<const TSourceFolder*> todo = {&f};
     while (!todo.empty()) {
       const TSourceFolder* cur = todo.back();
       todo.pop_back();
       for (const TSourceGame& g : cur->Games)
-        for (const fs::path& p : {g.Jad, g.Jar}) newest = std::max(newest, fs::last_write_time(p, ec));
+        for (const auto* look : {&prepared_.at(&g).Jad, &prepared_.at(&g).Jar})
+          if (!look->Stamp.empty()) newest = std::max(newest, look->Stat.st_mtim.tv_sec);
       for (const TSourceFolder& sub : cur->Folders) todo.push_back(&sub);
     }
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(newest));
     std::tm tm{};
-    gmtime_r(&t, &tm);
+    gmtime_r(&newest, &tm);
     char buf[16];
     std::strftime(buf, sizeof buf, "%Y.%m.%d", &tm);
     return buf;
@@ -341,8 +347,8 @@ class TBuild {
     }
     std::string error;
     if (!files_.count(g.File)) {
-      if (!tree_.PutCopy("Base/games/" + g.File + ".jad", g.Jad, error) ||
-          !tree_.PutCopy("Base/games/" + g.File + ".jar", g.Jar, error)) {
+      if (!tree_.PutCopy(GameRel(g, ".jad"), prepared.Jad, error) ||
+          !tree_.PutCopy(GameRel(g, ".jar"), prepared.Jar, error)) {
         Skip(g.Jad, error);
         return;
       }
@@ -352,7 +358,7 @@ class TBuild {
     const TGameText& text = prepared.Text;
     TCatalogueGame entry;
     entry.Name = !text.Name.empty() ? text.Name : !facts.Name.empty() ? facts.Name : g.File;
-    entry.Size = std::to_string(fs::file_size(g.Jar));
+    entry.Size = std::to_string(prepared.Jar.Stat.st_size);
     entry.File = g.File;
     entry.Screen = Screenshot(g, prepared, m);
     entry.Owner = !text.Owner.empty() ? text.Owner : facts.Vendor;
@@ -374,7 +380,7 @@ class TBuild {
         e = prepared.ShotError;
         return prepared.Shot;
       };
-      if (tree_.PutMade(rel, ShotSignature(shot, m), make, error)) return name;
+      if (tree_.PutMade(rel, prepared.ShotSignature, make, error)) return name;
       Skip(shot, error);
     }
     const games::TGameCheck& check = prepared.Check;
@@ -401,7 +407,7 @@ class TBuild {
       }
       return MakeGif(*bytes, m.Width, m.Height, e);
     };
-    if (tree_.PutMade(rel, "icon:" + FileStamp(jar) + ":" + Size(m) + ":" + icon, make, error)) return name;
+    if (tree_.PutMade(rel, "icon:" + prepared.Jar.Stamp + ":" + Size(m) + ":" + icon, make, error)) return name;
     Note(Rel(g.Jad) + ": no screenshot: " + error);
     return {};
   }

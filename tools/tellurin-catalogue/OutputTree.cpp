@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -13,8 +12,8 @@
 #include <set>
 #include <sstream>
 #include <system_error>
-#include <thread>
 
+#include "AtOnce.h"
 #include "platform/AtomicFile.h"
 
 namespace fs = std::filesystem;
@@ -74,23 +73,14 @@ std::string Reason() { return std::strerror(errno); }
 
 }  // namespace
 
-std::string FileStamp(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
+std::string Stamp(const struct stat& st) {
   return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
          std::to_string(st.st_mtim.tv_nsec);
 }
 
-void ForEachAtOnce(size_t count, const std::function<void(size_t)>& work) {
-  const size_t threads = std::min<size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
-  std::atomic<size_t> next{0};
-  auto run = [&] {
-    for (size_t i = next++; i < count; i = next++) work(i);
-  };
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread& t : pool) t.join();
+std::string FileStamp(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? Stamp(st) : std::string();
 }
 
 TOutputTree::TOutputTree(fs::path root) : root_(std::move(root)), work_(root_ / kWorkFolderName) {
@@ -128,21 +118,30 @@ bool TOutputTree::Put(const std::string& rel, const std::string& bytes, std::str
   return true;
 }
 
-bool TOutputTree::PutCopy(const std::string& rel, const fs::path& source, std::string& error) {
-  struct stat st {};
-  if (::stat(source.c_str(), &st) != 0) {
-    error = "cannot read " + source.string() + ": " + Reason();
+TOutputTree::TCopyLook TOutputTree::LookAtCopy(const std::string& rel, const fs::path& source) const {
+  TCopyLook look;
+  look.Source = source;
+  if (::stat(source.c_str(), &look.Stat) != 0) {
+    look.Error = "cannot read " + source.string() + ": " + Reason();
+    return look;
+  }
+  look.Stamp = Stamp(look.Stat);
+  // A copy carries its source's time, so equal stamps mean an equal file.
+  look.Unchanged = FileStamp(root_ / rel) == look.Stamp;
+  return look;
+}
+
+bool TOutputTree::PutCopy(const std::string& rel, const TCopyLook& look, std::string& error) {
+  if (look.Stamp.empty()) {
+    error = look.Error;
     return false;
   }
-  const std::string stamp = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-                            std::to_string(st.st_mtim.tv_nsec);
-  // A copy carries its source's time, so equal stamps mean an equal file.
-  if (FileStamp(root_ / rel) == stamp) {
+  if (look.Unchanged) {
     ++unchanged_;
   } else {
-    Queue(rel, {{}, source, {st.st_atim, st.st_mtim}});
+    Queue(rel, {{}, look.Source, {look.Stat.st_atim, look.Stat.st_mtim}});
   }
-  Keep(rel, "copy:" + stamp);
+  Keep(rel, "copy:" + look.Stamp);
   return true;
 }
 

@@ -43,7 +43,17 @@ class TOutputTree {
   // set when the file cannot be had (its source, what make gives); what
   // changed is written in Finish.
   bool Put(const std::string& rel, const std::string& bytes, std::string& error);
-  bool PutCopy(const std::string& rel, const std::filesystem::path& source, std::string& error);
+  // What PutCopy needs to know of a copy: found without changing the tree,
+  // so that many can be looked at at once.
+  struct TCopyLook {
+    std::filesystem::path Source;
+    struct stat Stat {};  // the source's
+    std::string Stamp;    // FileStamp of the source, "" when it cannot be read
+    std::string Error;
+    bool Unchanged = false;  // the tree's file has the source's size and time
+  };
+  TCopyLook LookAtCopy(const std::string& rel, const std::filesystem::path& source) const;
+  bool PutCopy(const std::string& rel, const TCopyLook& look, std::string& error);
   // True when PutMade would call make for rel with this signature.
   bool NeedsMaking(const std::string& rel, const std::string& signature) const;
   // make() gives the bytes (or nullopt with error set); it runs only when
@@ -83,9 +93,6 @@ class TOutputTree {
 
 // Size and modification time of a file as text, "" when it is missing.
 std::string FileStamp(const std::filesystem::path& path);
-
-// Calls work(i) for every i below count, on as many threads as the machine
-// has cores; work must be safe to run at once for different i.
-void ForEachAtOnce(size_t count, const std::function<void(size_t)>& work);
+std::string Stamp(const struct stat& st);
 
 }  // namespace catalogue

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "AtOnce.h"
 #include "games/Descriptor.h"
 #include "platform/CodePage.h"
 
@@ -126,17 +127,28 @@ bool IsPictureFile(const fs::path& path) {
 
 TSourceTree ScanSource(const fs::path& src) {
   TSourceTree tree;
-  TScanner scanner(src, tree.Skipped);
-  for (const auto& e : SortedEntries(src)) {
-    const fs::path& p = e.path();
-    if (e.is_directory())
-      tree.Models.push_back(scanner.Folder(e));
+  const auto entries = SortedEntries(src);
+  // The models are scanned at once, each with its own list of what it
+  // skipped; the lists are joined in the order of the entries.
+  std::vector<std::vector<TSkipped>> skipped(entries.size());
+  std::vector<std::optional<TSourceFolder>> models(entries.size());
+  ForEachAtOnce(entries.size(), [&](size_t i) {
+    TScanner scanner(src, skipped[i]);
+    const fs::path& p = entries[i].path();
+    if (entries[i].is_directory())
+      models[i] = scanner.Folder(entries[i]);
+    else if (Lower(p.filename()) != "news.txt" && !IsPictureFile(p))
+      scanner.Skip(p, "not news, a picture or a model folder");
+  });
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const fs::path& p = entries[i].path();
+    if (models[i])
+      tree.Models.push_back(std::move(*models[i]));
     else if (Lower(p.filename()) == "news.txt")
       tree.News = p;
     else if (IsPictureFile(p))
       tree.Pictures.push_back(p);
-    else
-      scanner.Skip(p, "not news, a picture or a model folder");
+    tree.Skipped.insert(tree.Skipped.end(), skipped[i].begin(), skipped[i].end());
   }
   return tree;
 }
