@@ -130,12 +130,19 @@ int MountFs::FreshListing(const std::string& folder) {
   TidyHalfFiles();
   std::vector<PhoneFile> files;
   if (int e = link_.List(folder, files)) return e;
-  std::lock_guard lock(mutex_);
-  Folder& f = listings_[folder];
-  f.files.clear();
-  for (const PhoneFile& file : files) f.files[file.name] = file.size;
-  f.known = true;
-  f.fetched = Clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    Folder& f = listings_[folder];
+    f.files.clear();
+    for (const PhoneFile& file : files) f.files[file.name] = file.size;
+    f.known = true;
+    f.fetched = Clock::now();
+  }
+  // The times of what is new here, kept in one write for the whole folder
+  // rather than one per entry as each is looked at.
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  for (const PhoneFile& file : files) book_.TimeOf(prefix + file.name, file.size);
+  book_.Save();
   return 0;
 }
 

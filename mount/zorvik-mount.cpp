@@ -230,15 +230,21 @@ std::optional<int> WholeNumber(const std::string& text) {
   return std::stoi(text);
 }
 
-// $XDG_CACHE_HOME/zorvik/ (default ~/.cache/zorvik/), created when missing.
+// $XDG_CACHE_HOME/zorvik/ (default ~/.cache/zorvik/), created when missing,
+// open to its owner alone: it holds copies of phone files and their times.
 std::string CacheFolder() {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
   fs::path base = xdg && xdg[0] == '/' ? fs::path(xdg) : fs::path(home ? home : "") / ".cache";
   fs::path folder = base / "zorvik";
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  return ec ? std::string() : folder.string() + "/";
+  if (!fs::exists(base, ec)) {
+    fs::create_directories(base, ec);
+    if (ec || ::chmod(base.c_str(), 0700) != 0) return {};
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (::chmod(folder.c_str(), 0700) != 0) return {};
+  return folder.string() + "/";
 }
 
 // The COM number for port; a device path becomes COM1 through a link in

@@ -1,6 +1,7 @@
 // tellurin-catalogue: makes an update server's tree for Tellurin from a
 // folder of games.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,6 +38,11 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without TZ the C library reads the zone file again at every local time
+  // it works out, under one lock: the zip reader does so for every member
+  // of every game, on all threads at once.  Naming the same zone lets it
+  // read the file once.
+  setenv("TZ", ":/etc/localtime", 0);
   bool quiet = false;
   std::string args[2];
   int n = 0;

@@ -274,6 +274,29 @@ TEST_F(BuilderTest, ARebuildWritesOnlyWhatChanged) {
   EXPECT_NE(removed.out.find("skipped SGH-X100/Аркады/iconic.jar: no .jad beside it"), std::string::npos);
 }
 
+// The catalogue goes in last, so a build that fails on the way keeps the
+// old one, with no work files left behind, and the next build completes.
+TEST_F(BuilderTest, ABuildThatFailsKeepsTheOldCatalogue) {
+  ASSERT_EQ(Build().code, 1);
+  const std::string catalogue = ReadAll(out_ / "Javadata.zip"), state = ReadAll(out_ / ".tellurin-catalogue");
+  const fs::path arcade = src_ / "SGH-X100" / "Аркады";
+  MakeGame(arcade, "good", {.name = "Good", .version = "1.1", .body = "a new class"});
+  fs::remove(out_ / "Base/games/good.jar");
+  WriteFile(out_ / "Base/games/good.jar/in the way", "x");
+  const TRun failed = Build();
+  EXPECT_EQ(failed.code, 2);
+  EXPECT_NE(failed.out.find("cannot replace " + (out_ / "Base/games/good.jar").string()), std::string::npos)
+      << failed.out;
+  EXPECT_EQ(ReadAll(out_ / "Javadata.zip"), catalogue);
+  EXPECT_EQ(ReadAll(out_ / ".tellurin-catalogue"), state);
+  EXPECT_FALSE(fs::exists(out_ / ".tellurin-catalogue.work"));
+
+  fs::remove_all(out_ / "Base/games/good.jar");
+  EXPECT_EQ(Build().code, 1);
+  EXPECT_NE(ReadAll(out_ / "Javadata.zip"), catalogue);
+  EXPECT_EQ(ReadAll(out_ / "Base/games/good.jar"), ReadAll(arcade / "good.jar"));
+}
+
 TEST_F(BuilderTest, UsageAndFoldersThatCannotBeUsed) {
   const std::string b = TELLURIN_CATALOGUE;
   EXPECT_EQ(Shell(b).code, 2);
