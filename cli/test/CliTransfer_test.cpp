@@ -179,9 +179,9 @@ TEST_F(CliTest, NamesThePhoneCannotHoldAreRefusedBeforeAnythingIsSent) {
 }
 
 // put -f over a phone file: the new copy goes up under a work name, then
-// the old file is erased and the new one written under its name, then the
-// work copy is erased. A hang-up in any step leaves a whole copy, old or new,
-// and the same command run again completes the replacement.
+// over the old one under its name, then the work copy is erased. A hang-up
+// in any step leaves the old file or the new one whole under the name, and
+// the same command run again completes the replacement.
 TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
   const std::string oldData(900, 'o'), newData(1200, 'n');
   const fs::path file = root_ / "a/Other/notes.txt", work = root_ / "a/Other/~notes.txt";
@@ -195,8 +195,8 @@ TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
     if (line.rfind("AT+FSFW", 0) == 0 || line.rfind("AT+FSFE", 0) == 0)
       order.push_back(
           line.substr(0, line.find(",\"", 12) == std::string::npos ? line.size() : line.find('"', 12) + 1));
-  EXPECT_EQ(order, (std::vector<std::string>{"AT+FSFW=-1,\"~notes.txt\"", "AT+FSFE=-1,\"notes.txt\"",
-                                             "AT+FSFW=-1,\"notes.txt\"", "AT+FSFE=-1,\"~notes.txt\""}));
+  EXPECT_EQ(order, (std::vector<std::string>{"AT+FSFW=-1,\"~notes.txt\"", "AT+FSFW=-1,\"notes.txt\"",
+                                             "AT+FSFE=-1,\"~notes.txt\""}));
   EXPECT_EQ(ReadAll(file), newData);
   EXPECT_FALSE(fs::exists(work));
 
@@ -207,8 +207,7 @@ TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
     bool workCopy;     // whether the new copy is there under the work name
   } steps[] = {
       {"AT+FSFW=-1,\"~notes.txt\"", 600, "old", false},
-      {"AT+FSFE=-1,\"notes.txt\"", 0, "old", true},
-      {"AT+FSFW=-1,\"notes.txt\"", 600, "none", true},
+      {"AT+FSFW=-1,\"notes.txt\"", 600, "old", true},
       {"AT+FSFE=-1,\"~notes.txt\"", 0, "new", true},
   };
   for (const auto& s : steps) {

@@ -12,6 +12,7 @@
 #include "FileMan/Listing.h"
 #include "FileMan/OverlappedReply.h"
 #include "FileMan/Paths.h"
+#include "FileMan/PhoneNames.h"
 #include "FileMan/State.h"
 #include "FileMan/Transfer.h"
 #include "PortTrace.h"
@@ -81,8 +82,20 @@ bool OpenAndMeasure(const std::string& LocalName, uint32_t& Crc) {
   return Measured;
 }
 
+// The phone asks for the next block once it has the ones before: progress
+// counts those, so the last block counts only with the phone's "OK". An abort
+// answered here sends no further block.
+bool ReportAcknowledged() {
+  if (FMState.TransferDone == 0 || !ReportTransferProgress(kTitle)) return false;
+  static_cast<TUploadName&>(Upload.Abandoned) = Upload.Current;
+  Upload.Abandoned.Pending = true;
+  Upload.Abandoned.GiveUpAt = platform::MonotonicMs() + kPhoneDropsUploadMs;
+  return true;
+}
+
 void SendBlock() {
   TFileManState& S = FMState;
+  if (ReportAcknowledged()) return;
   const size_t Want = std::min<size_t>(S.TransferSize - static_cast<uint32_t>(S.TransferDone), kBlockSize);
   const size_t Got = std::fread(S.UploadBuffer.data(), 1, Want, S.TransferFile);
   if (Got != Want) {
@@ -94,11 +107,6 @@ void SendBlock() {
   porttrace::Block('>', S.UploadBuffer.data(), Got);
   const porttrace::BlockWrite Block;  // the block is in the trace as its size and CRC
   SendBytes(std::string_view(S.UploadBuffer.data(), Got));
-  if (ReportTransferProgress(kTitle)) {
-    static_cast<TUploadName&>(Upload.Abandoned) = Upload.Current;
-    Upload.Abandoned.Pending = true;
-    Upload.Abandoned.GiveUpAt = platform::MonotonicMs() + kPhoneDropsUploadMs;
-  }
 }
 
 // One trimmed, non-empty reply line of the upload, in either mode.
@@ -191,4 +199,37 @@ void EndAbandonedUpload() {
   if (!Upload.Abandoned.NameWasFree) return;
   std::string Status, Body;
   ExecCommand("AT+FSFE=-1,\"" + Upload.Abandoned.Name + "\"", Status, Body);
+}
+
+std::string ReplacementWorkName(const std::string& PhoneName) {
+  const std::string Name = EntryName(PhoneName);
+  std::string Work = "~" + Name;
+  if (const TPhoneNameLength Length = PhoneNameLength(Work); Length.Bytes > Length.Limit) {
+    size_t Cut = 1;
+    while (Cut < Name.size() && (static_cast<unsigned char>(Name[Cut]) & 0xC0) == 0x80) ++Cut;
+    Work = "~" + Name.substr(Cut);
+  }
+  const std::string Folder = ParentPath(PhoneName);
+  return (Folder == "/" ? "" : Folder) + "/" + Work;
+}
+
+void ReplacePhoneFile(const std::string& LocalName, const std::string& PhoneName, bool ChangeDir,
+                      std::string& Result, bool KeepName) {
+  TFileManState& S = FMState;
+  const std::string Target = KeepName ? PhoneName : WithLowerExtension(PhoneName);
+  const std::string Work = ReplacementWorkName(Target);
+  WritePhoneFile(LocalName, Work, ChangeDir, Result, true);
+  // A stop answered to the work copy's final report still keeps the old file.
+  if (Result == "OK" && S.Aborted) Result = kTransferAborted;
+  if (Result == "OK") WritePhoneFile(LocalName, Target, false, Result, true);
+  if (!S.Connected) return;  // the work copy, whole or not, stays on the phone
+  const bool AbortedAtWork = Upload.Abandoned.Pending && Upload.Abandoned.Name == EntryName(Work);
+  if (AbortedAtWork && Upload.Abandoned.NameWasFree) {
+    EndAbandonedUpload();  // it erases the part of the work copy
+    return;
+  }
+  std::string Erased;
+  ErasePhoneFile(Work, false, Erased);
+  // A work copy left beside the new file is a failure of the replacement.
+  if (Result == "OK" && Erased != "OK") Result = Erased;
 }

@@ -223,21 +223,18 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   if (Work) Upload = Work->Path();
 
   const std::string Remote = PathIn(Folder, Name);
-  // The erase and the upload keep the folder's listing up to date.
+  // The uploads and erases keep the folder's listing up to date.
   const bool Exists = FindEntry(SelectListing(Folder), Name) != nullptr;
   if (Exists && !(CopyFlags & FS_COPYFLAGS_OVERWRITE)) return FS_FILE_EXISTS;
-  bool ChangeDir = MustEnter(Folder);
-  if (Exists) {
-    std::string Erased;
-    ErasePhoneFile(Remote, ChangeDir, Erased);
-    ChangeDir = false;
-  }
 
   RemoteName.WriteBack(Remote);
   S.ProgressSource = LocalName;
   S.ProgressTarget = Remote;
   std::string Status;
-  WritePhoneFile(Upload, Remote, ChangeDir, Status, Exact);
+  if (Exists)
+    ReplacePhoneFile(Upload, Remote, MustEnter(Folder), Status, Exact);
+  else
+    WritePhoneFile(Upload, Remote, MustEnter(Folder), Status, Exact);
   return WithAbort(TransferResult(Status, FS_FILE_WRITEERROR));
 }
 
@@ -261,7 +258,8 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
   ListFolder(OldFolder);
   ListFolder(NewFolder);
   if (!FindEntry(FindCachedListing(OldFolder), EntryName(Old))) return FS_FILE_NOTFOUND;
-  if (FindEntry(FindCachedListing(NewFolder), EntryName(New))) {
+  const bool Replacing = FindEntry(FindCachedListing(NewFolder), EntryName(New)) != nullptr;
+  if (Replacing) {
     if (!OverWrite) return FS_FILE_EXISTS;
     // A file copied onto itself and then erased would be lost.
     if (New == Old) return FS_FILE_OK;
@@ -275,7 +273,11 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
   if (const int32_t Read = TransferResult(Status, FS_FILE_READERROR); Read != FS_FILE_OK) return Read;
 
   SelectListing(NewFolder);  // the upload enters the new name into it
-  WritePhoneFile(Copy.Path(), New, MustEnter(NewFolder), Status);
+  // The old file is the whole copy the replacement would go through first.
+  if (Replacing && ReplacementWorkName(New) != Old)
+    ReplacePhoneFile(Copy.Path(), New, MustEnter(NewFolder), Status);
+  else
+    WritePhoneFile(Copy.Path(), New, MustEnter(NewFolder), Status);
   if (const int32_t Written = TransferResult(Status, FS_FILE_WRITEERROR); Written != FS_FILE_OK)
     return Written;
   const bool Aborted = S.Aborted;

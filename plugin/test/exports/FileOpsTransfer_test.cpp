@@ -223,9 +223,14 @@ TEST_F(Upload, PictureOfAnotherSizeComesBackFittedToTheFolder) {
   EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
 }
 
-TEST_F(Upload, OverwriteErasesThePhoneFileFirst) {
+// The old file stays until the new one is whole on the phone: the new one
+// goes up under a work name, then over the old name, then the work copy goes.
+TEST_F(Upload, OverwriteGoesThroughAWorkCopy) {
   WriteFile(phone / "a/Other/notes.txt", "old");
   WriteFile(pc / "notes.txt", "new notes");
+  const std::string longest(39, 'L');
+  WriteFile(phone / "a/Other" / (longest + ".txt"), "old");
+  WriteFile(pc / (longest + ".txt"), "new");
   ASSERT_TRUE(Connect());
   Enumerate("/Other");
 
@@ -234,11 +239,20 @@ TEST_F(Upload, OverwriteErasesThePhoneFileFirst) {
   EXPECT_TRUE(Commands().empty());
   ASSERT_EQ(Put(pc / "notes.txt", remote, FS_COPYFLAGS_OVERWRITE), FS_FILE_OK);
   const std::vector<std::string> commands = Commands();
-  ASSERT_EQ(commands.size(), 3u);
+  ASSERT_EQ(commands.size(), 4u);
   EXPECT_EQ(commands[0], "AT+FSCD=\"/a/Other\"");
-  EXPECT_EQ(commands[1], "AT+FSFE=-1,\"notes.txt\"");
+  EXPECT_EQ(commands[1].rfind("AT+FSFW=-1,\"~notes.txt\",407,\" \",9,", 0), 0u);
   EXPECT_EQ(commands[2].rfind("AT+FSFW=-1,\"notes.txt\",407,\" \",9,", 0), 0u);
+  EXPECT_EQ(commands[3], "AT+FSFE=-1,\"~notes.txt\"");
   EXPECT_EQ(ReadFile(phone / "a/Other/notes.txt"), "new notes");
+  EXPECT_EQ(Names("/Other"), (std::vector<std::string>{longest + ".txt", "notes.txt"}));
+
+  // A name that leaves no room for the "~" gives its first character up.
+  HostString full("/Other/" + longest + ".txt");
+  ASSERT_EQ(Put(pc / (longest + ".txt"), full, FS_COPYFLAGS_OVERWRITE), FS_FILE_OK);
+  EXPECT_TRUE(Sent("AT+FSFW=-1,\"~" + longest.substr(1) + ".txt\""));
+  EXPECT_EQ(ReadFile(phone / "a/Other" / (longest + ".txt")), "new");
+  EXPECT_EQ(Names("/Other").size(), 2u);
 }
 
 // A backup's restore: the name as the phone showed it and the bytes as they
