@@ -95,11 +95,34 @@ void ConnectPhone() {
   }
 }
 
+namespace {
+// A session ended because its line was lost: the next call connects again.
+bool ReconnectDue = false;
+}  // namespace
+
 void DisconnectPhone() {
   HostLog(FS_MSG_DISCONNECT, "DISCONNECT");
   ReleaseSession();
   FMState.ModelFile.clear();
   FindList = nullptr;
+  ReconnectDue = false;
+}
+
+void LoseSession() {
+  FMState.PhoneDir.clear();
+  DisconnectPhone();
+  ReconnectDue = true;
+}
+
+bool LiveSession() {
+  // The port tells of a hang-up (a phone unplugged or restarted) with no
+  // traffic, so cached listings are not shown for a phone that is gone.
+  if (FMState.Connected && PortLost()) LoseSession();
+  if (!FMState.Connected && ReconnectDue) {
+    ReconnectDue = false;
+    ConnectPhone();
+  }
+  return FMState.Connected;
 }
 
 void LibraryLoad() {

@@ -93,9 +93,7 @@ bool MustEnter(const std::string& Folder) {
 // A lost phone ends the session as FsDisconnect does, so that the next call
 // connects afresh and enters its folder again.
 void DisconnectIfLost(const std::string& Status) {
-  if (Status != "DISCONNECT") return;
-  FMState.PhoneDir.clear();
-  DisconnectPhone();
+  if (Status == "DISCONNECT") LoseSession();
 }
 
 // FS_FILE_OK for the status "OK", FS_FILE_USERABORT for a transfer the host
@@ -133,6 +131,7 @@ int32_t GetFile(const std::string& RemoteName, THostName& LocalName, int32_t Cop
   if (Requested.empty()) return FS_FILE_READERROR;
   if (!(CopyFlags & FS_COPYFLAGS_OVERWRITE) && LocalFileExists(Requested)) return FS_FILE_EXISTS;
 
+  LiveSession();
   const std::string Folder = ParentPath(Remote);
   const std::string Line = FolderLine(Folder);
   const TListEntry* Entry = FindEntry(ListFolder(Folder), EntryName(Remote));
@@ -177,6 +176,7 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   TFileManState& S = FMState;
   const std::string Requested = NormalizePath(RemoteName.Original());
   const std::string Folder = ParentPath(Requested);
+  LiveSession();
   // A file put into a folder the phone lacks would land in another one.
   if (S.Connected && !IsPhoneFolder(Folder)) return FS_FILE_WRITEERROR;
   const std::string Line = FolderLine(Folder);
@@ -241,6 +241,7 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
 FsBool DeleteFile(const std::string& RemoteName) {
   const std::string Remote = NormalizePath(RemoteName);
   const std::string Folder = ParentPath(Remote);
+  LiveSession();
   if (!FindEntry(ListFolder(Folder), EntryName(Remote))) return FS_FALSE;
   std::string Status;
   ErasePhoneFile(Remote, MustEnter(Folder), Status);
@@ -253,6 +254,7 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
   const std::string New = NormalizePath(NewName);
   const std::string OldFolder = ParentPath(Old);
   const std::string NewFolder = ParentPath(New);
+  LiveSession();
   if (S.Connected && !IsPhoneFolder(OldFolder)) return FS_FILE_NOTFOUND;
   if (S.Connected && !IsPhoneFolder(NewFolder)) return FS_FILE_WRITEERROR;
   ListFolder(OldFolder);

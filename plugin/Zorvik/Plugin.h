@@ -55,6 +55,14 @@ void ConnectPhone();
 // the model description and the enumeration cursor. Use this (not FsDisconnect)
 // from inside the plug-in, e.g. after a transfer reported "DISCONNECT".
 void DisconnectPhone();
+// A session whose line was lost (a transfer or listing said "DISCONNECT"):
+// ended as DisconnectPhone does, and the next call connects again.
+void LoseSession();
+// The session for a call that needs the phone: one whose port has hung up
+// since the last call is lost here, and a lost one is connected again (with
+// the connect's error box when the phone is not there). A host's own
+// disconnect is left as it is. True when a session is there.
+bool LiveSession();
 
 // ---- Settings (Zorvik.ini, section "FileManager") ---------------------------
 void LoadSettings();        // nothing unless UseIniFile
