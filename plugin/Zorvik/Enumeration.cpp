@@ -82,6 +82,9 @@ FsBool FindNext(FsHandle /*handle*/, FsFindData* findData) {
   if (!FMState.Connected || !FindListAlive()) return FS_FALSE;
   const std::string prefix = SessionRecords.FindPath == "/" ? std::string() : SessionRecords.FindPath;
   const size_t count = FindList->Count();
+  while (FindIndex >= 0 && static_cast<size_t>(FindIndex) < count &&
+         IsHiddenPimsFolder(prefix + "/" + FindList->Items[static_cast<size_t>(FindIndex)].Name))
+    ++FindIndex;
   if (FindIndex >= 0 && static_cast<size_t>(FindIndex) < count) {
     const TListEntry& e = FindList->Items[static_cast<size_t>(FindIndex)];
     int32_t value = e.Value;

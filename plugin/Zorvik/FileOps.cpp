@@ -135,7 +135,7 @@ int32_t GetFile(const std::string& RemoteName, THostName& LocalName, int32_t Cop
   const std::string Folder = ParentPath(Remote);
   const std::string Line = FolderLine(Folder);
   const TListEntry* Entry = FindEntry(ListFolder(Folder), EntryName(Remote));
-  if (!Entry || Entry->Value == 0) return FS_FILE_NOTFOUND;
+  if (!Entry || Entry->Value == 0 || IsHiddenPimsFolder(Remote)) return FS_FILE_NOTFOUND;
 
   const std::string Kind = GetAttrValue(Line, "ext");
   const std::string SourceExt = LoweredExtension(Remote);
@@ -223,6 +223,7 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   if (Work) Upload = Work->Path();
 
   const std::string Remote = PathIn(Folder, Name);
+  if (IsHiddenPimsFolder(Remote)) return FS_FILE_WRITEERROR;  // a folder stands there
   // The uploads and erases keep the folder's listing up to date.
   const bool Exists = FindEntry(SelectListing(Folder), Name) != nullptr;
   if (Exists && !(CopyFlags & FS_COPYFLAGS_OVERWRITE)) return FS_FILE_EXISTS;
@@ -242,7 +243,7 @@ FsBool DeleteFile(const std::string& RemoteName) {
   const std::string Remote = NormalizePath(RemoteName);
   const std::string Folder = ParentPath(Remote);
   LiveSession();
-  if (!FindEntry(ListFolder(Folder), EntryName(Remote))) return FS_FALSE;
+  if (!FindEntry(ListFolder(Folder), EntryName(Remote)) || IsHiddenPimsFolder(Remote)) return FS_FALSE;
   std::string Status;
   ErasePhoneFile(Remote, MustEnter(Folder), Status);
   return TransferResult(Status, FS_FILE_WRITEERROR) == FS_FILE_OK ? FS_TRUE : FS_FALSE;
@@ -259,7 +260,9 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
   if (S.Connected && !IsPhoneFolder(NewFolder)) return FS_FILE_WRITEERROR;
   ListFolder(OldFolder);
   ListFolder(NewFolder);
-  if (!FindEntry(FindCachedListing(OldFolder), EntryName(Old))) return FS_FILE_NOTFOUND;
+  if (!FindEntry(FindCachedListing(OldFolder), EntryName(Old)) || IsHiddenPimsFolder(Old))
+    return FS_FILE_NOTFOUND;
+  if (IsHiddenPimsFolder(New)) return FS_FILE_WRITEERROR;
   const bool Replacing = FindEntry(FindCachedListing(NewFolder), EntryName(New)) != nullptr;
   if (Replacing) {
     if (!OverWrite) return FS_FILE_EXISTS;
