@@ -16,8 +16,8 @@ int CmdPut(Context& c, const std::vector<std::string>& args);
 int CmdRm(Context& c, const std::vector<std::string>& args);
 
 // Uploads local as remote. A phone file already there is replaced by the
-// plug-in without ever leaving the phone with neither copy (the new file goes
-// up under a work name first). written gets the phone path the plug-in wrote,
+// plug-in, which puts the old file back when the new one does not arrive
+// whole. written gets the phone path the plug-in wrote,
 // as progress learnt it. exact: the name and bytes as they stand.
 int UploadReplacing(const Progress& progress, const std::string& local, const std::string& remote, bool exact,
                     std::string& written);

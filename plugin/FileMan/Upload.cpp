@@ -12,7 +12,6 @@
 #include "FileMan/Listing.h"
 #include "FileMan/OverlappedReply.h"
 #include "FileMan/Paths.h"
-#include "FileMan/PhoneNames.h"
 #include "FileMan/State.h"
 #include "FileMan/Transfer.h"
 #include "PortTrace.h"
@@ -199,37 +198,4 @@ void EndAbandonedUpload() {
   if (!Upload.Abandoned.NameWasFree) return;
   std::string Status, Body;
   ExecCommand("AT+FSFE=-1,\"" + Upload.Abandoned.Name + "\"", Status, Body);
-}
-
-std::string ReplacementWorkName(const std::string& PhoneName) {
-  const std::string Name = EntryName(PhoneName);
-  std::string Work = "~" + Name;
-  if (const TPhoneNameLength Length = PhoneNameLength(Work); Length.Bytes > Length.Limit) {
-    size_t Cut = 1;
-    while (Cut < Name.size() && (static_cast<unsigned char>(Name[Cut]) & 0xC0) == 0x80) ++Cut;
-    Work = "~" + Name.substr(Cut);
-  }
-  const std::string Folder = ParentPath(PhoneName);
-  return (Folder == "/" ? "" : Folder) + "/" + Work;
-}
-
-void ReplacePhoneFile(const std::string& LocalName, const std::string& PhoneName, bool ChangeDir,
-                      std::string& Result, bool KeepName) {
-  TFileManState& S = FMState;
-  const std::string Target = KeepName ? PhoneName : WithLowerExtension(PhoneName);
-  const std::string Work = ReplacementWorkName(Target);
-  WritePhoneFile(LocalName, Work, ChangeDir, Result, true);
-  // A stop answered to the work copy's final report still keeps the old file.
-  if (Result == "OK" && S.Aborted) Result = kTransferAborted;
-  if (Result == "OK") WritePhoneFile(LocalName, Target, false, Result, true);
-  if (!S.Connected) return;  // the work copy, whole or not, stays on the phone
-  const bool AbortedAtWork = Upload.Abandoned.Pending && Upload.Abandoned.Name == EntryName(Work);
-  if (AbortedAtWork && Upload.Abandoned.NameWasFree) {
-    EndAbandonedUpload();  // it erases the part of the work copy
-    return;
-  }
-  std::string Erased;
-  ErasePhoneFile(Work, false, Erased);
-  // A work copy left beside the new file is a failure of the replacement.
-  if (Result == "OK" && Erased != "OK") Result = Erased;
 }

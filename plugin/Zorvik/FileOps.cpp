@@ -15,6 +15,7 @@
 #include "FileMan/SuiteRegistry.h"
 #include "Zorvik/Media.h"
 #include "Zorvik/MediaFile.h"
+#include "Zorvik/Overwrite.h"
 #include "Zorvik/Plugin.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
@@ -233,7 +234,7 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   S.ProgressTarget = Remote;
   std::string Status;
   if (Exists)
-    ReplacePhoneFile(Upload, Remote, MustEnter(Folder), Status, Exact);
+    Status = ReplacePhoneFile(Upload, Remote, MustEnter(Folder), Exact);
   else
     WritePhoneFile(Upload, Remote, MustEnter(Folder), Status, Exact);
   return WithAbort(TransferResult(Status, FS_FILE_WRITEERROR));
@@ -278,9 +279,8 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
   if (const int32_t Read = TransferResult(Status, FS_FILE_READERROR); Read != FS_FILE_OK) return Read;
 
   SelectListing(NewFolder);  // the upload enters the new name into it
-  // The old file is the whole copy the replacement would go through first.
-  if (Replacing && ReplacementWorkName(New) != Old)
-    ReplacePhoneFile(Copy.Path(), New, MustEnter(NewFolder), Status);
+  if (Replacing)
+    Status = ReplacePhoneFile(Copy.Path(), New, MustEnter(NewFolder), false);
   else
     WritePhoneFile(Copy.Path(), New, MustEnter(NewFolder), Status);
   if (const int32_t Written = TransferResult(Status, FS_FILE_WRITEERROR); Written != FS_FILE_OK)

@@ -47,6 +47,21 @@ int ForwardProgress(const std::string& title, const std::string& source, const s
                     int percent);
 void ForwardConnectEvent(const std::string& text);
 
+// While one lives, FileMan's progress reports reach the host as the share
+// From .. From + Span of the whole operation, or not at all (nor the host's
+// answer) when muted. The previous share comes back with its end.
+class THostProgressShare {
+ public:
+  THostProgressShare(int From, int Span, bool Muted = false);
+  ~THostProgressShare();
+  THostProgressShare(const THostProgressShare&) = delete;
+  THostProgressShare& operator=(const THostProgressShare&) = delete;
+
+ private:
+  int From_, Span_;
+  bool Muted_;
+};
+
 // ---- Connect routine and internal bodies of exports -------------------------
 // Loads "Zorvik.xml" and the settings, connects, offers the settings dialog
 // again after a port or silence failure. The outcome is FMState.Connected.

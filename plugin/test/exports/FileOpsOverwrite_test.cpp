@@ -1,8 +1,11 @@
 // Overwrites through the exports that are cut short: the host's abort, the
 // phone's error line and a dropped line, at three points of the replacement,
-// in both port modes. The old file must stay whole on the phone every time,
-// and the same operation run again must replace it.
+// in both port modes, on a phone that replaces a file only once the new one
+// is whole and on one that writes over the name in place. The old file must
+// be whole on the phone every time (after a dropped line: once the host has
+// connected again), and the same operation run again must replace it.
 #include <algorithm>
+#include <tuple>
 
 #include "plugin/test/exports/FileOpsHost.h"
 
@@ -10,46 +13,63 @@ namespace zorvik_test {
 namespace {
 
 enum class Cut { Abort, Error, HangUp };
-
-// Where the cut strikes: in which upload of the replacement (1: the work
-// copy, 2: the one over the old name) and after how many of its bytes.
-struct Point {
-  const char* name;
-  int upload;
-  long afterBytes;
-};
-constexpr Point kPoints[] = {{"work copy, first block", 1, 512},
-                             {"work copy, half-way", 1, 3072},
-                             {"final upload, half-way", 2, 3072}};
+const char* CutName(Cut cut) { return cut == Cut::Abort ? "abort" : cut == Cut::Error ? "ERROR" : "hang-up"; }
 
 const std::string kOld(3000, 'o');
 const std::string kNew(6000, 'n');
 
-// NewFMMode: the blocking port (true) or the overlapped one (false).
-class CutOverwrite : public FileOpsTest, public ::testing::WithParamInterface<bool> {
+// Where the cut strikes: in the fetch of the old file or in the upload of
+// the new one, after how many of its bytes.
+struct Point {
+  const char* name;
+  bool fetch;
+  long afterBytes;
+};
+constexpr Point kPoints[] = {
+    {"fetch of the old file, half-way", true, 1536},
+    {"upload, first block", false, 512},
+    {"upload, half-way", false, 3072},
+};
+
+// The share of the host's bar at that point: the fetch and the upload share
+// it by their sizes.
+int PercentAt(const Point& point) {
+  const long all = static_cast<long>(kOld.size() + kNew.size());
+  const long fetchShare = static_cast<long>(kOld.size()) * 100 / all;
+  if (point.fetch) return static_cast<int>(point.afterBytes * 100 / static_cast<long>(kOld.size()) * fetchShare / 100);
+  return static_cast<int>(fetchShare +
+                          point.afterBytes * 100 / static_cast<long>(kNew.size()) * (100 - fetchShare) / 100);
+}
+
+// The blocking port (true) or the overlapped one; a phone that writes in place.
+using Modes = std::tuple<bool, bool>;
+
+class CutOverwrite : public FileOpsTest, public ::testing::WithParamInterface<Modes> {
  protected:
   void SetUp() override {
     FileOpsTest::SetUp();
     // A stopped upload is given up by the phone soon, so that aborts stay quick.
     phonesim::Options options;
     options.dataTimeoutMs = 400;
+    options.inPlaceUploads = InPlace();
     StartPhone(options);
     WriteFile(pc / "notes.txt", kNew);
   }
+  bool Blocking() const { return std::get<0>(GetParam()); }
+  bool InPlace() const { return std::get<1>(GetParam()); }
 
   // Arms the cut for the next replacement of "notes.txt"; the operation
-  // makes `before` other transfers first.
+  // makes `before` whole transfers first.
   void Arm(Cut cut, const Point& point, long before = 0) {
-    const std::string command = point.upload == 1 ? "AT+FSFW=-1,\"~notes.txt\"" : "AT+FSFW=-1,\"notes.txt\"";
+    const std::string command = point.fetch ? "AT+FSFR=-1,\"notes.txt\"" : "AT+FSFW=-1,\"notes.txt\"";
     if (cut == Cut::Error) sim->addFault({phonesim::FaultKind::Error, command, point.afterBytes});
     if (cut == Cut::HangUp) sim->addFault({phonesim::FaultKind::HangUp, command, point.afterBytes});
     if (cut != Cut::Abort) return;
-    // The host answers abort once the phone has that many bytes of that upload.
-    const int percent = static_cast<int>(point.afterBytes * 100 / static_cast<long>(kNew.size()));
-    HostEvents::Get().onProgress = [percent, point, before] {
+    const int percent = PercentAt(point);
+    HostEvents::Get().onProgress = [percent, before] {
       const std::vector<int> seen = HostEvents::Get().Percents();
-      const long started = std::count(seen.begin(), seen.end(), 0);
-      return started == before + point.upload && seen.back() >= percent && seen.back() < 100 ? 1 : 0;
+      const long done = std::count(seen.begin(), seen.end(), 100);
+      return done == before && seen.back() >= percent && seen.back() < 100 ? 1 : 0;
     };
   }
 
@@ -63,71 +83,82 @@ class CutOverwrite : public FileOpsTest, public ::testing::WithParamInterface<bo
   // A fresh session, whose listing shows what the test put on the phone.
   void Reconnect() {
     host->FsDisconnect("\\");
-    ASSERT_TRUE(Connect(GetParam()));
+    ASSERT_TRUE(Connect(Blocking()));
     Enumerate("/Other");
   }
 
-  static int32_t Expected(Cut cut) { return cut == Cut::Abort ? FS_FILE_USERABORT : FS_FILE_WRITEERROR; }
-
-  // After a hang-up the host reconnects; then the operation must succeed.
-  void RunAgain(Cut cut, const std::function<int32_t()>& operation) {
-    HostEvents::Get().Clear();
+  // What the cut left, and then the same operation done whole.
+  void Check(Cut cut, const Point& point, int32_t result, const std::function<int32_t()>& operation) {
+    const fs::path file = phone / "a/Other/notes.txt";
+    EXPECT_EQ(result, cut == Cut::Abort ? FS_FILE_USERABORT : FS_FILE_WRITEERROR);
+    EXPECT_EQ(host->FsIsBusy(), 0);
     if (cut == Cut::HangUp) {
+      // A phone that writes in place lost the old file with the line; the PC
+      // copy waits in the work folder, named in the log, for the next connect.
+      const bool lostForNow = InPlace() && !point.fetch;
+      EXPECT_EQ(Held(file), lostForNow ? "part" : "old");
+      EXPECT_EQ(StrayPluginFiles().size(), point.fetch ? 0u : 1u);
+      HostEvents::Get().Clear();
       ASSERT_EQ(host->FsConnect(), 1);
     }
+    EXPECT_EQ(Held(file), "old");
+    EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
+    EXPECT_TRUE(HostEvents::Get().Percents().empty() || HostEvents::Get().Percents().back() < 100)
+        << "a cut overwrite was shown complete";
+
+    HostEvents::Get().Clear();
     ASSERT_EQ(operation(), FS_FILE_OK);
-    EXPECT_EQ(Held(phone / "a/Other/notes.txt"), "new");
-    EXPECT_FALSE(fs::exists(phone / "a/Other/~notes.txt")) << "the work copy stayed";
-    EXPECT_EQ(Names("/Other").size(), 1u + (fs::exists(phone / "a/Other/a.txt") ? 1u : 0u));
+    EXPECT_EQ(Held(file), "new");
+    EXPECT_EQ(HostEvents::Get().Percents().back(), 100);
+    EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
   }
 };
 
 TEST_P(CutOverwrite, PutKeepsTheOldFile) {
-  ASSERT_TRUE(Connect(GetParam()));
+  ASSERT_TRUE(Connect(Blocking()));
+  // The file manager's flow: the plain copy says the file is there, the
+  // user answers "Overwrite".
   const auto put = [this] {
     HostString remote("/Other/notes.txt");
+    if (Put(pc / "notes.txt", remote) != FS_FILE_EXISTS) return -1;
     return Put(pc / "notes.txt", remote, FS_COPYFLAGS_OVERWRITE);
   };
   for (const Cut cut : {Cut::Abort, Cut::Error, Cut::HangUp})
     for (const Point& point : kPoints) {
-      SCOPED_TRACE(std::string(point.name) + " cut " + std::to_string(static_cast<int>(cut)));
+      SCOPED_TRACE(std::string(point.name) + ", " + CutName(cut));
       WriteFile(phone / "a/Other/notes.txt", kOld);
       Reconnect();
       HostEvents::Get().Clear();
       Arm(cut, point);
-      EXPECT_EQ(put(), Expected(cut));
-      EXPECT_EQ(Held(phone / "a/Other/notes.txt"), "old");
-      // The work copy is erased while the phone answers; a line cut during the
-      // final upload leaves it whole.
-      const bool workStays = cut == Cut::HangUp && point.upload == 2;
-      EXPECT_EQ(Held(phone / "a/Other/~notes.txt"), workStays ? "new" : "none");
-      EXPECT_EQ(host->FsIsBusy(), 0);
-      RunAgain(cut, put);
+      const int32_t result = put();
+      Check(cut, point, result, put);
+      EXPECT_EQ(Names("/Other"), std::vector<std::string>{"notes.txt"});
     }
 }
 
 TEST_P(CutOverwrite, RenameOntoAnExistingNameKeepsBothFiles) {
-  ASSERT_TRUE(Connect(GetParam()));
+  ASSERT_TRUE(Connect(Blocking()));
   const auto move = [this] { return host->FsRenMovFile("/Other/a.txt", "/Other/notes.txt", 1, 1, nullptr); };
   for (const Cut cut : {Cut::Abort, Cut::Error, Cut::HangUp})
     for (const Point& point : kPoints) {
-      SCOPED_TRACE(std::string(point.name) + " cut " + std::to_string(static_cast<int>(cut)));
+      SCOPED_TRACE(std::string(point.name) + ", " + CutName(cut));
       WriteFile(phone / "a/Other/notes.txt", kOld);
       WriteFile(phone / "a/Other/a.txt", kNew);
       Reconnect();
       HostEvents::Get().Clear();
       Arm(cut, point, 1);  // the download of a.txt comes first
-      EXPECT_EQ(move(), Expected(cut));
-      EXPECT_EQ(Held(phone / "a/Other/notes.txt"), "old");
+      const int32_t result = move();
       EXPECT_EQ(Held(phone / "a/Other/a.txt"), "new") << "the source was erased";
-      EXPECT_EQ(host->FsIsBusy(), 0);
-      RunAgain(cut, move);
+      Check(cut, point, result, move);
       EXPECT_FALSE(fs::exists(phone / "a/Other/a.txt"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPortModes, CutOverwrite, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Blocking" : "Overlapped"; });
+INSTANTIATE_TEST_SUITE_P(PortsAndPhones, CutOverwrite, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Blocking" : "Overlapped") +
+                                  (std::get<1>(info.param) ? "InPlace" : "Whole");
+                         });
 
 }  // namespace
 }  // namespace zorvik_test
