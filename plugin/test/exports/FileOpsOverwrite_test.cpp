@@ -154,6 +154,43 @@ TEST_P(CutOverwrite, RenameOntoAnExistingNameKeepsBothFiles) {
     }
 }
 
+// Tellurin's reinstall of a game: each file put with the overwrite flag
+// under the name the phone stores. A cut .jar leaves the old game whole.
+TEST_P(CutOverwrite, ReinstalledGameStaysWholeUntilItsNewFilesAre) {
+  const fs::path jar = phone / "a/java/Game_suite.jar", jad = phone / "a/java/Game_suite.jad";
+  WriteFile(pc / "Game.jar", kNew);
+  WriteFile(pc / "Game.jad", "MIDlet-Name: Game\r\nMIDlet-Version: 2.0\r\n");
+  ASSERT_TRUE(Connect(Blocking()));
+  const auto install = [this](const char* file) {
+    HostString remote(std::string("/java/") + file);
+    return Put(pc / file, remote, FS_COPYFLAGS_OVERWRITE);
+  };
+  for (const Cut cut : {Cut::Abort, Cut::Error, Cut::HangUp}) {
+    SCOPED_TRACE(CutName(cut));
+    WriteFile(jar, kOld);
+    WriteFile(jad, "MIDlet-Name: Game\r\nMIDlet-Version: 1.0\r\n");
+    host->FsDisconnect("\\");
+    ASSERT_TRUE(Connect(Blocking()));
+    HostEvents::Get().Clear();
+    const Point halfWay{"upload, half-way", false, 3072};
+    const std::string command = "AT+FSFW=-1,\"Game_suite.jar\"";
+    if (cut == Cut::Error) sim->addFault({phonesim::FaultKind::Error, command, halfWay.afterBytes});
+    if (cut == Cut::HangUp) sim->addFault({phonesim::FaultKind::HangUp, command, halfWay.afterBytes});
+    if (cut == Cut::Abort) Arm(cut, halfWay);
+    EXPECT_NE(install("Game.jar"), FS_FILE_OK);
+    if (cut == Cut::HangUp) ASSERT_EQ(host->FsConnect(), 1);
+    EXPECT_EQ(Held(jar), "old");
+    EXPECT_EQ(ReadFile(jad), "MIDlet-Name: Game\r\nMIDlet-Version: 1.0\r\n");
+
+    HostEvents::Get().Clear();
+    EXPECT_EQ(install("Game.jar"), FS_FILE_OK);
+    EXPECT_EQ(install("Game.jad"), FS_FILE_OK);
+    EXPECT_EQ(Held(jar), "new");
+    EXPECT_EQ(ReadFile(jad), "MIDlet-Name: Game\r\nMIDlet-Version: 2.0\r\n");
+    EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PortsAndPhones, CutOverwrite, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Blocking" : "Overlapped") +
