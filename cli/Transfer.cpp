@@ -78,22 +78,6 @@ std::vector<PhoneFile> ExpandRemote(const std::string& arg, bool recursive, Outc
   return found;
 }
 
-// The first UTF-8 character of a name dropped.
-std::string WithoutFirstCharacter(const std::string& name) {
-  std::size_t cut = 1;
-  while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
-  return name.substr(cut);
-}
-
-// The work name of an upload that replaces remote: "~" before the name, in
-// place of its first character where the name would not fit otherwise.
-std::string WorkNameFor(const std::string& remote) {
-  const std::string name = RemoteBaseName(remote);
-  std::string work = "~" + name;
-  if (PhoneNameProblem(work, true)) work = "~" + WithoutFirstCharacter(name);
-  return JoinPhonePath(PhoneFolderOf(remote), work);
-}
-
 }  // namespace
 
 bool PhoneStillAnswers() { return SendPhoneCommand("AT").status == "OK"; }
@@ -136,19 +120,7 @@ int PutLearningName(const Progress& progress, const std::string& local, std::str
 int UploadReplacing(const Progress& progress, const std::string& local, const std::string& remote, bool exact,
                     std::string& written) {
   written = remote;
-  int result = PutLearningName(progress, local, written, false, exact);
-  if (result == FS_FILE_OK) DeletePhoneFile(WorkNameFor(written));  // the new copy an interrupted run left
-  if (result != FS_FILE_EXISTS) return ExitForFileResult(result, remote);
-  std::string work = WorkNameFor(remote);
-  if (int code = ExitForFileResult(PutLearningName(progress, local, work, true, exact), work);
-      code != kExitOk)
-    return code;  // the old file is untouched
-  written = remote;
-  if (int code = ExitForFileResult(PutLearningName(progress, local, written, true, exact), remote);
-      code != kExitOk)
-    return Fail(code, "the new copy of " + remote + " is on the phone as " + work);
-  if (!DeletePhoneFile(work)) return Fail(kExitWrite, "cannot erase the work copy " + work);
-  return kExitOk;
+  return ExitForFileResult(PutLearningName(progress, local, written, true, exact), remote);
 }
 
 int CmdGet(Context& c, const std::vector<std::string>& args) {

@@ -15,12 +15,10 @@ int CmdGet(Context& c, const std::vector<std::string>& args);
 int CmdPut(Context& c, const std::vector<std::string>& args);
 int CmdRm(Context& c, const std::vector<std::string>& args);
 
-// Uploads local as remote. A phone file already there is replaced without
-// ever leaving the phone with neither copy: the new file goes up under a work
-// name ("~" before the name) first, then the old one is erased and the new
-// one written under its own name, then the work copy is erased. written gets
-// the phone path the plug-in wrote, as progress learnt it. exact: the name
-// and bytes as they stand.
+// Uploads local as remote. A phone file already there is replaced by the
+// plug-in, which puts the old file back when the new one does not arrive
+// whole. written gets the phone path the plug-in wrote,
+// as progress learnt it. exact: the name and bytes as they stand.
 int UploadReplacing(const Progress& progress, const std::string& local, const std::string& remote, bool exact,
                     std::string& written);
 

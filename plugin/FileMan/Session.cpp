@@ -50,7 +50,8 @@ uint8_t FailConnect(uint8_t Result, const std::string& Message, const std::strin
 
 bool PortLost() {
   if (PortHandle >= 0) return PortHungUp(PortHandle);
-  return FMState.CommPort && FMState.CommPort->IsOpen() && FMState.CommPort->WorkerEnded();
+  const TCommPort* Port = FMState.CommPort.get();
+  return Port && Port->IsOpen() && (Port->WorkerEnded() || DeviceHungUp(Port->Handle));
 }
 
 std::string LostOrTimedOut() {

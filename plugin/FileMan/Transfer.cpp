@@ -1,6 +1,8 @@
 // The common frame of the file transfers, and the erase command.
 #include "FileMan/Transfer.h"
 
+#include <algorithm>
+
 #include "FileMan/Exchange.h"
 #include "FileMan/Listing.h"
 #include "FileMan/OverlappedReply.h"
@@ -71,9 +73,10 @@ bool ReportTransferProgress(const char* Title) {
 
 int TransferPercent() {
   const TFileManState& S = FMState;
-  if (S.TransferSize == 0) return 100;
+  if (S.TransferSize == 0) return kUnconfirmedPercent;
   const uint64_t Done = static_cast<uint32_t>(S.TransferDone);
-  return static_cast<int>((Done * 100 + S.TransferSize / 2) / S.TransferSize);
+  return static_cast<int>(std::min<uint64_t>((Done * 100 + S.TransferSize / 2) / S.TransferSize,
+                                             kUnconfirmedPercent));
 }
 
 void SetBlockingFailure() { FMState.Reply = LostOrTimedOut(); }

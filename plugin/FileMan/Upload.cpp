@@ -81,8 +81,20 @@ bool OpenAndMeasure(const std::string& LocalName, uint32_t& Crc) {
   return Measured;
 }
 
+// The phone asks for the next block once it has the ones before: progress
+// counts those, so the last block counts only with the phone's "OK". An abort
+// answered here sends no further block.
+bool ReportAcknowledged() {
+  if (FMState.TransferDone == 0 || !ReportTransferProgress(kTitle)) return false;
+  static_cast<TUploadName&>(Upload.Abandoned) = Upload.Current;
+  Upload.Abandoned.Pending = true;
+  Upload.Abandoned.GiveUpAt = platform::MonotonicMs() + kPhoneDropsUploadMs;
+  return true;
+}
+
 void SendBlock() {
   TFileManState& S = FMState;
+  if (ReportAcknowledged()) return;
   const size_t Want = std::min<size_t>(S.TransferSize - static_cast<uint32_t>(S.TransferDone), kBlockSize);
   const size_t Got = std::fread(S.UploadBuffer.data(), 1, Want, S.TransferFile);
   if (Got != Want) {
@@ -94,11 +106,6 @@ void SendBlock() {
   porttrace::Block('>', S.UploadBuffer.data(), Got);
   const porttrace::BlockWrite Block;  // the block is in the trace as its size and CRC
   SendBytes(std::string_view(S.UploadBuffer.data(), Got));
-  if (ReportTransferProgress(kTitle)) {
-    static_cast<TUploadName&>(Upload.Abandoned) = Upload.Current;
-    Upload.Abandoned.Pending = true;
-    Upload.Abandoned.GiveUpAt = platform::MonotonicMs() + kPhoneDropsUploadMs;
-  }
 }
 
 // One trimmed, non-empty reply line of the upload, in either mode.

@@ -23,6 +23,9 @@ struct Options {
   long lineBaud = 0;         // 0 = unthrottled; else the baud rate of an 8N1 line, both directions
   int latencyMs = 0;         // one-way delay of the line, both directions
   int dataTimeoutMs = 5000;  // an upload that stalls this long is dropped with "ERROR"
+  // Uploads write over the file's name as they arrive (an upload that fails
+  // leaves what came), instead of into a hidden file that replaces it at the end.
+  bool inPlaceUploads = false;
   // Called on the serving thread with every line received (the program's log).
   std::function<void(std::string_view)> onLine;
 };
