@@ -15,6 +15,19 @@
 
 namespace {
 
+// The start of a command's reply line whose end has not come yet: a reply
+// is collected in whole lines, so that unsolicited codes can be set aside.
+std::string PartialLine;
+
+void TakeReplyLines(std::string_view Chunk) {
+  PartialLine += Chunk;
+  std::string Line;
+  while (CutReplyLine(PartialLine, Line)) {
+    FMState.Reply += Line;
+    FMState.Reply += "\r\n";
+  }
+}
+
 // The last line of Text when Text ends with a line break after it.
 std::string_view LastCompleteLine(std::string_view Text) {
   if (!Text.ends_with("\r\n")) return {};
@@ -57,6 +70,8 @@ int SleepLimitMs() {
 
 }  // namespace
 
+void ForgetPartialLine() { PartialLine.clear(); }
+
 void WriteOverlapped(std::string_view Text) {
   if (!FMState.CommPort) return;
   while (!Text.empty()) {
@@ -72,12 +87,12 @@ void OnPortData(const uint8_t* Data, uint16_t Len) {
   const std::string_view Chunk(reinterpret_cast<const char*>(Data), Len);
   switch (S.ReplyState) {
     case kReplyCommand:
-      S.Reply += Chunk;
+      TakeReplyLines(Chunk);
       S.ReplyPos = static_cast<int32_t>(S.Reply.size());
       CheckReplyEnd();
       break;
     case kReplyListing:
-      S.Reply += Chunk;
+      TakeReplyLines(Chunk);
       TickListingLines();
       CheckReplyEnd();
       break;

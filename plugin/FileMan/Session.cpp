@@ -100,7 +100,7 @@ uint8_t OpenPhoneSession() {
   LogText("Получение модели телефона");
   S.Reply.clear();
   ExecCommand("AT+CGMM", Status, Body);
-  S.ModelName = TrimText(Body);
+  S.ModelName = IdentityValue("AT+CGMM", Body);
   LogText("Модель телефона: " + S.ModelName);
   if (!FindModelSection())
     return FailConnect(4, "Ваша модель телефона " + S.ModelName + " " + "пока не поддерживается");
