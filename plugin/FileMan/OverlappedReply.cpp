@@ -28,10 +28,10 @@ void TakeReplyLines(std::string_view Chunk) {
   }
 }
 
-// The last line of Text when Text ends with a line break after it.
+// The last non-empty line of Text, which holds whole lines only: the empty
+// lines around an unsolicited code set aside may follow it.
 std::string_view LastCompleteLine(std::string_view Text) {
-  if (!Text.ends_with("\r\n")) return {};
-  Text.remove_suffix(2);
+  while (Text.ends_with("\r\n")) Text.remove_suffix(2);
   const size_t Break = Text.find_last_of("\r\n");
   return Break == std::string_view::npos ? Text : Text.substr(Break + 1);
 }
@@ -39,7 +39,7 @@ std::string_view LastCompleteLine(std::string_view Text) {
 // Answers a finished page and notices the end of the reply.
 void CheckReplyEnd() {
   TFileManState& S = FMState;
-  if (S.Reply.ends_with("#OK#\r\n")) {
+  if (LastCompleteLine(S.Reply).ends_with("#OK#")) {
     RemoveAll(S.Reply, "#OK#");
     S.ReplyPos = std::min<int32_t>(S.ReplyPos, static_cast<int32_t>(S.Reply.size()));
     WriteOverlapped("##>\r\n");
