@@ -117,6 +117,7 @@ TWaitEnd WaitOverlappedReply() {
   if (S.ReplyState == kReplyIdle) return TWaitEnd::Done;
   if (S.Connected && PortLost()) {
     S.Connected = false;
+    NoteLineLost();
     return TWaitEnd::Lost;
   }
   if (ReplyTimedOut()) return TWaitEnd::Silent;

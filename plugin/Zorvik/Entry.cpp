@@ -96,7 +96,7 @@ void ConnectPhone() {
 }
 
 void DisconnectPhone() {
-  HostLog(FS_MSG_DISCONNECT, "DISCONNECT");
+  HostLog(FS_MSG_DISCONNECT, PhoneUnplugged() ? kUnpluggedEvent : "DISCONNECT");
   ReleaseSession();
   FMState.ModelFile.clear();
   FindList = nullptr;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "tools/phone-sim/LineDirection.h"
 #include "tools/phone-sim/Protocol.h"
@@ -128,6 +129,10 @@ struct PhoneSim::Impl final : LineSide {
     hangUpPending = true;
     hangUpAsked = LineDirection::Clock::now();
   }
+  void unplug() override {
+    hangUp();
+    unplugPending = true;
+  }
   void received(std::string_view line) override {
     {
       std::lock_guard lock(mutex);
@@ -176,7 +181,10 @@ struct PhoneSim::Impl final : LineSide {
       // Written bytes reach the client's queue a moment after the write.
       const bool drained = now - lastWrite >= kSettle && pty.unread() == 0;
       if (drained || now - hangUpAsked > kDrainLimit) {
-        dropLine();
+        if (std::exchange(unplugPending, false))
+          pullCable(now + std::chrono::milliseconds(opts.unplugMs));
+        else
+          dropLine();
         return true;
       }
       wakeAt(now + std::chrono::milliseconds(2));
@@ -268,6 +276,7 @@ struct PhoneSim::Impl final : LineSide {
   std::string out;        // waiting for the line
   std::string delivered;  // off the line, waiting for the client's terminal
   bool hangUpPending = false;
+  bool unplugPending = false;  // the line drops as the cable is pulled
   LineDirection::Clock::time_point hangUpAsked;
   LineDirection::Clock::time_point lastWrite;
   LineDirection::Clock::time_point lastMove;  // a byte last left or reached the client's terminal

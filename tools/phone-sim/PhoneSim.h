@@ -38,6 +38,7 @@ struct Options {
   // Bytes 0x00 and 0xFF in front of the reply to the first command on a new
   // line and to every ATZ, as a phone's port sends them when it is opened.
   bool noiseAfterOpen = false;
+  int unplugMs = 1000;  // how long the cable stays out when an Unplug fault strikes
   // Called on the serving thread with every line received (the program's log).
   std::function<void(std::string_view)> onLine;
 };
@@ -55,7 +56,7 @@ enum UnsolicitedAt : unsigned {
 // broadcast, registration, indicators, USSD, supplementary services.
 extern const std::vector<std::string> kStandardCodes;
 
-enum class FaultKind { Silent, Error, HangUp, Noise };
+enum class FaultKind { Silent, Error, HangUp, Noise, Unplug };
 
 // A fault applies to the next `times` command lines that begin with
 // `commandPrefix` (case-insensitive; empty matches every command). It strikes
@@ -63,7 +64,8 @@ enum class FaultKind { Silent, Error, HangUp, Noise };
 // data sent; for AT+FSFW: bytes of file data received). Silent stops the reply
 // (at 0: the command is swallowed, not even echoed); Error ends it with "ERROR";
 // HangUp drops the line; Noise sends a burst of random non-protocol bytes and
-// then goes on with the reply.
+// then goes on with the reply; Unplug pulls the cable for Options::unplugMs
+// (as unplug() does).
 struct Fault {
   FaultKind kind;
   std::string commandPrefix;

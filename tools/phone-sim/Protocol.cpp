@@ -467,6 +467,9 @@ bool Protocol::strike() {
     case FaultKind::HangUp:
       line_.hangUp();
       break;
+    case FaultKind::Unplug:
+      line_.unplug();
+      break;
     case FaultKind::Silent:
       break;
   }

@@ -27,6 +27,7 @@ class LineSide {
   virtual ~LineSide() = default;
   virtual void send(std::string_view bytes) = 0;
   virtual void hangUp() = 0;                         // drop the line after what was sent
+  virtual void unplug() = 0;                         // pull the cable after what was sent
   virtual void received(std::string_view line) = 0;  // every line taken in
 };
 

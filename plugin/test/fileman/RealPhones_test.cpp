@@ -150,6 +150,72 @@ TEST_P(WireForms, CmeErrorWithANumberOrATextEndsTheExchangeAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, WireForms, ::testing::Bool(), ModeName);
 
+// A cable pulled in the middle of the session and plugged back: the port
+// reads EIO and hangs up, the device and its link go, and a new device
+// comes up later at the same link.
+class Unplugging : public PhoneTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    SetUpPhone(GetParam());
+    fs::create_directories(Dir.path() / "pc");
+    WriteBytes(Root() / "a/java/game.jar", PatternBytes(3000));
+  }
+
+  bool WaitPluggedIn() {
+    for (int i = 0; i < 500 && !Sim->pluggedIn(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Sim->pluggedIn();
+  }
+};
+
+TEST_P(Unplugging, TheLossSaysUnpluggedAndTheSamePortFindsThePhoneAgain) {
+  ConnectReady();
+  const std::string Before = Sim->slavePath();
+  Sim->unplug(std::chrono::milliseconds(1500));
+  // Another device takes the freed name, so the phone comes back under a new one.
+  int SpareMaster = -1, SpareSlave = -1;
+  ASSERT_EQ(openpty(&SpareMaster, &SpareSlave, nullptr, nullptr, nullptr), 0);
+  std::string Result;
+  ReadPhoneFile("/java/game.jar", Local("game.jar").string(), true, Result);
+  EXPECT_EQ(Result, "DISCONNECT");
+  EXPECT_FALSE(FMState.Connected);
+  EXPECT_TRUE(PhoneUnplugged());
+  EXPECT_FALSE(fs::exists(Local("game.jar")));
+  EXPECT_NE(std::find_if(LogLines.begin(), LogLines.end(),
+                         [](const std::string& L) { return L.starts_with("Телефон отключён"); }),
+            LogLines.end());
+
+  // While it is away a connect fails at once, says there is no device, and
+  // the phone counts as unplugged still.
+  Ui.Clear();
+  EXPECT_EQ(OpenPhoneSession(), 1);
+  ASSERT_EQ(Ui.Count(), 1u);
+  EXPECT_TRUE(Ui.Boxes()[0].text.starts_with("Ошибка соединения с телефоном на COM3\nCOM3 не найден"))
+      << Ui.Boxes()[0].text;
+  EXPECT_TRUE(PhoneUnplugged());
+
+  // Back under another device name, behind the same link.
+  ASSERT_TRUE(WaitPluggedIn());
+  EXPECT_NE(Sim->slavePath(), Before);
+  ASSERT_EQ(OpenPhoneSession(), 0);
+  EXPECT_FALSE(PhoneUnplugged());
+  ReadPhoneFile("/java/game.jar", Local("game.jar").string(), true, Result);
+  EXPECT_EQ(Result, "OK");
+  EXPECT_EQ(ReadBytes(Local("game.jar")), PatternBytes(3000));
+  close(SpareMaster);
+  close(SpareSlave);
+}
+
+TEST_P(Unplugging, AHangUpWithTheDeviceStillThereIsNoUnplugging) {
+  ConnectReady();
+  Sim->addFault({phonesim::FaultKind::HangUp, "AT+FSFR", 100});
+  std::string Result;
+  ReadPhoneFile("/java/game.jar", Local("game.jar").string(), true, Result);
+  EXPECT_EQ(Result, "DISCONNECT");
+  EXPECT_FALSE(PhoneUnplugged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Unplugging, ::testing::Bool(), ModeName);
+
 TEST(UnsolicitedCodes, OneTableTellsCodesFromReplies) {
   const std::pair<const char*, int> Cases[] = {
       {"RING", 1},
