@@ -1,6 +1,9 @@
 // Phones as they really talk: unsolicited result codes anywhere between reply
 // lines, echo off, prefixed identity replies, noise after the port opens,
 // "+CME ERROR" with a number or a text; in both port modes.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include "FileMan/Transfer.h"
 #include "plugin/test/fileman/PhoneSession.h"
 
@@ -215,6 +218,67 @@ TEST_P(Unplugging, AHangUpWithTheDeviceStillThereIsNoUnplugging) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Unplugging, ::testing::Bool(), ModeName);
+
+// A program killed half-way through an upload: the phone goes on taking
+// what comes as the file's data until its own time-out. The next program's
+// connect says so and tries again until the phone has given the upload up.
+class CutUpload : public PhoneTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CACHE_HOME", (Dir.path() / "cache").c_str(), 1);
+    phonesim::Options Options;
+    Options.lineBaud = 19200;
+    Options.dataTimeoutMs = 3000;
+    SetUpPhone(GetParam(), Options);
+    WriteBytes(Local("big.jar"), PatternBytes(40000));
+  }
+  void TearDown() override {
+    PhoneTest::TearDown();
+    unsetenv("XDG_CACHE_HOME");
+  }
+};
+
+TEST_P(CutUpload, TheNextConnectWaitsUntilThePhoneGaveItUp) {
+  const pid_t Uploader = fork();
+  if (Uploader == 0) {
+    // The killed program: blocking mode, no threads of its own.
+    FMState.NewFMMode = true;
+    FMState.ShowErrors = false;
+    if (OpenPhoneSession() != 0) _exit(2);
+    FMState.CurrentPath = "/java";
+    if (!ListFolder()) _exit(3);
+    std::string Result;
+    WritePhoneFile(Local("big.jar").string(), "/java/big.jar", true, Result);
+    _exit(4);
+  }
+  ASSERT_GT(Uploader, 0);
+  for (int i = 0; i < 2000 && Sim->bytesReceived() < 6000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(Uploader, SIGKILL);
+  int Status = 0;
+  ASSERT_EQ(waitpid(Uploader, &Status, 0), Uploader);
+  ASSERT_TRUE(WIFSIGNALED(Status)) << "the upload ended before it was cut: " << WEXITSTATUS(Status);
+  // The simulated line drops the dead program's exclusive mode once it
+  // sees no lock behind it, as a real device's last close does.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  const auto Start = std::chrono::steady_clock::now();
+  ASSERT_EQ(OpenPhoneSession(), 0) << (LogLines.empty() ? "" : LogLines.back());
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(12));
+  EXPECT_NE(std::find(LogLines.begin(), LogLines.end(),
+                      "Телефон ещё принимает данные прерванной закачки: соединение повторяется, пока он её не "
+                      "бросит"),
+            LogLines.end());
+  EXPECT_FALSE(fs::exists(Root() / "a/java/big.jar")) << "a cut upload stands on the phone";
+  EXPECT_TRUE(fs::is_empty(Dir.path() / "cache/zorvik")) << "the mark of the cut upload stays";
+
+  // The mark is gone: a phone that is merely silent fails at once again.
+  ClosePhoneSession();
+  Sim->addFault({phonesim::FaultKind::Error, "ATZ"});
+  EXPECT_EQ(OpenPhoneSession(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CutUpload, ::testing::Bool(), ModeName);
 
 TEST(UnsolicitedCodes, OneTableTellsCodesFromReplies) {
   const std::pair<const char*, int> Cases[] = {
