@@ -115,7 +115,7 @@ bool TakeRecord() {
 void ScanRecords() {
   TFileManState& S = FMState;
   for (;;) {
-    S.Reply.erase(0, S.Reply.find_first_not_of("\r\n"));
+    if (!SetAsideUnsolicited(S.Reply)) return;  // a code still arriving between records
     if (!S.Reply.starts_with("+FSFR:") || !TakeRecord()) break;
     MarkActivity();
     if (S.Reply.starts_with("#OK#\r\n")) {

@@ -81,13 +81,7 @@ int TransferPercent() {
 
 void SetBlockingFailure() { FMState.Reply = LostOrTimedOut(); }
 
-bool CutLine(std::string& Text, std::string& Line) {
-  const size_t Cr = Text.find('\r');
-  if (Cr == std::string::npos || Cr + 1 >= Text.size()) return false;
-  Line = Text.substr(0, Cr);
-  Text.erase(0, Cr + 2);
-  return true;
-}
+bool CutLine(std::string& Text, std::string& Line) { return CutReplyLine(Text, Line); }
 
 void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& Result) {
   RunTransfer(PhoneName, ChangeDir, Result, [&] {
