@@ -131,8 +131,12 @@ void Destroy(void*) {
   gMount.link.reset();
 }
 
-int GetAttr(const char* path, struct stat* st, struct fuse_file_info*) {
-  return Result(Fs().GetAttr(path, *st));
+// A file unlinked while open has no path left (hard_remove): its handle tells.
+std::string PathOf(const char* path) { return path ? path : ""; }
+
+int GetAttr(const char* path, struct stat* st, struct fuse_file_info* fi) {
+  const uint64_t handle = fi ? fi->fh : 0;
+  return Result(Fs().GetAttr(PathOf(path), *st, fi ? &handle : nullptr));
 }
 
 int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
@@ -174,7 +178,7 @@ int Release(const char*, struct fuse_file_info* fi) { return Result(Fs().Release
 
 int Truncate(const char* path, off_t size, struct fuse_file_info* fi) {
   const uint64_t handle = fi ? fi->fh : 0;
-  return Result(Fs().Truncate(path, size, fi ? &handle : nullptr));
+  return Result(Fs().Truncate(PathOf(path), size, fi ? &handle : nullptr));
 }
 
 int Unlink(const char* path) { return Result(Fs().Unlink(path)); }
