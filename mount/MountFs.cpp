@@ -180,6 +180,13 @@ std::shared_ptr<MountFs::Node> MountFs::NodeAt(const std::string& path) {
   return found == nodes_.end() ? nullptr : found->second;
 }
 
+std::shared_ptr<MountFs::Node> MountFs::NodeOrDetached(const std::string& path) {
+  if (auto node = NodeAt(path)) return node;
+  std::lock_guard lock(mutex_);
+  auto found = detached_.find(path);
+  return found == detached_.end() ? nullptr : found->second;
+}
+
 // A name that no file has and none could take: too long for the phone.
 int MountFs::NameError(const std::string& path) {
   const std::string name = EntryName(path);
@@ -197,7 +204,7 @@ int MountFs::GetAttr(const std::string& path, struct stat& st, const uint64_t* h
   if (handle) {
     if (auto h = Find(*handle)) node = h->node;
   } else if (!IsFolder(path)) {
-    node = NodeAt(path);
+    node = NodeOrDetached(path);
   }
   if (node) {
     std::lock_guard own(node->mutex);
@@ -294,7 +301,8 @@ void MountFs::CloseIfUnused(const std::shared_ptr<Node>& node) {
   {
     std::lock_guard lock(mutex_);
     if (node->opens > 0 || (node->pending && !node->unlinked)) return;
-    if (auto found = nodes_.find(node->path); found != nodes_.end() && found->second == node) nodes_.erase(found);
+    if (auto found = nodes_.find(node->path); found != nodes_.end() && found->second == node)
+      nodes_.erase(found);
   }
   if (node->fd >= 0) ::close(node->fd);
   node->fd = -1;
@@ -603,7 +611,7 @@ int MountFs::Truncate(const std::string& path, off_t size, const uint64_t* handl
     if (!h || !h->writable) return EBADF;
     node = h->node;
   } else {
-    node = NodeAt(path);
+    node = NodeOrDetached(path);
   }
   if (!node) {
     // A file not open: opened, cut and uploaded at once.
@@ -629,6 +637,10 @@ int MountFs::Truncate(const std::string& path, off_t size, const uint64_t* handl
 
 int MountFs::Unlink(const std::string& path) {
   if (IsFolder(path)) return EISDIR;
+  {
+    std::lock_guard lock(mutex_);
+    if (detached_.erase(path)) return 0;
+  }
   const std::string folder = ParentPath(path);
   const FolderRule* rule = RuleOf(folder);
   if (!rule) return ENOENT;
@@ -640,6 +652,28 @@ int MountFs::Unlink(const std::string& path) {
     if (!node && !Listed(path)) return ENOENT;
   }
   if (!node) return EraseFromPhone(path);
+  if (int e = UnlinkNode(node, path)) return e;
+  CloseIfUnused(node);
+  return 0;
+}
+
+int MountFs::Detach(const std::string& path, const std::string& alias) {
+  const FolderRule* rule = RuleOf(ParentPath(path));
+  if (!rule) return ENOENT;
+  if (rule->readOnly) return EROFS;
+  if (int e = FreshListing(rule->path)) return e;
+  std::shared_ptr<Node> node = NodeAt(path);
+  if (!node) return ENOENT;
+  if (int e = UnlinkNode(node, path)) return e;
+  {
+    std::lock_guard lock(mutex_);
+    detached_[alias] = node;
+  }
+  CloseIfUnused(node);
+  return 0;
+}
+
+int MountFs::UnlinkNode(const std::shared_ptr<Node>& node, const std::string& path) {
   {
     std::lock_guard own(node->mutex);
     // Its handles go on reading and writing the file that had the name.
@@ -653,8 +687,8 @@ int MountFs::Unlink(const std::string& path) {
       if (int e = EraseFromPhone(path); e && e != ENOENT) return e;
     node->onPhone = false;
   }
+  std::lock_guard lock(mutex_);
   Orphan(path);
-  CloseIfUnused(node);
   return 0;
 }
 
@@ -672,7 +706,8 @@ std::shared_ptr<MountFs::Node> MountFs::Orphan(const std::string& path) {
 void MountFs::Rekey(const std::shared_ptr<Node>& node, const std::string& to) {
   std::lock_guard lock(mutex_);
   if (auto found = nodes_.find(to); found != nodes_.end() && found->second != node) Orphan(to);
-  if (auto found = nodes_.find(node->path); found != nodes_.end() && found->second == node) nodes_.erase(found);
+  if (auto found = nodes_.find(node->path); found != nodes_.end() && found->second == node)
+    nodes_.erase(found);
   nodes_[to] = node;
   node->path = to;
 }
@@ -795,7 +830,7 @@ int MountFs::SetTimes(const std::string& path, const timespec times[2]) {
     book_.Save();
     return 0;
   }
-  if (std::shared_ptr<Node> node = NodeAt(path)) {
+  if (std::shared_ptr<Node> node = NodeOrDetached(path)) {
     std::lock_guard own(node->mutex);
     node->timeSet = true;
     node->time = when;

@@ -62,6 +62,9 @@ class MountFs {
   // handle: the open file to cut, or null for a path not open.
   int Truncate(const std::string& path, off_t size, const uint64_t* handle);
   int Unlink(const std::string& path);
+  // The open file of path loses its name, as by Unlink, and is known by
+  // alias until alias is unlinked (the FUSE library's hidden names).
+  int Detach(const std::string& path, const std::string& alias);
   int Rename(const std::string& from, const std::string& to, unsigned flags);
   int SetTimes(const std::string& path, const timespec times[2]);
   // chmod and chown: the phone keeps no owners or modes.
@@ -95,6 +98,8 @@ class MountFs {
   void FileAttr(Node& node, const std::string& path, struct stat& st);
   // The open files: with mutex_ held unless said otherwise.
   std::shared_ptr<Node> NodeAt(const std::string& path);  // takes mutex_
+  std::shared_ptr<Node> NodeOrDetached(const std::string& path);
+  int UnlinkNode(const std::shared_ptr<Node>& node, const std::string& path);
   std::shared_ptr<Node> Adopt(const std::string& path, bool writable);
   void Rekey(const std::shared_ptr<Node>& node, const std::string& to);
   std::shared_ptr<Node> Orphan(const std::string& path);
@@ -127,7 +132,8 @@ class MountFs {
   // Open files and hidden work files by name; an unlinked one lives on in
   // its handles only.
   std::map<std::string, std::shared_ptr<Node>> nodes_;
-  std::map<std::string, std::string> fetched_;  // path -> whole copy of a file not open
+  std::map<std::string, std::shared_ptr<Node>> detached_;  // alias -> unlinked open file
+  std::map<std::string, std::string> fetched_;             // path -> whole copy of a file not open
   std::map<uint64_t, Handle> handles_;
   std::set<std::string> halfFiles_;  // failed new uploads to erase
   uint64_t nextHandle_ = 1;

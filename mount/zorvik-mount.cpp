@@ -104,7 +104,9 @@ MountFs& Fs() { return *gMount.fs; }
 int Result(int error) { return -error; }
 
 void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
-  cfg->hard_remove = 1;
+  // An open file that loses its name is renamed to a hidden name until it
+  // is closed (Rename below), so fstat and the kernel still find it.
+  cfg->hard_remove = 0;
   cfg->use_ino = 0;
   // Names are looked up afresh (from the mount's listing cache), so a file
   // whose upload failed is gone at once.
@@ -182,7 +184,13 @@ int Truncate(const char* path, off_t size, struct fuse_file_info* fi) {
 }
 
 int Unlink(const char* path) { return Result(Fs().Unlink(path)); }
-int Rename(const char* from, const char* to, unsigned flags) { return Result(Fs().Rename(from, to, flags)); }
+int Rename(const char* from, const char* to, unsigned flags) {
+  // The library's name for an open file unlinked or replaced.
+  const std::string target = to;
+  if (target.compare(target.rfind('/') + 1, 12, ".fuse_hidden") == 0)
+    return Result(Fs().Detach(from, target));
+  return Result(Fs().Rename(from, target, flags));
+}
 int Utimens(const char* path, const struct timespec tv[2], struct fuse_file_info*) {
   return Result(Fs().SetTimes(path, tv));
 }
