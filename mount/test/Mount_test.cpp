@@ -389,5 +389,50 @@ TEST_F(MountTest, CompileOptionRebuildsTheRegistryOnceAtUnmount) {
   EXPECT_EQ(Commands("AT+FSFW=-1,\"suitesList.utf\""), 1);
 }
 
+// After mv the old name is gone from the mount at once, its bytes with it.
+TEST_F(MountTest, AMovedFilesOldNameIsGoneAtOnce) {
+  const std::string data = Data(4000, 40);
+  WriteAll(phone_ / "a/Other/old.txt", data);
+  Mount();
+  ASSERT_TRUE(ReadAll(mnt_ / "Other/old.txt") == data);  // a fetched copy is kept
+  ASSERT_EQ(Shell("mv " + Quote(mnt_ / "Other/old.txt") + " " + Quote(mnt_ / "Other/new.txt")), 0) << Log();
+  struct stat st {};
+  EXPECT_EQ(::stat((mnt_ / "Other/old.txt").c_str(), &st), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(::open((mnt_ / "Other/old.txt").c_str(), O_RDONLY), -1) << "the old bytes served";
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(mnt_ / "Other")) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"new.txt"});
+  EXPECT_TRUE(ReadAll(mnt_ / "Other/new.txt") == data);
+  EXPECT_EQ(PhoneFiles("Other"), std::vector<std::string>{"new.txt"});
+}
+
+// A phone that falls silent ends the mount's session: the next operation
+// starts afresh, so no reply or folder of the old one is taken for its own.
+TEST_F(MountTest, ATimeOutEndsTheSessionSoNoOtherFolderIsRead) {
+  const std::string other = Data(3000, 41), pictures = Data(3500, 42);
+  WriteAll(phone_ / "a/Other/same.bin", other);
+  WriteAll(phone_ / "a/Pictures/same.bin", pictures);
+  struct Case {
+    const char* what;
+    phonesim::Fault fault;
+  } cases[] = {
+      {"folder change swallowed", {phonesim::FaultKind::Silent, "AT+FSCD", 0}},
+      {"read swallowed", {phonesim::FaultKind::Silent, "AT+FSFR", 0}},
+      {"read stopped half-way", {phonesim::FaultKind::Silent, "AT+FSFR", 1500}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mount();
+    ASSERT_TRUE(ReadAll(mnt_ / "Other/same.bin") == other);  // the phone is in /Other now
+    sim_->addFault(c.fault);
+    const std::string got = ReadAll(mnt_ / "Pictures/same.bin");
+    EXPECT_TRUE(got.empty() || got == pictures) << "got " << got.size() << " bytes, /Other's: " << (got == other);
+    sim_->clearFaults();
+    EXPECT_TRUE(ReadAll(mnt_ / "Pictures/same.bin") == pictures);
+    ASSERT_EQ(Unmount(), 0) << Log();
+  }
+}
+
 }  // namespace
 }  // namespace zmount::test
