@@ -81,6 +81,10 @@ bool IsSuiteFile(const std::string& path) {
   return ext == ".jad" || ext == ".jar";
 }
 
+std::string PathIn(const std::string& folder, const std::string& name) {
+  return (folder == "/" ? "/" : folder + "/") + name;
+}
+
 void FillFile(struct stat& st, off_t size, timespec time, bool readOnly) {
   st.st_mode = S_IFREG | (readOnly ? 0444 : 0644);
   st.st_nlink = 1;
@@ -135,8 +139,31 @@ std::vector<std::string> MountFs::SubFolders(const std::string& folder) const {
   return names;
 }
 
+void MountFs::OnChangedBehind(std::function<void(const std::string& path)> hook) {
+  changedBehind_ = std::move(hook);
+}
+
+void MountFs::ChangedBehind(const std::string& path) {
+  if (changedBehind_) changedBehind_(path);
+}
+
+// A session other than the one the listings and copies came from: the
+// phone may have been away and changed meanwhile, so all is asked afresh.
+void MountFs::FollowSession() {
+  const uint64_t now = link_.Session();
+  if (now == session_) return;
+  session_ = now;
+  for (auto& [folder, f] : listings_) {
+    f.known = false;
+    for (const auto& [name, size] : f.files) ChangedBehind(PathIn(folder, name));
+  }
+  for (const auto& [path, local] : fetched_) Remove(local);
+  fetched_.clear();
+}
+
 int MountFs::FreshListing(const std::string& folder) {
   auto fresh = [&] {
+    FollowSession();
     const Folder& f = listings_[folder];
     return f.known && Clock::now() - f.fetched < options_.listingLife;
   };
@@ -151,15 +178,19 @@ int MountFs::FreshListing(const std::string& folder) {
   }
   TidyHalfFiles();
   std::vector<PhoneFile> files;
-  if (int e = link_.List(folder, files)) return e;
+  const int e = link_.List(folder, files);
   std::lock_guard lock(mutex_);
+  FollowSession();
+  if (e) return e;
   Folder& f = listings_[folder];
   std::map<std::string, uint32_t> listed;
   for (const PhoneFile& file : files) listed[file.name] = file.size;
   // A copy fetched before is the phone's file no more once its size changed.
-  const std::string prefix = folder == "/" ? "/" : folder + "/";
   for (const auto& [name, size] : f.files)
-    if (auto now = listed.find(name); now == listed.end() || now->second != size) DropFetched(prefix + name);
+    if (auto now = listed.find(name); now == listed.end() || now->second != size) {
+      DropFetched(PathIn(folder, name));
+      ChangedBehind(PathIn(folder, name));
+    }
   f.files = std::move(listed);
   f.known = true;
   f.fetched = Clock::now();
@@ -539,6 +570,7 @@ int MountFs::UploadAs(const std::string& local, const std::string& path, const t
     if (!existed) halfFiles_.insert(path);
     listings_[folder].known = false;  // ask the phone what it holds now
     DropFetched(path);
+    ChangedBehind(path);
     return e;
   }
   const std::string cached = NewWorkPath();

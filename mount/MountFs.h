@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,13 @@ class MountFs {
   ~MountFs();
   MountFs(const MountFs&) = delete;
   MountFs& operator=(const MountFs&) = delete;
+
+  // Called with each name whose file changed other than by an operation
+  // the kernel saw succeed (a failed upload, a listing that changed, a
+  // session lost), so the kernel's caches of it can be dropped. Set before
+  // the first operation; called with the mount's locks held, so it must
+  // only take note.
+  void OnChangedBehind(std::function<void(const std::string& path)> hook);
 
   // handle: the open file asked about (fstat), which may have no name left.
   int GetAttr(const std::string& path, struct stat& st, const uint64_t* handle = nullptr);
@@ -90,6 +98,8 @@ class MountFs {
   bool IsFolder(const std::string& path) const;
   std::vector<std::string> SubFolders(const std::string& folder) const;
   int FreshListing(const std::string& folder);
+  void FollowSession();  // with mutex_ held
+  void ChangedBehind(const std::string& path);
   bool Listed(const std::string& path, uint32_t* size = nullptr);
   int NameError(const std::string& path);
   int CheckNewName(const std::string& path, const FolderRule& rule, bool hidden);
@@ -126,6 +136,7 @@ class MountFs {
   const std::string workFolder_;
   const MountOptions options_;
   TimeBook book_;
+  std::function<void(const std::string&)> changedBehind_;
 
   std::mutex mutex_;  // everything below
   std::map<std::string, Folder> listings_;
@@ -136,6 +147,7 @@ class MountFs {
   std::map<std::string, std::string> fetched_;             // path -> whole copy of a file not open
   std::map<uint64_t, Handle> handles_;
   std::set<std::string> halfFiles_;  // failed new uploads to erase
+  uint64_t session_ = 0;  // the phone session the listings and copies are of
   uint64_t nextHandle_ = 1;
   uint64_t nextWork_ = 1;
   bool registryChanged_ = false;
