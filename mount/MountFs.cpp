@@ -916,8 +916,13 @@ void MountFs::QuietCompile() {
       registryChanged_ = true;  // tried again after another quiet time
       lastChange_ = Clock::now();
     }
-    for (const FolderRule& f : folders_)
-      if (f.registry) listings_[f.path].known = false;
+    // The rebuild rewrote the registry file behind the kernel's back.
+    for (const FolderRule& f : folders_) {
+      if (!f.registry) continue;
+      Folder& listing = listings_[f.path];
+      listing.known = false;
+      for (const auto& [name, size] : listing.files) ChangedBehind(PathIn(f.path, name));
+    }
   }
 }
 
