@@ -392,9 +392,12 @@ int MountFs::Fetched(const std::string& path, std::string& local) {
     ::close(fd);
   } else if (int e = link_.Download(path, work)) {
     Remove(work);
+    std::lock_guard lock(mutex_);
+    FollowSession();
     return e == EINVAL ? EIO : e;
   }
   std::lock_guard lock(mutex_);
+  FollowSession();
   if (auto f = fetched_.find(path); f != fetched_.end()) Remove(f->second);
   fetched_[path] = work;
   local = work;
@@ -528,6 +531,7 @@ void MountFs::TidyHalfFiles() {
   for (const std::string& path : half) {
     const int e = link_.Erase(path);
     std::lock_guard lock(mutex_);
+    FollowSession();
     if (e == 0 || e == ENOENT)
       listings_[ParentPath(path)].files.erase(EntryName(path));
     else
@@ -567,6 +571,7 @@ int MountFs::UploadAs(const std::string& local, const std::string& path, const t
   if (e) {
     std::fprintf(stderr, "zorvik-mount: %s: upload failed: %s\n", path.c_str(), std::strerror(e));
     std::lock_guard lock(mutex_);
+    FollowSession();
     if (!existed) halfFiles_.insert(path);
     listings_[folder].known = false;  // ask the phone what it holds now
     DropFetched(path);
@@ -577,6 +582,7 @@ int MountFs::UploadAs(const std::string& local, const std::string& path, const t
   const bool keptCopy = CopyFile(local, cached);
   {
     std::lock_guard lock(mutex_);
+    FollowSession();
     listings_[folder].files[EntryName(path)] = size;
     DropFetched(path);
     if (keptCopy) fetched_[path] = cached;
@@ -746,6 +752,10 @@ void MountFs::Rekey(const std::shared_ptr<Node>& node, const std::string& to) {
 
 int MountFs::EraseFromPhone(const std::string& path) {
   const int e = link_.Erase(path);
+  {
+    std::lock_guard lock(mutex_);
+    FollowSession();
+  }
   if (e && e != ENOENT) return e;
   {
     std::lock_guard lock(mutex_);
@@ -912,6 +922,7 @@ void MountFs::QuietCompile() {
     lock.unlock();
     const int e = link_.CompileJava();
     lock.lock();
+    FollowSession();
     if (e) {
       registryChanged_ = true;  // tried again after another quiet time
       lastChange_ = Clock::now();

@@ -194,7 +194,8 @@ int Open(const char* path, struct fuse_file_info* fi) {
 }
 
 int Read(const char*, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
-  return static_cast<int>(Fs().Read(fi->fh, buffer, size, offset));
+  const long n = Fs().Read(fi->fh, buffer, size, offset);
+  return n < 0 ? Settled(static_cast<int>(-n)) : static_cast<int>(n);
 }
 
 int Write(const char*, const char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {

@@ -2,6 +2,7 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
+#include <set>
 
 #include "FileMan/SuiteRegistry.h"
 #include "MountFixture.h"
@@ -430,6 +431,66 @@ TEST_F(MountTest, ATimeOutEndsTheSessionSoNoOtherFolderIsRead) {
     EXPECT_TRUE(got.empty() || got == pictures) << "got " << got.size() << " bytes, /Other's: " << (got == other);
     sim_->clearFaults();
     EXPECT_TRUE(ReadAll(mnt_ / "Pictures/same.bin") == pictures);
+    ASSERT_EQ(Unmount(), 0) << Log();
+  }
+}
+
+
+// errno of reading path whole (0 when it could be read).
+int ReadError(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return errno;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+  }
+  const int e = n < 0 ? errno : 0;
+  ::close(fd);
+  return e;
+}
+
+// errno of listing a folder (0 when it could be listed).
+int ListError(const fs::path& path) {
+  std::error_code ec;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+  }
+  return ec.value();
+}
+
+// A phone unplugged: whatever needs it answers EIO, also what the mount had
+// seen of it before. Plugged back at the same link it is found again by
+// itself, no remount, with its files as they are now.
+TEST_F(MountTest, AnUnpluggedPhoneGivesEIOAndIsFoundAgainWhenBack) {
+  for (const char* mode : {"blocking", "overlapped"}) {
+    SCOPED_TRACE(mode);
+    for (const auto& e : fs::directory_iterator(phone_ / "a/Other")) fs::remove(e.path());
+    WriteAll(phone_ / "a/Other/seen.txt", "before");
+    WriteAll(phone_ / "a/Other/unread.bin", Data(3000, 50));
+    Mount({"--mode", mode});
+    ASSERT_EQ(ReadAll(mnt_ / "Other/seen.txt"), "before");
+    struct stat st {};
+    ASSERT_EQ(::stat((mnt_ / "Other/seen.txt").c_str(), &st), 0);
+
+    sim_.reset();  // the pty is gone; the link names nothing
+    EXPECT_EQ(ReadError(mnt_ / "Other/unread.bin"), EIO);
+    EXPECT_EQ(::stat((mnt_ / "Other/seen.txt").c_str(), &st), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(ReadError(mnt_ / "Other/seen.txt"), EIO) << "the copy fetched before the phone went";
+    EXPECT_EQ(ListError(mnt_ / "Other"), EIO);
+    EXPECT_EQ(WriteError(mnt_ / "Other/new.txt", "new"), EIO);
+    ASSERT_TRUE(IsMounted(mnt_));
+
+    // Changed on the phone while it was away.
+    WriteAll(phone_ / "a/Other/seen.txt", "after, and longer");
+    WriteAll(phone_ / "a/Other/there.txt", "there");
+    StartPhone();
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(mnt_ / "Other")) names.insert(e.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"seen.txt", "there.txt", "unread.bin"}));
+    EXPECT_EQ(ReadAll(mnt_ / "Other/seen.txt"), "after, and longer");
+    EXPECT_TRUE(ReadAll(mnt_ / "Other/unread.bin") == Data(3000, 50));
+    EXPECT_EQ(WriteError(mnt_ / "Other/new.txt", "new"), 0) << Log();
+    EXPECT_EQ(ReadAll(phone_ / "a/Other/new.txt"), "new");
     ASSERT_EQ(Unmount(), 0) << Log();
   }
 }
