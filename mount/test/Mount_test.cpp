@@ -2,6 +2,7 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
+#include <fstream>
 #include <set>
 
 #include "FileMan/SuiteRegistry.h"
@@ -364,13 +365,40 @@ TEST_F(MountTest, AHiddenFileNeverRenamedIsUploadedAtUnmount) {
   EXPECT_EQ(ReadAll(phone_ / "a/Other/.kept"), "hidden");
 }
 
+// Times the threads of a process were switched to so far.
+long Wakeups(pid_t pid) {
+  long n = 0;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream in(task.path() / "status");
+    std::string key;
+    long value = 0;
+    while (in >> key)
+      if ((key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") && in >> value) n += value;
+  }
+  return n;
+}
+
+// At rest, before a change and after its rebuild, the mount sleeps: no
+// thread wakes at every quiet interval.
 TEST_F(MountTest, CompileOptionRebuildsTheRegistryOnceAfterAQuietTime) {
   // One change, so one rebuild whatever the load.
   WriteAll(phone_ / "a/java/Tetra.jar", Data(4000, 11));
   WriteAll(pc_ / "Tetra.jad", "MIDlet-Name: Tetra\n");
   Mount({"-o", "compile,compile_quiet=1"});
+  auto restsFor = [&](std::chrono::milliseconds span) {
+    const long before = Wakeups(mount_->pid());
+    std::this_thread::sleep_for(span);
+    return Wakeups(mount_->pid()) - before;
+  };
+  // Settled once a short while passes with no wake-up (the work after a
+  // change ends); then it rests over several quiet intervals.
+  auto settle = [&] { return Eventually([&] { return restsFor(std::chrono::milliseconds(300)) == 0; }); };
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(restsFor(std::chrono::milliseconds(2500)), 0) << "woken with nothing changed";
   ASSERT_EQ(Shell("cp " + Quote(pc_ / "Tetra.jad") + " " + Quote(mnt_ / "java/")), 0);
   EXPECT_TRUE(Eventually([&] { return Commands("AT+FSFW=-1,\"suitesList.utf\"") == 1; })) << Log();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(restsFor(std::chrono::milliseconds(2500)), 0) << "woken after the rebuild";
   ASSERT_EQ(Shell("ls " + Quote(mnt_ / "java") + " >/dev/null"), 0);
   ASSERT_EQ(Unmount(), 0) << Log();
   EXPECT_EQ(ParseSuiteRegistry(ReadAll(phone_ / "a/java/suitesList.utf")), std::vector<std::string>{"Tetra"});
@@ -493,6 +521,34 @@ TEST_F(MountTest, AnUnpluggedPhoneGivesEIOAndIsFoundAgainWhenBack) {
     EXPECT_EQ(ReadAll(phone_ / "a/Other/new.txt"), "new");
     ASSERT_EQ(Unmount(), 0) << Log();
   }
+}
+
+
+// A file changed on the phone to another size: once the listing is
+// refreshed, the mount's copy fetched before is dropped, so a read gives
+// the phone's new bytes, as many as stat tells; a descriptor opened before
+// goes on with the old file, whole and with its own size.
+TEST_F(MountTest, AFileChangedOnThePhoneIsFetchedAgain) {
+  const std::string old = Data(3000, 60), now = Data(5000, 61);
+  WriteAll(phone_ / "a/Other/c.bin", old);
+  Mount({"-o", "listing_time=1"});
+  ASSERT_TRUE(ReadAll(mnt_ / "Other/c.bin") == old);
+  const int held = ::open((mnt_ / "Other/c.bin").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  WriteAll(phone_ / "a/Other/c.bin", now);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  ASSERT_EQ(ListError(mnt_ / "Other"), 0);
+  EXPECT_TRUE(ReadAll(mnt_ / "Other/c.bin") == now);
+  struct stat st {};
+  ASSERT_EQ(::stat((mnt_ / "Other/c.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 5000);
+  std::string before(8000, '\0');
+  before.resize(std::max<ssize_t>(0, ::pread(held, before.data(), before.size(), 0)));
+  ASSERT_EQ(::fstat(held, &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), before.size());
+  EXPECT_TRUE(before == old || before == now) << before.size() << " bytes";
+  ::close(held);
+  EXPECT_EQ(Commands("AT+FSFR"), 2);
 }
 
 }  // namespace
