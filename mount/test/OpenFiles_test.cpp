@@ -185,6 +185,10 @@ TEST_F(OpenFilesTest, EveryOverLongNameIsTooLong) {
       {"rename from it", [&] { return ::rename(tooLong.c_str(), Other("a.txt").c_str()); }, ENAMETOOLONG},
       {"rename to it", [&] { return ::rename(Other("here.txt").c_str(), tooLong.c_str()); }, ENAMETOOLONG},
       {"create", [&] { return ::open(tooLong.c_str(), O_WRONLY | O_CREAT, 0644); }, ENAMETOOLONG},
+      {"open", [&] { return ::open(tooLong.c_str(), O_RDONLY); }, ENAMETOOLONG},
+      {"unlink", [&] { return ::unlink(tooLong.c_str()); }, ENAMETOOLONG},
+      {"touch", [&] { return ::utimensat(AT_FDCWD, tooLong.c_str(), nullptr, 0); }, ENAMETOOLONG},
+      {"chmod", [&] { return ::chmod(tooLong.c_str(), 0600); }, ENAMETOOLONG},
       {"truncate of one that fits", [&] { return ::truncate(fits.c_str(), 0); }, ENOENT},
   };
   for (const auto& c : cases) {
