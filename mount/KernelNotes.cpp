@@ -70,8 +70,9 @@ void KernelNotes::Tell(const std::string& path) {
       return;
     known = folders_.emplace(folder, static_cast<uint64_t>(st.st_ino)).first;
   }
-  // The file's attributes and pages, then its name (a node number that
-  // went stale names nothing: the kernel then holds nothing below it).
+  // The file's attributes and pages (this waits for a read of it in
+  // progress), then its name: a node number gone stale names nothing, as
+  // the kernel then holds nothing below it.
   fuse_invalidate_path(fuse_, path.c_str());
   const std::string name = EntryName(path);
   fuse_lowlevel_notify_inval_entry(fuse_get_session(fuse_), known->second, name.c_str(), name.size());

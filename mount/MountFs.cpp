@@ -81,10 +81,6 @@ bool IsSuiteFile(const std::string& path) {
   return ext == ".jad" || ext == ".jar";
 }
 
-std::string PathIn(const std::string& folder, const std::string& name) {
-  return (folder == "/" ? "/" : folder + "/") + name;
-}
-
 void FillFile(struct stat& st, off_t size, timespec time, bool readOnly) {
   st.st_mode = S_IFREG | (readOnly ? 0444 : 0644);
   st.st_nlink = 1;
@@ -104,7 +100,8 @@ MountFs::MountFs(PhoneLink& link, std::vector<FolderRule> folders, const std::st
       folders_(std::move(folders)),
       workFolder_(std::move(workFolder)),
       options_(options),
-      book_(cacheFolder + "times-" + serial) {
+      book_(cacheFolder + "times-" + serial),
+      listings_(options_.listingLife) {
   if (options_.compile) compiler_ = std::thread([this] { QuietCompile(); });
 }
 
@@ -153,19 +150,14 @@ void MountFs::FollowSession() {
   const uint64_t now = link_.Session();
   if (now == session_) return;
   session_ = now;
-  for (auto& [folder, f] : listings_) {
-    f.known = false;
-    for (const auto& [name, size] : f.files) ChangedBehind(PathIn(folder, name));
-  }
-  for (const auto& [path, local] : fetched_) Remove(local);
-  fetched_.clear();
+  for (const std::string& path : listings_.StaleAll()) ChangedBehind(path);
+  fetched_.DropAll();
 }
 
 int MountFs::FreshListing(const std::string& folder) {
   auto fresh = [&] {
     FollowSession();
-    const Folder& f = listings_[folder];
-    return f.known && Clock::now() - f.fetched < options_.listingLife;
+    return listings_.Fresh(folder, Clock::now());
   };
   {
     std::lock_guard lock(mutex_);
@@ -182,28 +174,15 @@ int MountFs::FreshListing(const std::string& folder) {
   std::lock_guard lock(mutex_);
   FollowSession();
   if (e) return e;
-  Folder& f = listings_[folder];
-  std::map<std::string, uint32_t> listed;
-  for (const PhoneFile& file : files) listed[file.name] = file.size;
   // A copy fetched before is the phone's file no more once its size changed.
-  for (const auto& [name, size] : f.files)
-    if (auto now = listed.find(name); now == listed.end() || now->second != size) {
-      DropFetched(PathIn(folder, name));
-      ChangedBehind(PathIn(folder, name));
-    }
-  f.files = std::move(listed);
-  f.known = true;
-  f.fetched = Clock::now();
+  for (const std::string& path : listings_.Store(folder, files, Clock::now())) {
+    fetched_.Drop(path);
+    ChangedBehind(path);
+  }
   return 0;
 }
 
-bool MountFs::Listed(const std::string& path, uint32_t* size) {
-  const Folder& f = listings_[ParentPath(path)];
-  auto found = f.files.find(EntryName(path));
-  if (found == f.files.end()) return false;
-  if (size) *size = found->second;
-  return true;
-}
+bool MountFs::Listed(const std::string& path, uint32_t* size) { return listings_.Has(path, size); }
 
 std::shared_ptr<MountFs::Node> MountFs::NodeAt(const std::string& path) {
   std::lock_guard lock(mutex_);
@@ -274,7 +253,7 @@ int MountFs::ReadDir(const std::string& path, std::vector<std::string>& names) {
   for (const std::string& f : SubFolders(path)) shown.insert(f);
   {
     std::lock_guard lock(mutex_);
-    for (const auto& [name, size] : listings_[path].files) shown.insert(name);
+    for (const std::string& name : listings_.Names(path)) shown.insert(name);
     for (const auto& [p, node] : nodes_)
       if (ParentPath(p) == path) shown.insert(EntryName(p));
   }
@@ -290,7 +269,7 @@ int MountFs::CheckNewName(const std::string& path, const FolderRule& rule, bool 
   if (int e = FreshListing(rule.path)) return e;
   std::lock_guard lock(mutex_);
   if (Listed(path)) return 0;
-  size_t count = listings_[rule.path].files.size();
+  size_t count = listings_.Count(rule.path);
   for (const auto& [p, node] : nodes_)
     if (p != path && ParentPath(p) == rule.path && !Listed(p)) ++count;
   return count >= static_cast<size_t>(rule.maxFiles) ? ENOSPC : 0;
@@ -374,8 +353,8 @@ int MountFs::Fetched(const std::string& path, std::string& local) {
   uint32_t size = 0;
   {
     std::lock_guard lock(mutex_);
-    if (auto f = fetched_.find(path); f != fetched_.end()) {
-      local = f->second;
+    if (const std::string* copy = fetched_.Find(path)) {
+      local = *copy;
       return 0;
     }
   }
@@ -398,8 +377,7 @@ int MountFs::Fetched(const std::string& path, std::string& local) {
   }
   std::lock_guard lock(mutex_);
   FollowSession();
-  if (auto f = fetched_.find(path); f != fetched_.end()) Remove(f->second);
-  fetched_[path] = work;
+  fetched_.Put(path, work);
   local = work;
   return 0;
 }
@@ -515,13 +493,6 @@ long MountFs::Write(uint64_t handle, const char* buffer, size_t size, off_t offs
   return n;
 }
 
-void MountFs::DropFetched(const std::string& path) {
-  if (auto f = fetched_.find(path); f != fetched_.end()) {
-    Remove(f->second);
-    fetched_.erase(f);
-  }
-}
-
 void MountFs::TidyHalfFiles() {
   std::set<std::string> half;
   {
@@ -533,7 +504,7 @@ void MountFs::TidyHalfFiles() {
     std::lock_guard lock(mutex_);
     FollowSession();
     if (e == 0 || e == ENOENT)
-      listings_[ParentPath(path)].files.erase(EntryName(path));
+      listings_.Remove(path);
     else
       halfFiles_.insert(path);
   }
@@ -573,8 +544,8 @@ int MountFs::UploadAs(const std::string& local, const std::string& path, const t
     std::lock_guard lock(mutex_);
     FollowSession();
     if (!existed) halfFiles_.insert(path);
-    listings_[folder].known = false;  // ask the phone what it holds now
-    DropFetched(path);
+    listings_.Stale(folder);  // ask the phone what it holds now
+    fetched_.Drop(path);
     ChangedBehind(path);
     return e;
   }
@@ -583,9 +554,9 @@ int MountFs::UploadAs(const std::string& local, const std::string& path, const t
   {
     std::lock_guard lock(mutex_);
     FollowSession();
-    listings_[folder].files[EntryName(path)] = size;
-    DropFetched(path);
-    if (keptCopy) fetched_[path] = cached;
+    listings_.Put(path, size);
+    fetched_.Drop(path);
+    if (keptCopy) fetched_.Put(path, cached);
   }
   timespec when = time ? *time : Now();
   if (!time) when.tv_nsec = 0;
@@ -759,8 +730,8 @@ int MountFs::EraseFromPhone(const std::string& path) {
   if (e && e != ENOENT) return e;
   {
     std::lock_guard lock(mutex_);
-    listings_[ParentPath(path)].files.erase(EntryName(path));
-    DropFetched(path);
+    listings_.Remove(path);
+    fetched_.Drop(path);
   }
   book_.Forget(path);
   book_.Save();
@@ -930,9 +901,8 @@ void MountFs::QuietCompile() {
     // The rebuild rewrote the registry file behind the kernel's back.
     for (const FolderRule& f : folders_) {
       if (!f.registry) continue;
-      Folder& listing = listings_[f.path];
-      listing.known = false;
-      for (const auto& [name, size] : listing.files) ChangedBehind(PathIn(f.path, name));
+      listings_.Stale(f.path);
+      for (const std::string& name : listings_.Names(f.path)) ChangedBehind(PathIn(f.path, name));
     }
   }
 }

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "mount/FetchedCopies.h"
+#include "mount/ListingCache.h"
 #include "mount/PhoneLink.h"
 #include "mount/TimeBook.h"
 
@@ -88,11 +90,6 @@ class MountFs {
     std::shared_ptr<Node> node;
     bool writable = false;
   };
-  struct Folder {
-    std::map<std::string, uint32_t> files;
-    std::chrono::steady_clock::time_point fetched;
-    bool known = false;
-  };
 
   const FolderRule* RuleOf(const std::string& folder) const;
   bool IsFolder(const std::string& path) const;
@@ -124,7 +121,6 @@ class MountFs {
   int UploadAs(const std::string& local, const std::string& path, const timespec* time);
   // Erases a phone file and forgets it; ENOENT when the phone had none.
   int EraseFromPhone(const std::string& path);
-  void DropFetched(const std::string& path);  // with mutex_ held
   void TidyHalfFiles();
   void NoteChange(const std::string& path);
   void QuietCompile();
@@ -139,12 +135,12 @@ class MountFs {
   std::function<void(const std::string&)> changedBehind_;
 
   std::mutex mutex_;  // everything below
-  std::map<std::string, Folder> listings_;
+  ListingCache listings_;
   // Open files and hidden work files by name; an unlinked one lives on in
   // its handles only.
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::map<std::string, std::shared_ptr<Node>> detached_;  // alias -> unlinked open file
-  std::map<std::string, std::string> fetched_;             // path -> whole copy of a file not open
+  FetchedCopies fetched_;  // whole copies of files not open
   std::map<uint64_t, Handle> handles_;
   std::set<std::string> halfFiles_;  // failed new uploads to erase
   uint64_t session_ = 0;  // the phone session the listings and copies are of

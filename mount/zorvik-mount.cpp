@@ -193,9 +193,10 @@ int Open(const char* path, struct fuse_file_info* fi) {
   return Result(e);
 }
 
+// A failed read settles no notes: the kernel holds the pages being read,
+// which the notes of this file wait for.
 int Read(const char*, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
-  const long n = Fs().Read(fi->fh, buffer, size, offset);
-  return n < 0 ? Settled(static_cast<int>(-n)) : static_cast<int>(n);
+  return static_cast<int>(Fs().Read(fi->fh, buffer, size, offset));
 }
 
 int Write(const char*, const char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {

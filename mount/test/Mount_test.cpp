@@ -501,8 +501,8 @@ TEST_F(MountTest, AnUnpluggedPhoneGivesEIOAndIsFoundAgainWhenBack) {
 
     sim_.reset();  // the pty is gone; the link names nothing
     EXPECT_EQ(ReadError(mnt_ / "Other/unread.bin"), EIO);
-    EXPECT_EQ(::stat((mnt_ / "Other/seen.txt").c_str(), &st), -1);
-    EXPECT_EQ(errno, EIO);
+    // The kernel is told right after the failed read has returned.
+    EXPECT_TRUE(Eventually([&] { return ::stat((mnt_ / "Other/seen.txt").c_str(), &st) == -1 && errno == EIO; }));
     EXPECT_EQ(ReadError(mnt_ / "Other/seen.txt"), EIO) << "the copy fetched before the phone went";
     EXPECT_EQ(ListError(mnt_ / "Other"), EIO);
     EXPECT_EQ(WriteError(mnt_ / "Other/new.txt", "new"), EIO);
