@@ -130,6 +130,7 @@ int PhoneLink::EnsureSession() {
     connectFailure_ = "the phone did not tell its serial number (AT+CGSN: " + status + ")";
     return EIO;
   }
+  ++session_;
   std::lock_guard lock(mutex_);
   connectFailure_.clear();
   if (serial_.empty()) {
@@ -143,7 +144,10 @@ int PhoneLink::EnsureSession() {
 int PhoneLink::StatusError(const std::string& status) {
   if (status == "OK") return 0;
   // A phone that fell silent or hung up gets a fresh session next time.
-  if (status == "DISCONNECT" || status == "TIMEOUT" || !FMState.Connected) ClosePhoneSession();
+  if (status == "DISCONNECT" || status == "TIMEOUT" || !FMState.Connected) {
+    ClosePhoneSession();
+    ++session_;
+  }
   return status == kNameError ? EINVAL : EIO;
 }
 

@@ -4,6 +4,7 @@
 // convert media and erase a file before its replacement is whole.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
+#include <fuse_lowlevel.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "mount/KernelNotes.h"
 #include "mount/MountFs.h"
 #include "mount/PhoneLink.h"
 #include "platform/Paths.h"
@@ -45,6 +47,9 @@ constexpr const char* kUsage =
     "  -o compile          rebuild the Java registry after .jad/.jar changes\n"
     "  -o compile_quiet=N  ... N seconds after the last change (default 10)\n"
     "  -o pims             the phone's PIMS&FM mode (PIMS-only folders shown)\n"
+    "  -o listing_time=N   seconds a folder's listing is kept (default 20)\n"
+    "  -o entry_timeout=T  seconds the kernel keeps names (default 20)\n"
+    "  -o attr_timeout=T   seconds the kernel keeps sizes and times (default 20)\n"
     "  -o OPTION           any other FUSE mount option\n"
     "  -h, --help          this text\n"
     "\n"
@@ -60,6 +65,11 @@ struct Settings {
   int compile = 0;
   unsigned compileQuiet = 10;
   int pims = 0;
+  unsigned listingTime = 20;
+  // The mount tells the kernel of every change it did not see, so its caches
+  // may last as long as a listing.
+  double entryTimeout = 20;
+  double attrTimeout = 20;
 };
 
 struct Mount {
@@ -69,6 +79,9 @@ struct Mount {
   std::string serial;
   std::string cacheFolder;
   std::string workFolder;
+  double entryTimeout = 0;
+  double attrTimeout = 0;
+  std::unique_ptr<KernelNotes> notes;
   std::unique_ptr<PhoneLink> link;
   std::unique_ptr<MountFs> fs;
   bool finished = true;
@@ -104,11 +117,14 @@ MountFs& Fs() { return *gMount.fs; }
 int Result(int error) { return -error; }
 
 void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
-  cfg->hard_remove = 1;
+  // An open file that loses its name is renamed to a hidden name until it
+  // is closed (Rename below), so fstat and the kernel still find it.
+  cfg->hard_remove = 0;
+  // The library's node numbers as inode numbers: KernelNotes finds folders by them.
   cfg->use_ino = 0;
-  // Names are looked up afresh (from the mount's listing cache), so a file
-  // whose upload failed is gone at once.
-  cfg->entry_timeout = 0;
+  cfg->entry_timeout = gMount.entryTimeout;
+  cfg->attr_timeout = gMount.attrTimeout;
+  // A name the phone did not have is asked again: nothing tells of new ones.
   cfg->negative_timeout = 0;
   // O_TRUNC comes with the open: truncating first would upload an empty
   // file in place of the old one before the new one is written.
@@ -118,6 +134,8 @@ void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
   gMount.link = std::make_unique<PhoneLink>(gMount.phone);
   gMount.fs = std::make_unique<MountFs>(*gMount.link, gMount.folders, gMount.serial, gMount.cacheFolder,
                                         gMount.workFolder, gMount.options);
+  gMount.fs->OnChangedBehind([](const std::string& path) { gMount.notes->Forget(path); });
+  gMount.notes->Start(fuse_get_context()->fuse);
   // The port is held from now on, so no other program takes the phone
   // between the mount and its first file; a failure here is met again, and
   // told, by the first operation.
@@ -129,10 +147,22 @@ void Destroy(void*) {
   gMount.finished = gMount.fs->Finish();
   gMount.fs.reset();
   gMount.link.reset();
+  gMount.notes.reset();
 }
 
-int GetAttr(const char* path, struct stat* st, struct fuse_file_info*) {
-  return Result(Fs().GetAttr(path, *st));
+// A failed operation may have changed what the kernel keeps (a failed
+// upload's name is gone): the program sees the change once told.
+int Settled(int error) {
+  if (error) gMount.notes->Settle(std::chrono::seconds(2));
+  return -error;
+}
+
+// A file unlinked while open has no path left (hard_remove): its handle tells.
+std::string PathOf(const char* path) { return path ? path : ""; }
+
+int GetAttr(const char* path, struct stat* st, struct fuse_file_info* fi) {
+  const uint64_t handle = fi ? fi->fh : 0;
+  return Result(Fs().GetAttr(PathOf(path), *st, fi ? &handle : nullptr));
 }
 
 int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
@@ -157,9 +187,14 @@ int Open(const char* path, struct fuse_file_info* fi) {
   uint64_t handle = 0;
   const int e = Fs().Open(path, fi->flags, handle);
   fi->fh = handle;
+  // The listing asked for may have shown the file changed: reads go by the
+  // size the kernel keeps. (A create holds the folder, which the notes need.)
+  if (!(fi->flags & O_CREAT)) gMount.notes->Settle(std::chrono::seconds(2));
   return Result(e);
 }
 
+// A failed read settles no notes: the kernel holds the pages being read,
+// which the notes of this file wait for.
 int Read(const char*, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
   return static_cast<int>(Fs().Read(fi->fh, buffer, size, offset));
 }
@@ -168,17 +203,23 @@ int Write(const char*, const char* buffer, size_t size, off_t offset, struct fus
   return static_cast<int>(Fs().Write(fi->fh, buffer, size, offset));
 }
 
-int Flush(const char*, struct fuse_file_info* fi) { return Result(Fs().Flush(fi->fh)); }
-int Fsync(const char*, int, struct fuse_file_info* fi) { return Result(Fs().Flush(fi->fh)); }
-int Release(const char*, struct fuse_file_info* fi) { return Result(Fs().Release(fi->fh)); }
+int Flush(const char*, struct fuse_file_info* fi) { return Settled(Fs().Flush(fi->fh)); }
+int Fsync(const char*, int, struct fuse_file_info* fi) { return Settled(Fs().Flush(fi->fh)); }
+int Release(const char*, struct fuse_file_info* fi) { return Settled(Fs().Release(fi->fh)); }
 
 int Truncate(const char* path, off_t size, struct fuse_file_info* fi) {
   const uint64_t handle = fi ? fi->fh : 0;
-  return Result(Fs().Truncate(path, size, fi ? &handle : nullptr));
+  return Settled(Fs().Truncate(PathOf(path), size, fi ? &handle : nullptr));
 }
 
 int Unlink(const char* path) { return Result(Fs().Unlink(path)); }
-int Rename(const char* from, const char* to, unsigned flags) { return Result(Fs().Rename(from, to, flags)); }
+int Rename(const char* from, const char* to, unsigned flags) {
+  // The library's name for an open file unlinked or replaced.
+  const std::string target = to;
+  if (target.compare(target.rfind('/') + 1, 12, ".fuse_hidden") == 0)
+    return Result(Fs().Detach(from, target));
+  return Result(Fs().Rename(from, target, flags));
+}
 int Utimens(const char* path, const struct timespec tv[2], struct fuse_file_info*) {
   return Result(Fs().SetTimes(path, tv));
 }
@@ -281,10 +322,29 @@ std::string NotReachable(const std::string& port, const std::string& why) {
   return named.append(why, from);
 }
 
+// The mount point as libfuse takes it from the arguments, made absolute
+// (a mount in the background works from /).
+std::string MountPoint(const struct fuse_args& args) {
+  struct fuse_args copy = FUSE_ARGS_INIT(0, nullptr);
+  for (int i = 0; i < args.argc; ++i) fuse_opt_add_arg(&copy, args.argv[i]);
+  struct fuse_cmdline_opts opts {};
+  std::string point;
+  if (fuse_parse_cmdline(&copy, &opts) == 0 && opts.mountpoint) {
+    std::error_code ec;
+    point = fs::canonical(opts.mountpoint, ec).string();
+  }
+  std::free(opts.mountpoint);
+  fuse_opt_free_args(&copy);
+  return point;
+}
+
 const struct fuse_opt kMountOptions[] = {
     {"compile", offsetof(Settings, compile), 1},
     {"compile_quiet=%u", offsetof(Settings, compileQuiet), 0},
     {"pims", offsetof(Settings, pims), 1},
+    {"listing_time=%u", offsetof(Settings, listingTime), 0},
+    {"entry_timeout=%lf", offsetof(Settings, entryTimeout), 0},
+    {"attr_timeout=%lf", offsetof(Settings, attrTimeout), 0},
     FUSE_OPT_END,
 };
 
@@ -324,6 +384,9 @@ int main(int argc, char** argv) {
   const std::unique_ptr<fuse_args, decltype(&fuse_opt_free_args)> freeArgs(&args, fuse_opt_free_args);
   if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0) return Fail(2, "bad mount options");
   if (args.argc < 2) return Fail(2, "no mount point given (see --help)");
+  const std::string mountPoint = MountPoint(args);
+  if (mountPoint.empty()) return Fail(2, "no mount point given (see --help)");
+  if (settings.entryTimeout < 0 || settings.attrTimeout < 0) return Fail(2, "bad mount options");
 
   const std::string cache = CacheFolder();
   if (cache.empty()) return Fail(1, "cannot create the cache folder");
@@ -345,6 +408,10 @@ int main(int argc, char** argv) {
                   work};
   gMount.options.compile = settings.compile != 0;
   gMount.options.compileQuiet = std::chrono::seconds(std::max(1u, settings.compileQuiet));
+  gMount.options.listingLife = std::chrono::seconds(settings.listingTime);
+  gMount.entryTimeout = settings.entryTimeout;
+  gMount.attrTimeout = settings.attrTimeout;
+  gMount.notes = std::make_unique<KernelNotes>(mountPoint);
   gMount.cacheFolder = cache;
   gMount.workFolder = work;
   {
