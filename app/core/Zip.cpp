@@ -192,6 +192,8 @@ int TZip::Extract() {
   params.Overwrite = (ExtractFlags & kZipOverwrite) && !update && !freshen;
   params.Freshen = freshen && !update;
   params.TestOnly = ExtractFlags & kZipTest;
+  params.MaxMemberBytes = MaxMemberSize;
+  params.MaxRatio = MaxExpansionRatio;
 
   currentFile_.clear();
   batchCount_ = 0;
@@ -284,6 +286,9 @@ int TZip::Callback(TUnzCallbackRec& rec) {
       }
       case kUnzSkipped:
         ++skipped_;
+        break;
+      case kUnzDropped:
+        if (OnZEDDropEvent) OnZEDDropEvent(*this, rec.Text, TUnzDropReason(rec.Flag), rec.Number);
         break;
       default:
         break;

@@ -99,6 +99,7 @@ class HostileTest : public ::testing::Test {
     settings_.ServerAddress = nginx_.Url();
     settings_.UpdateMode = 1;
     settings_.UpdateFolderPictures = true;
+    updater_.TrustedKeyPath = root_.path() + "/no-key.pub";
   }
 
   static void Write(const QString& path, const QByteArray& data) {

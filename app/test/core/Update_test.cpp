@@ -82,6 +82,7 @@ class UpdateTest : public ::testing::Test {
       QDir(prog_.path()).mkpath(QString::fromLatin1(d));
     settings_.ServerAddress = nginx_.Url();
     settings_.UpdateMode = 1;
+    updater_.TrustedKeyPath = prog_.path() + QStringLiteral("/../no-key.pub");
   }
 
   QString Server(const QString& rel) const { return nginx_.Root() + QLatin1Char('/') + rel; }
@@ -231,10 +232,11 @@ TEST_F(UpdateTest, ServerWithoutLengthsReplacesNothingAndAsksNothing) {
   settings_.ServerAddress = nginx_.Url(QStringLiteral("nolen/"));
   updater_.UpdateCatalogue(settings_);
   // The news file's size cannot be had: it is kept, and nothing is asked.
-  // The archive, fetched without a length, is never taken as complete.
+  // The archive, sent without a length, could never be taken as complete:
+  // it is stopped at once.
   EXPECT_TRUE(view_.questions.isEmpty());
-  EXPECT_TRUE(
-      view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Javadata.zip"))));
+  EXPECT_TRUE(view_.log.contains(
+      UpdateText::kFailedNoLength.arg(settings_.ServerAddress + QStringLiteral("Javadata.zip"))));
   EXPECT_TRUE(view_.log.contains(UpdateText::kSizeUnknown.arg(QStringLiteral("Base/news.new"))));
   EXPECT_EQ(Gets(), QStringList{QStringLiteral("/nolen/Javadata.zip")});
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), oldCatalogue);
@@ -313,7 +315,9 @@ TEST_F(UpdateTest, PathsLeavingTheProgramFolderAreNeverAskedFor) {
   view_.log.clear();
   for (const char* path : {"../Javadata.zip", "/etc/passwd", "C:/x.gif", "Base//news.new", "Base/./news.new",
                            "Base\\news.new", "Base/screen/", ""})
-    EXPECT_EQ(updater_.DownloadFile(QString::fromLatin1(path)), TDownloadResult::Refused) << path;
+    EXPECT_EQ(updater_.DownloadFile(QString::fromLatin1(path), UpdateLimit::kNewsBytes),
+              TDownloadResult::Refused)
+        << path;
   EXPECT_TRUE(nginx_.Lines().isEmpty());
   EXPECT_TRUE(view_.log.isEmpty());
 }
@@ -360,10 +364,12 @@ TEST_F(UpdateTest, ProxyCarriesEveryRequestWhenOnAndNoneWhenOff) {
 }
 
 TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
+  // An archive without a catalogue to take goes on with the update, which
+  // then ends as a failure: the archive counts as a failed file.
   struct Case {
     const char* name;
     QString archiveScript;  // run in the server root
-    bool errorBox;
+    bool errorBox;          // the update stops at the archive
   };
   const std::vector<Case> cases = {
       {"missing", QStringLiteral("rm -f Javadata.zip"), true},
@@ -385,15 +391,18 @@ TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
     view_.infos.clear();
     updater_.UpdateCatalogue(settings_);
     EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), before);
-    EXPECT_EQ(view_.errors.size(), c.errorBox ? 1 : 0);
-    if (c.errorBox && c.name == std::string("missing")) {
+    EXPECT_EQ(view_.errors.size(), 1);
+    if (!c.errorBox) {
+      EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
+      EXPECT_TRUE(view_.log.contains(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive)));
+    } else if (c.name == std::string("missing")) {
       EXPECT_EQ(view_.errors[0], UpdateText::kUpdateStopped.arg(UpdateText::kStatus.arg(
                                      QStringLiteral("127.0.0.1:%1").arg(nginx_.Port()),
                                      QStringLiteral("Javadata.zip"), QStringLiteral("404"))));
-    } else if (c.errorBox) {
+    } else {
       EXPECT_EQ(view_.errors[0], ZipText::kNotValid.arg(Local(QStringLiteral("Javadata.zip"))));
     }
-    EXPECT_EQ(view_.infos.size(), c.errorBox ? 0 : 1);
+    EXPECT_TRUE(view_.infos.isEmpty());
     EXPECT_FALSE(view_.working);
     EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Javadata.zip"))));
     EXPECT_EQ(QDir(prog_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
