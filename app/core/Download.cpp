@@ -35,8 +35,9 @@ struct THttpGetFile::TTransfer {
   bool tooLarge = false;  // stopped: the body is (or is announced) longer than limit
   bool diskFull = false;  // stopped or failed: no room for the body
   bool spaceChecked = false;
-  int redirects = 0;        // followed for this request
-  QString refusedRedirect;  // the target of a redirect not followed
+  int redirects = 0;           // followed for this request
+  QString refusedRedirect;     // the target of a redirect to another server
+  bool tooManyRedirects = false;
 
   TTransfer() { idle.setSingleShot(true); }
   ~TTransfer() {
@@ -124,18 +125,6 @@ THttpGetFile::~THttpGetFile() {
 THttpGetFile::TTransfer& THttpGetFile::Lane(size_t lane) {
   while (lanes_.size() <= lane) {
     auto t = std::make_unique<TTransfer>();
-    CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    // Redirects are followed here, one by one, so each target is checked.
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    // Only the proxy is ever given credentials; a server asking for them
-    // gets none.
-    curl_easy_setopt(e, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
     TTransfer* raw = t.get();
     QObject::connect(&t->idle, &QTimer::timeout, [this, raw] {
       const auto silent =
@@ -168,16 +157,28 @@ CURLcode THttpGetFile::Prepare(TTransfer& t, const QUrl& url, QSaveFile* body) {
   t.spaceChecked = false;
   t.redirects = 0;
   t.refusedRedirect.clear();
+  t.tooManyRedirects = false;
   t.result = CURLE_OK;
   t.error[0] = '\0';
 
   CURLcode refused = CURLE_OK;
-  // Every option that decides where the request goes, or what it may do,
-  // must have been taken.
+  // A request runs only with every option taken: one left at libcurl's
+  // default could send it elsewhere, or take a body past its limit.
   auto set = [&](CURLoption option, auto value) {
     const CURLcode code = curl_easy_setopt(e, option, value);
     if (code != CURLE_OK && refused == CURLE_OK) refused = code;
   };
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_ERRORBUFFER, t.error);
+  set(CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
+  set(CURLOPT_HEADERDATA, &t);
+  set(CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
+  set(CURLOPT_WRITEDATA, &t);
+  // Redirects are followed here, one by one, so each target is checked.
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  // Only the proxy is ever given credentials; a server asking for them
+  // gets none.
+  set(CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
   set(CURLOPT_URL, url.toEncoded().constData());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   if (body)
@@ -242,8 +243,12 @@ bool THttpGetFile::FollowRedirect(TTransfer& t) {
   char* location = nullptr;
   if (curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return false;
   const QUrl target = QUrl::fromEncoded(QByteArray(location));
-  if (t.redirects >= kMaxRedirects || !SameServer(t.url, target)) {
+  if (!SameServer(t.url, target)) {
     t.refusedRedirect = target.toString();
+    return false;
+  }
+  if (t.redirects >= kMaxRedirects) {
+    t.tooManyRedirects = true;
     return false;
   }
   const int followed = t.redirects + 1;
@@ -283,7 +288,7 @@ THttpError THttpGetFile::ErrorOf(const TTransfer& t, const QUrl& url) const {
   curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectTime);
   long connectStatus = 0;
   curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
-  if (t.noLength || t.tooLarge || !t.refusedRedirect.isEmpty()) {
+  if (t.noLength || t.tooLarge || t.tooManyRedirects || !t.refusedRedirect.isEmpty()) {
     e.Failure = t.noLength   ? THttpFailure::NoLength
                 : t.tooLarge ? THttpFailure::TooLarge
                              : THttpFailure::Redirect;
