@@ -11,7 +11,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -361,6 +365,76 @@ TEST_F(HostileTest, ACatalogueBeyondItsLimitsLeavesTheLastGoodOneInPlace) {
   EXPECT_TRUE(r.Error.contains(CatalogueText::kOpenedGood.arg(kGoodCatalogueName))) << r.Error.toStdString();
   EXPECT_TRUE(r.Error.contains(CatalogueText::kLongValue.arg(4).arg(CatalogueLimit::kValueBytes)))
       << r.Error.toStdString();
+}
+
+// A full disk, for real: the test runs again in user and mount namespaces
+// of its own (where the machine allows them), with the program folder on a
+// 4 MiB file system.  An archive larger than the free space is not
+// fetched, a member larger than what is left is not unpacked, each with a
+// line saying the disk is full, and no part of either is left.
+TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
+  static const char* const kDisk = "TELLURIN_TEST_SMALL_DISK";  // where it is mounted
+  if (!qEnvironmentVariableIsSet(kDisk)) {
+    QProcess probe;
+    probe.start("unshare", {"-rm", "true"});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+      GTEST_SKIP() << "no user namespace here: " << probe.readAllStandardError().toStdString();
+    // Mounted as the namespace's root; the test itself runs as another
+    // user there, so that nginx does not act as root.
+    const QTemporaryDir disk;
+    QProcess inside;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kDisk, disk.path());
+    inside.setProcessEnvironment(env);
+    inside.setProcessChannelMode(QProcess::MergedChannels);
+    inside.start("unshare",
+                 {"-rm", "sh", "-c",
+                  "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec unshare -U --map-user=4242 --map-group=4242 "
+                  "\"$0\" --gtest_filter=HostileTest.AFullDiskIsNamedAndLeavesNothingHalfWritten",
+                  QCoreApplication::applicationFilePath(), disk.path()});
+    ASSERT_TRUE(inside.waitForFinished(120000));
+    const QString out = QString::fromUtf8(inside.readAll());
+    EXPECT_EQ(inside.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    return;
+  }
+  ASSERT_TRUE(QDir(Local("")).removeRecursively());
+  ASSERT_TRUE(QFile::link(qEnvironmentVariable(kDisk), root_.path() + "/program"));
+  QDir(Local("")).mkpath("Base");
+  Write(Local("Javadata.xml"), *EncodeWindows1251(QStringLiteral("<model name=\"Old\" vers=\"1\">\r\n<end>\r\n")));
+  settings_.UpdateFolderPictures = false;
+  Write(Stage() + "/Javadata.xml", HostileCatalogue(1));
+  const QString member = "Base/games/g0.jar";
+  const struct {
+    const char* what;
+    int memberBytes;
+    QString line;  // the start of the line that names the full disk
+    QStringList left;
+  } cases[] = {
+      {"the archive", 5 << 20,
+       UpdateText::kFailedDiskFull.arg(settings_.ServerAddress + UpdatePath::kArchive, UpdatePath::kArchive),
+       {"Base", "Javadata.xml"}},
+      {"a member", 5 << 19,
+       UpdateText::kMemberDropped.arg(member, UpdatePath::kArchive, UpdateText::kDiskFree).section("%1", 0, 0),
+       {"Base", "Javadata.good", "Javadata.xml"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sh(Stage(), QStringLiteral("mkdir -p Base/games && head -c %1 /dev/urandom > %2").arg(c.memberBytes).arg(member));
+    MakeArchive("-r ../Javadata.zip .");
+    const QByteArray before = testhttp::ReadAll(Local("Javadata.xml"));
+    view_.log.clear();
+    RunUpdate();
+    EXPECT_TRUE(std::any_of(view_.log.begin(), view_.log.end(),
+                            [&](const QString& line) { return line.startsWith(c.line); }))
+        << view_.log.join('\n').toStdString();
+    EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
+    EXPECT_FALSE(QFileInfo::exists(Local(member)));
+    EXPECT_EQ(QDir(Local("")).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot), c.left);
+    EXPECT_EQ(QDir(Local("Base/games")).entryList(QDir::Hidden | QDir::Files), QStringList());
+    // The catalogue changes only where its archive came whole.
+    EXPECT_EQ(testhttp::ReadAll(Local("Javadata.xml")) == before, c.left.size() == 2);
+  }
 }
 
 }  // namespace
