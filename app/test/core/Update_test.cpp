@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -762,6 +763,60 @@ TEST_F(UpdateTest, TheConnectTimeOutAndTheLowSpeedLimitEndATransfer) {
   EXPECT_TRUE(updater_.HTTPGetFile.LastError.Detail.startsWith(QLatin1String("Operation too slow")))
       << updater_.HTTPGetFile.LastError.Detail.toStdString();
   EXPECT_EQ(ReadAll(Local(rel)), "old picture");
+}
+
+// One answer, as bytes, to every request on loopback: for what nginx
+// never sends, a body running past its announced length.
+class TRawServer {
+ public:
+  explicit TRawServer(QByteArray answer) : answer_(std::move(answer)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+        QByteArray request;
+        char buf[4096];
+        ssize_t n;
+        while (!request.contains("\r\n\r\n") && (n = ::recv(c, buf, sizeof buf, 0)) > 0) request.append(buf, n);
+        for (qsizetype sent = 0; sent < answer_.size() && (n = ::send(c, answer_.constData() + sent,
+                                                                        size_t(answer_.size() - sent),
+                                                                        MSG_NOSIGNAL)) > 0;)
+          sent += n;
+        ::close(c);
+      }
+    });
+  }
+  ~TRawServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  QByteArray answer_;
+  int fd_ = -1;
+  int port_ = -1;
+  std::thread thread_;
+};
+
+// A body running past its announced length is taken only up to it.
+TEST_F(UpdateTest, ABodyLongerThanAnnouncedIsTakenOnlyToItsLength) {
+  const TRawServer server("HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nGIF89a real" + QByteArray(1 << 20, 'x'));
+  ASSERT_GT(server.Port(), 0);
+  settings_.ServerAddress = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
+  updater_.DownloadScreenshot(settings_, QStringLiteral("long.gif"));
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/long.gif"))), "GIF89a real");
+  EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("long.gif")});
+  EXPECT_TRUE(view_.errors.isEmpty()) << view_.errors.join('\n').toStdString();
 }
 
 }  // namespace
