@@ -6,11 +6,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "core/CatalogueSignature.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -279,19 +280,38 @@ void TUpdater::UnpackCatalogue() {
     view_.LogLine(UpdateText::kCatalogueNotTaken.arg(UpdatePath::kArchive, load.Error));
     return;
   }
-  InstallCatalogue(fresh, unpacked.path());
+  InstallCatalogue(fresh);
   UnpackCatalogueFiles(checked);
 }
 
-void TUpdater::InstallCatalogue(const QString& fresh, const QString& workFolder) {
+namespace {
+
+// Copies the file whole through a work file, so the target is either the
+// old one or the new one; an empty text, else why it failed.
+QString CopyWhole(const QString& from, const QString& to) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+  platform::AtomicFile out;
+  if (!out.Open(QFile::encodeName(to).toStdString()))
+    return QString::fromLocal8Bit(std::strerror(out.ErrorNumber()));
+  std::vector<char> buffer(1 << 20);
+  for (qint64 n; (n = in.read(buffer.data(), qint64(buffer.size()))) != 0;)
+    if (n < 0 || !out.Write(buffer.data(), size_t(n)))
+      return n < 0 ? in.errorString() : QString::fromLocal8Bit(std::strerror(out.ErrorNumber()));
+  if (!out.Commit()) return QString::fromLocal8Bit(std::strerror(out.ErrorNumber()));
+  return {};
+}
+
+}  // namespace
+
+void TUpdater::InstallCatalogue(const QString& fresh) {
+  // The copy first: a start after a failed replacement still finds it.
   const QString good = LocalPath(kGoodCatalogueName);
-  const QString copy = workFolder + QStringLiteral("/good");
-  if (!QFile::copy(fresh, copy) ||
-      std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(good).constData()) != 0)
-    view_.LogLine(UpdateText::kNoGoodCopy.arg(good, QString::fromLocal8Bit(std::strerror(errno))));
+  if (const QString why = CopyWhole(fresh, good); !why.isEmpty())
+    view_.LogLine(UpdateText::kNoGoodCopy.arg(good, why));
   const QString target = LocalPath(UpdatePath::kCatalogue);
-  if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) != 0)
-    throw TUpdateError(QStringLiteral("Не могу заменить файл ") + target);
+  if (const QString why = CopyWhole(fresh, target); !why.isEmpty())
+    throw TUpdateError(QStringLiteral("Не могу заменить файл %1: %2").arg(target, why));
 }
 
 namespace {

@@ -246,7 +246,7 @@ class TUpdater {
   void UnpackCatalogue();
   // Puts the checked catalogue in place, and its copy for a start whose
   // catalogue cannot be loaded.
-  void InstallCatalogue(const QString& fresh, const QString& workFolder);
+  void InstallCatalogue(const QString& fresh);
   // The archive's members that the checked catalogue names; the others are
   // logged and left.
   void UnpackCatalogueFiles(const TCatalogue& checked);
