@@ -70,7 +70,7 @@ std::string Expand(std::string_view in) {
 
 // Nothing read goes beyond the limits.
 bool WithinLimits(const TCatalogue& c, const TOutline& tree) {
-  if (qint64(c.Folders.size() + c.Games.size()) > CatalogueLimit::kEntries) return false;
+  if (qint64(c.Folders.size()) + qint64(c.Games.size()) > CatalogueLimit::kEntries) return false;
   for (const TOutlineNode& n : tree)
     if (n.Level > CatalogueLimit::kDepth + 1) return false;
   auto fits = [](const QString& v) { return v.size() <= CatalogueLimit::kValueBytes; };

@@ -231,7 +231,7 @@ QString TCatalogueReader::Value(QByteArrayView value) {
 }
 
 bool TCatalogueReader::NewEntry() {
-  if (qint64(Folders.size() + Games.size()) < CatalogueLimit::kEntries) return true;
+  if (qint64(Folders.size()) + qint64(Games.size()) < CatalogueLimit::kEntries) return true;
   Refuse(CatalogueText::kTooMany.arg(lineNumber_).arg(CatalogueLimit::kEntries));
   return false;
 }

@@ -35,8 +35,8 @@ struct THttpGetFile::TTransfer {
   bool tooLarge = false;  // stopped: the body is (or is announced) longer than limit
   bool diskFull = false;  // stopped or failed: no room for the body
   bool spaceChecked = false;
-  int redirects = 0;           // followed for this request
-  QString refusedRedirect;     // the target of a redirect to another server
+  int redirects = 0;        // followed for this request
+  QString refusedRedirect;  // the target of a redirect to another server
   bool tooManyRedirects = false;
 
   TTransfer() { idle.setSingleShot(true); }

@@ -255,9 +255,11 @@ TEST_F(HostileTest, AnArchiveGivesOnlyTheCatalogueAndTheFilesItNames) {
   Write(Stage() + "/Javadata.xml", HostileCatalogue(2));
   const QStringList known = {"Base/games/g0.jar", "Base/games/g1.jad", "Base/screen/g1.gif",
                              "Base/dir/x100.gif"};
-  const QStringList foreign = {"Tellurin.ini", "tellurin", "zorvik.so", "Base/games/g9.jar",
-                               "Base/other.txt", "Base/dir/pic.gif", "Base/screen/g0.gif.sh"};
-  for (const QString& name : known + foreign) Write(Stage() + "/" + name, "from the archive: " + name.toUtf8());
+  const QStringList foreign = {"Tellurin.ini",         "tellurin",       "zorvik.so",
+                               "Base/games/g9.jar",    "Base/other.txt", "Base/dir/pic.gif",
+                               "Base/screen/g0.gif.sh"};
+  for (const QString& name : known + foreign)
+    Write(Stage() + "/" + name, "from the archive: " + name.toUtf8());
   MakeArchive("-r ../Javadata.zip .");
   RunUpdate();
   EXPECT_EQ(catalogue_.GameCount(), 4);
@@ -267,8 +269,11 @@ TEST_F(HostileTest, AnArchiveGivesOnlyTheCatalogueAndTheFilesItNames) {
   }
   for (const QString& name : foreign) {
     SCOPED_TRACE(name.toStdString());
-    EXPECT_TRUE(Logged(UpdateText::kMemberDropped.arg(name, UpdatePath::kArchive, UpdateText::kNotOfCatalogue)));
-    if (name != "Tellurin.ini") EXPECT_FALSE(QFileInfo::exists(Local(name)));
+    EXPECT_TRUE(
+        Logged(UpdateText::kMemberDropped.arg(name, UpdatePath::kArchive, UpdateText::kNotOfCatalogue)));
+    if (name != "Tellurin.ini") {
+      EXPECT_FALSE(QFileInfo::exists(Local(name)));
+    }
   }
   EXPECT_EQ(testhttp::ReadAll(Local("Tellurin.ini")), "[Update]\nServer=mine\n");
   EXPECT_EQ(QFile::permissions(Local("Tellurin.ini")),
@@ -280,18 +285,20 @@ TEST_F(HostileTest, AnArchiveGivesOnlyTheCatalogueAndTheFilesItNames) {
 // size limit leaves the old catalogue in place.
 TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
   Write(Stage() + "/Javadata.xml", HostileCatalogue(3));
-  Sh(Stage(),
-     QStringLiteral("mkdir -p Base/games Base/screen && head -c %1 /dev/zero > Base/games/g0.jar && "
-                    "head -c %2 /dev/zero > Base/screen/g0.gif && head -c %2 /dev/urandom > Base/screen/g1.gif")
-         .arg(UpdateLimit::kMemberBytes + 1)
-         .arg(2 * TUnzParams::kRatioFloorBytes));
+  Sh(Stage(), QStringLiteral(
+                  "mkdir -p Base/games Base/screen && head -c %1 /dev/zero > Base/games/g0.jar && "
+                  "head -c %2 /dev/zero > Base/screen/g0.gif && head -c %2 /dev/urandom > Base/screen/g1.gif")
+                  .arg(UpdateLimit::kMemberBytes + 1)
+                  .arg(2 * TUnzParams::kRatioFloorBytes));
   MakeArchive("-r ../Javadata.zip .");
   RunUpdate();
   EXPECT_EQ(catalogue_.GameCount(), 5);
-  EXPECT_TRUE(Logged(UpdateText::kMemberDropped.arg(
-      "Base/games/g0.jar", UpdatePath::kArchive, UpdateText::kMemberTooLarge.arg(UpdateLimit::kMemberBytes))));
-  EXPECT_TRUE(Logged(UpdateText::kMemberDropped.arg(
-      "Base/screen/g0.gif", UpdatePath::kArchive, UpdateText::kMemberRatio.arg(UpdateLimit::kExpansionRatio))));
+  EXPECT_TRUE(
+      Logged(UpdateText::kMemberDropped.arg("Base/games/g0.jar", UpdatePath::kArchive,
+                                            UpdateText::kMemberTooLarge.arg(UpdateLimit::kMemberBytes))));
+  EXPECT_TRUE(
+      Logged(UpdateText::kMemberDropped.arg("Base/screen/g0.gif", UpdatePath::kArchive,
+                                            UpdateText::kMemberRatio.arg(UpdateLimit::kExpansionRatio))));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g0.jar")));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/screen/g0.gif")));
   EXPECT_EQ(QFileInfo(Local("Base/screen/g1.gif")).size(), 2 * TUnzParams::kRatioFloorBytes);
@@ -299,7 +306,8 @@ TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
 
   // A catalogue one byte past its size limit is not even unpacked.
   const QByteArray old = testhttp::ReadAll(Local("Javadata.xml"));
-  Sh(Stage(), QStringLiteral("rm -rf Base && truncate -s %1 Javadata.xml").arg(CatalogueLimit::kFileBytes + 1));
+  Sh(Stage(),
+     QStringLiteral("rm -rf Base && truncate -s %1 Javadata.xml").arg(CatalogueLimit::kFileBytes + 1));
   MakeArchive("../Javadata.zip Javadata.xml");
   view_.log.clear();
   RunUpdate();
@@ -331,7 +339,8 @@ TEST_F(HostileTest, ACatalogueBeyondItsLimitsLeavesTheLastGoodOneInPlace) {
     return text + "<end>\r\n";
   };
   const QString tooDeep = CatalogueText::kRefused.arg(
-      UpdatePath::kCatalogue, CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth));
+      UpdatePath::kCatalogue,
+      CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth));
   const struct {
     const char* what;
     QByteArray text;
@@ -387,11 +396,11 @@ TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
     env.insert(kDisk, disk.path());
     inside.setProcessEnvironment(env);
     inside.setProcessChannelMode(QProcess::MergedChannels);
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec unshare -U --map-user=4242 --map-group=4242 "
+        "\"$0\" --gtest_filter=HostileTest.AFullDiskIsNamedAndLeavesNothingHalfWritten");
     inside.start("unshare",
-                 {"-rm", "sh", "-c",
-                  "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec unshare -U --map-user=4242 --map-group=4242 "
-                  "\"$0\" --gtest_filter=HostileTest.AFullDiskIsNamedAndLeavesNothingHalfWritten",
-                  QCoreApplication::applicationFilePath(), disk.path()});
+                 {"-rm", "sh", "-c", script, QCoreApplication::applicationFilePath(), disk.path()});
     ASSERT_TRUE(inside.waitForFinished(120000));
     const QString out = QString::fromUtf8(inside.readAll());
     EXPECT_EQ(inside.exitCode(), 0) << out.toStdString();
@@ -401,7 +410,8 @@ TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
   ASSERT_TRUE(QDir(Local("")).removeRecursively());
   ASSERT_TRUE(QFile::link(qEnvironmentVariable(kDisk), root_.path() + "/program"));
   QDir(Local("")).mkpath("Base");
-  Write(Local("Javadata.xml"), *EncodeWindows1251(QStringLiteral("<model name=\"Old\" vers=\"1\">\r\n<end>\r\n")));
+  Write(Local("Javadata.xml"),
+        *EncodeWindows1251(QStringLiteral("<model name=\"Old\" vers=\"1\">\r\n<end>\r\n")));
   settings_.UpdateFolderPictures = false;
   Write(Stage() + "/Javadata.xml", HostileCatalogue(1));
   const QString member = "Base/games/g0.jar";
@@ -411,23 +421,27 @@ TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
     QString line;  // the start of the line that names the full disk
     QStringList left;
   } cases[] = {
-      {"the archive", 5 << 20,
+      {"the archive",
+       5 << 20,
        UpdateText::kFailedDiskFull.arg(settings_.ServerAddress + UpdatePath::kArchive, UpdatePath::kArchive),
        {"Base", "Javadata.xml"}},
-      {"a member", 5 << 19,
-       UpdateText::kMemberDropped.arg(member, UpdatePath::kArchive, UpdateText::kDiskFree).section("%1", 0, 0),
+      {"a member",
+       5 << 19,
+       UpdateText::kMemberDropped.arg(member, UpdatePath::kArchive, UpdateText::kDiskFree)
+           .section("%1", 0, 0),
        {"Base", "Javadata.good", "Javadata.xml"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Sh(Stage(), QStringLiteral("mkdir -p Base/games && head -c %1 /dev/urandom > %2").arg(c.memberBytes).arg(member));
+    Sh(Stage(),
+       QStringLiteral("mkdir -p Base/games && head -c %1 /dev/urandom > %2").arg(c.memberBytes).arg(member));
     MakeArchive("-r ../Javadata.zip .");
     const QByteArray before = testhttp::ReadAll(Local("Javadata.xml"));
     view_.log.clear();
     RunUpdate();
-    EXPECT_TRUE(std::any_of(view_.log.begin(), view_.log.end(),
-                            [&](const QString& line) { return line.startsWith(c.line); }))
-        << view_.log.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(view_.log.begin(), view_.log.end(), [&](const QString& line) {
+      return line.startsWith(c.line);
+    })) << view_.log.join('\n').toStdString();
     EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
     EXPECT_FALSE(QFileInfo::exists(Local(member)));
     EXPECT_EQ(QDir(Local("")).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot), c.left);

@@ -244,7 +244,8 @@ class TNginx {
                                "      sub_filter_once on; sub_filter '\\x01\\x02never' ''; }\n"
                                "    location /slow/ { alias %1/www/; limit_rate 64k; }\n"
                                "    location /moved/ { rewrite ^/moved/(.*)$ /$1 permanent; }\n"
-                               "    location /away/ { rewrite ^/away/(.*)$ http://localhost:%2/$1 redirect; }\n"
+                               "    location /away/ {\n"
+                               "      rewrite ^/away/(.*)$ http://localhost:%2/$1 redirect; }\n"
                                "    location /loop/ { rewrite ^(.*)$ $1 redirect; }\n"
                                "  }\n"
                                "}\n")

@@ -650,16 +650,41 @@ TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
     QString line;  // what the log says of it (after the address)
     int gets;      // requests for that file
   } cases[] = {
-      {"a game past its size", {}, QStringLiteral("tetra"), {}, QStringLiteral("Base/games/tetra.jar"),
-       UpdateText::kFailedTooLarge, 1},
-      {"a picture past the limit", {}, {}, QStringLiteral("snake.gif"), QStringLiteral("Base/screen/snake.gif"),
-       UpdateText::kFailedTooLarge, 1},
-      {"50 GiB announced", {}, {}, QStringLiteral("racer.gif"), QStringLiteral("Base/screen/racer.gif"),
-       UpdateText::kFailedTooLarge, 1},
-      {"a redirect to another host", QStringLiteral("away/"), {}, QStringLiteral("tetra.gif"),
-       QStringLiteral("Base/screen/tetra.gif"), UpdateText::kFailedRedirect, 1},
-      {"endless redirects", QStringLiteral("loop/"), {}, QStringLiteral("tetra.gif"),
-       QStringLiteral("Base/screen/tetra.gif"), UpdateText::kFailedRedirects, 1 + THttpGetFile::kMaxRedirects},
+      {"a game past its size",
+       {},
+       QStringLiteral("tetra"),
+       {},
+       QStringLiteral("Base/games/tetra.jar"),
+       UpdateText::kFailedTooLarge,
+       1},
+      {"a picture past the limit",
+       {},
+       {},
+       QStringLiteral("snake.gif"),
+       QStringLiteral("Base/screen/snake.gif"),
+       UpdateText::kFailedTooLarge,
+       1},
+      {"50 GiB announced",
+       {},
+       {},
+       QStringLiteral("racer.gif"),
+       QStringLiteral("Base/screen/racer.gif"),
+       UpdateText::kFailedTooLarge,
+       1},
+      {"a redirect to another host",
+       QStringLiteral("away/"),
+       {},
+       QStringLiteral("tetra.gif"),
+       QStringLiteral("Base/screen/tetra.gif"),
+       UpdateText::kFailedRedirect,
+       1},
+      {"endless redirects",
+       QStringLiteral("loop/"),
+       {},
+       QStringLiteral("tetra.gif"),
+       QStringLiteral("Base/screen/tetra.gif"),
+       UpdateText::kFailedRedirects,
+       1 + THttpGetFile::kMaxRedirects},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -685,7 +710,8 @@ TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
     EXPECT_FALSE(QFileInfo::exists(Local(c.path)));
     EXPECT_EQ(Gets().count(QLatin1Char('/') + c.prefix + c.path), c.gets) << Gets().join(' ').toStdString();
     // Nothing else was written; the game's small descriptor came whole.
-    EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
     EXPECT_EQ(QDir(Local(QStringLiteral("Base/games"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("tetra.jad")});
   }
@@ -697,7 +723,6 @@ TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
   EXPECT_EQ(view_.errors, QStringList());
   EXPECT_EQ(QFileInfo(Local(QStringLiteral("Base/games/tetra.jar"))).size(), gameLimit);
 }
-
 
 // A server whose queue of connections is full: a new connection is never
 // made, and only the connect time-out ends the wait.
@@ -715,7 +740,8 @@ class TFullServer {
     port_ = ntohs(a.sin_port);
     for (int& c : queued_) {
       c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      // Non-blocking: in progress, and made by the kernel meanwhile.
+      (void)::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
     ::usleep(100000);  // let the queued ones land
   }
@@ -784,10 +810,11 @@ class TRawServer {
         QByteArray request;
         char buf[4096];
         ssize_t n;
-        while (!request.contains("\r\n\r\n") && (n = ::recv(c, buf, sizeof buf, 0)) > 0) request.append(buf, n);
-        for (qsizetype sent = 0; sent < answer_.size() && (n = ::send(c, answer_.constData() + sent,
-                                                                        size_t(answer_.size() - sent),
-                                                                        MSG_NOSIGNAL)) > 0;)
+        while (!request.contains("\r\n\r\n") && (n = ::recv(c, buf, sizeof buf, 0)) > 0)
+          request.append(buf, n);
+        for (qsizetype sent = 0;
+             sent < answer_.size() &&
+             (n = ::send(c, answer_.constData() + sent, size_t(answer_.size() - sent), MSG_NOSIGNAL)) > 0;)
           sent += n;
         ::close(c);
       }
@@ -809,7 +836,8 @@ class TRawServer {
 
 // A body running past its announced length is taken only up to it.
 TEST_F(UpdateTest, ABodyLongerThanAnnouncedIsTakenOnlyToItsLength) {
-  const TRawServer server("HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nGIF89a real" + QByteArray(1 << 20, 'x'));
+  const TRawServer server("HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nGIF89a real" +
+                          QByteArray(1 << 20, 'x'));
   ASSERT_GT(server.Port(), 0);
   settings_.ServerAddress = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
   updater_.DownloadScreenshot(settings_, QStringLiteral("long.gif"));
