@@ -355,10 +355,13 @@ std::optional<QByteArray> ReadCatalogueBytes(const QString& path, const QString&
     result.Error = CatalogueText::kRefused.arg(shown, CatalogueText::kNotAFile);
     return std::nullopt;
   }
-  // Read one byte past the limit: a file growing meanwhile is caught too.
-  QByteArray bytes =
-      file.size() > CatalogueLimit::kFileBytes ? QByteArray() : file.read(CatalogueLimit::kFileBytes + 1);
-  if (file.size() > CatalogueLimit::kFileBytes || bytes.size() > CatalogueLimit::kFileBytes) {
+  // Room for the file as it stands; one growing meanwhile is read on, to
+  // one byte past the limit at most.
+  const qint64 size = file.size();
+  QByteArray bytes;
+  if (size <= CatalogueLimit::kFileBytes) bytes = file.read(size + 1);
+  if (bytes.size() > size) bytes += file.read(CatalogueLimit::kFileBytes + 1 - bytes.size());
+  if (size > CatalogueLimit::kFileBytes || bytes.size() > CatalogueLimit::kFileBytes) {
     result.Error = CatalogueText::kRefused.arg(shown, CatalogueText::kTooBig.arg(CatalogueLimit::kFileBytes));
     return std::nullopt;
   }

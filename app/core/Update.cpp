@@ -42,9 +42,11 @@ QString DropReason(TUnzDropReason reason, qint64 figure) {
 // than limit.
 std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 limit) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = file.read(limit + 1);
-  if (bytes.size() > limit || file.error() != QFileDevice::NoError) return std::nullopt;
+  if (!file.open(QIODevice::ReadOnly) || file.size() > limit) return std::nullopt;
+  // Room for the file as it stands: one that grew meanwhile is refused.
+  const qint64 size = file.size();
+  QByteArray bytes = file.read(size + 1);
+  if (bytes.size() > size || file.error() != QFileDevice::NoError) return std::nullopt;
   return bytes;
 }
 
