@@ -3,12 +3,13 @@
 //
 // So that a short input reaches catalogues as large and deep as an update
 // server may send, two escapes expand it before it is written:
-//   0x01 N N N  (at the start of a line) the line before it, N more times;
-//   0x02 N N N c                         the byte c, N times;
-// N is a 24-bit little-endian count.  The whole stays within 8 MiB: room
-// for more entries than the catalogue takes (the shortest line is 6 bytes)
-// and values far past their limit, while a run stays quick; the file-size
-// limit itself is the unit test's.
+//   0x01 E    (at the start of a line) the line before it, 2^E more times;
+//   0x02 E c                          the byte c, 2^E times;
+// E is the byte taken modulo 24.  Sizes so spread evenly over their orders
+// of magnitude: most inputs stay small and quick, some reach nesting and
+// values far past their limits.  The whole stays within 1 MiB, a hundred
+// thousand entries and more; the limits on the file's size and on the
+// count of entries are the unit test's, whose files take seconds here.
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -35,12 +36,9 @@ bool SameTree(const TOutline& a, const TOutline& b) {
   return true;
 }
 
-constexpr size_t kMaxExpanded = 8 * 1024 * 1024;
-static_assert(kMaxExpanded > 7 * size_t(CatalogueLimit::kEntries));
+constexpr size_t kMaxExpanded = 1024 * 1024;
 
-size_t Count(std::string_view in, size_t at) {
-  return size_t(uint8_t(in[at])) | size_t(uint8_t(in[at + 1])) << 8 | size_t(uint8_t(in[at + 2])) << 16;
-}
+size_t Count(char exponent) { return size_t(1) << (uint8_t(exponent) % 24); }
 
 std::string Expand(std::string_view in) {
   std::string out;
@@ -48,14 +46,14 @@ std::string Expand(std::string_view in) {
   std::string previous;  // the line before it, with its break
   for (size_t i = 0; i < in.size() && out.size() < kMaxExpanded; ++i) {
     const char c = in[i];
-    if (c == '\x01' && out.size() == lineStart && i + 3 < in.size()) {
-      for (size_t n = Count(in, i + 1); n > 0 && !previous.empty() && out.size() < kMaxExpanded; --n)
+    if (c == '\x01' && out.size() == lineStart && i + 1 < in.size()) {
+      for (size_t n = Count(in[i + 1]); n > 0 && !previous.empty() && out.size() < kMaxExpanded; --n)
         out += previous;
       lineStart = out.size();
-      i += 3;
-    } else if (c == '\x02' && i + 4 < in.size()) {
-      out.append(std::min(Count(in, i + 1), kMaxExpanded - out.size()), in[i + 4]);
-      i += 4;
+      i += 1;
+    } else if (c == '\x02' && i + 2 < in.size()) {
+      out.append(std::min(Count(in[i + 1]), kMaxExpanded - out.size()), in[i + 2]);
+      i += 2;
     } else {
       out += c;
       if (c == '\n') {
