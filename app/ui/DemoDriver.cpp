@@ -99,7 +99,7 @@ void TDemoDriver::AnswerBoxesOnTerminal() {
     if (kind == TMsgKind::Error) ++errorBoxes_;
     std::fprintf(stderr, "%s: %s\n", kind == TMsgKind::Error ? "error" : "message",
                  text.toUtf8().constData());
-    const bool asks = kind == TMsgKind::Confirmation || kind == TMsgKind::Question;
+    const bool asks = kind != TMsgKind::Error && kind != TMsgKind::Information;
     return asks ? TMsgAnswer::Yes : TMsgAnswer::Ok;
   });
 }

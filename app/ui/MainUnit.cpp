@@ -158,7 +158,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     ShowMessage(TMsgKind::Information, text, this);
   };
   updater_->Zip1.Prompts.Ask = [this](const QString& text, TZipIcon, TZipAnswer) {
-    switch (ShowMessage(TMsgKind::Question, text, this)) {
+    switch (ShowMessage(TMsgKind::ThreeWayQuestion, text, this)) {
       case TMsgAnswer::Yes:
         return TZipAnswer::Yes;
       case TMsgAnswer::No:
@@ -704,14 +704,22 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   // The process must not go on working with no window: the close waits for
   // the work's end, a phone transfer being stopped first when the user says so.
+  // The question waits for its answer while the work goes on.
   event->ignore();
-  if (closeAfterWork_) return;
+  if (closeAfterWork_ || closeAsked_) return;
+  closeAsked_ = true;
   const QString question = phoneWork_
                                ? QStringLiteral("Идёт передача в телефон. Прервать её и закрыть программу?")
                                : QStringLiteral("Идёт загрузка. Закрыть программу, когда она закончится?");
-  if (ShowMessage(TMsgKind::Question, question, this) != TMsgAnswer::Yes) return;
-  closeAfterWork_ = true;
-  CancelTransfer();
+  AskMessage(TMsgKind::Question, question, this, [this](TMsgAnswer answer) {
+    closeAsked_ = false;
+    if (answer != TMsgAnswer::Yes) return;
+    closeAfterWork_ = true;
+    if (Working)
+      CancelTransfer();
+    else
+      WorkEnded();  // it ended while the question was open
+  });
 }
 
 void TMainForm::WorkEnded() {

@@ -220,6 +220,8 @@ class TMainForm : public QMainWindow {
   void SetTreeItems(const TOutline& nodes);
   // Connects through the plug-in; false (and logged) when no phone answers.
   bool OpenConnection();
+  // The plug-in's progress report: the bar and the file's name.
+  void ShowTransferProgress(const std::string& target, int percent);
   // Status panels 1..3: maker, model, serial number.
   void ShowPhoneIdentity();
   void ListPhoneJavaFolder();
@@ -260,6 +262,7 @@ class TMainForm : public QMainWindow {
   QList<QLabel*> panels_;
   bool phoneWork_ = false;       // an install or a rebuild is running
   bool closeAfterWork_ = false;  // the window closes once the running work ends
+  bool closeAsked_ = false;      // the close question is open
   TDesignArea* clientArea_ = nullptr;
   QString fullName_;  // the name Label2 shows, elided when too long
 };

@@ -21,6 +21,7 @@
 #include "ui/Icons.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
+#include "ui/PhoneWork.h"
 
 namespace {
 
@@ -59,15 +60,25 @@ QString CopyFailure(int result, bool lost) {
 }
 
 // Copies a file to the phone; remote becomes the name the phone took.  Once a
-// cancel has been asked for, nothing more is sent.
+// cancel has been asked for, nothing more is sent.  The window keeps serving
+// its events meanwhile.
 int SendToPhone(const QString& local, QString& remote, bool& lost) {
   if (PluginAbortRequested()) return FS_FILE_USERABORT;
-  StartPluginReports();
   std::string name = remote.toStdString();
-  const int result = PutPhoneFile(local.toStdString(), name, true);
+  int result = FS_FILE_WRITEERROR;
+  RunOffWindowThread([&] {
+    StartPluginReports();
+    result = PutPhoneFile(local.toStdString(), name, true);
+    lost = CurrentPluginReports().lost;
+  });
   remote = QString::fromStdString(name);
-  lost = CurrentPluginReports().lost;
   return result;
+}
+
+void DeleteFromPhone(const QStringList& names) {
+  RunOffWindowThread([&] {
+    for (const QString& name : names) DeletePhoneFile(name.toStdString());
+  });
 }
 
 // A file name with path parts never names a file here.
@@ -114,19 +125,30 @@ bool TMainForm::OpenConnection() {
   if (port == 0)
     Log(QStringLiteral(" Порт \"") + PhonePortName +
         QStringLiteral("\" не из COM1 … COM16: соединение через COM1."));
+  // Reports come on the window's thread during a connect, from the worker
+  // thread during a transfer or a rebuild.
   const bool ok = ConnectPlugin(
-      port, PortSpeed, [this](const std::string& text) { SetPanelText(4, PanelTextOfReport(text)); },
+      port, PortSpeed,
+      [this](const std::string& text) {
+        OnWindowThread(this, [this, text] { SetPanelText(4, PanelTextOfReport(text)); });
+      },
       [this](const std::string&, const std::string& target, int percent) {
-        ProgressBar1->setValue(percent);
-        Label6->setText(QString::fromStdString(target));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        OnWindowThread(this, [this, target, percent] { ShowTransferProgress(target, percent); });
       });
-  SetPluginLostHook([this] { PhoneLost(); });
+  SetPluginLostHook([this] { OnWindowThread(this, [this] { PhoneLost(); }); });
   SetPanelText(0, ok ? kConnected : kNotConnected);
   if (PluginConnected()) return true;
   Log(QStringLiteral(" Не удалось установить соединение с телефоном. ") +
       QString::fromStdString(PluginError()));
   return false;
+}
+
+void TMainForm::ShowTransferProgress(const std::string& target, int percent) {
+  ProgressBar1->setValue(percent);
+  Label6->setText(QString::fromStdString(target));
+  // A call on this thread (the connect) keeps the window painted; input
+  // waits for its end.
+  if (!phoneWork_) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TMainForm::ShowPhoneIdentity() {
@@ -274,7 +296,7 @@ bool TMainForm::InstallGame(const QString& file, QString& failure) {
       // short (or finished after the request) nor the descriptor sent before.
       SetPluginAbort(false);
       sent << remote;
-      for (const QString& name : sent) DeletePhoneFile(name.toStdString());
+      DeleteFromPhone(sent);
       Log(QStringLiteral(" Закачка игры ") + file + QStringLiteral(" отменена."));
       failure.clear();
       return false;
@@ -283,8 +305,7 @@ bool TMainForm::InstallGame(const QString& file, QString& failure) {
               CopyFailure(result, lost) + QStringLiteral(".");
     Log(QStringLiteral(" ") + failure);
     // A descriptor without its archive would be registered by the next rebuild.
-    if (!lost)
-      for (const QString& name : sent) DeletePhoneFile(name.toStdString());
+    if (!lost) DeleteFromPhone(sent);
     return false;
   }
   return true;
@@ -323,7 +344,8 @@ bool TMainForm::RunRecompile(QString& failure) {
   Log(QStringLiteral(" Начинается компиляция java."));
   // A rebuild cut short would lose the registry: it is not offered to cancel.
   CancelButton->hide();
-  const TRebuildResult result = RebuildJavaRegistry(true);
+  TRebuildResult result;
+  RunOffWindowThread([&result] { result = RebuildJavaRegistry(true); });
   Label6->clear();
   SetPanelText(4, QString());
   switch (result.Outcome) {
