@@ -33,6 +33,9 @@
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
 #include "ui/WindowStyle.h"
+#ifdef UI_TEST_REAL_DISPLAY
+#include "XSession.h"
+#endif
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -46,18 +49,32 @@ namespace fs = std::filesystem;
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+#ifdef UI_TEST_REAL_DISPLAY
+    // A real X server with a window manager: clicks go through the server.
+    display_ = std::make_unique<testx::XSession>();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+#else
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The plug-in shows its own boxes only with a display; tests have none.
     unsetenv("DISPLAY");
+#endif
     unsetenv("WAYLAND_DISPLAY");
     app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName(QStringLiteral("Tellurin"));
     // As the program does: Qt's standard texts in Russian.
     EXPECT_TRUE(LoadQtTranslations(*app_)) << "qt6-translations-l10n is not installed";
   }
-  void TearDown() override { app_.reset(); }
+  void TearDown() override {
+    app_.reset();
+#ifdef UI_TEST_REAL_DISPLAY
+    display_.reset();
+#endif
+  }
 
  private:
+#ifdef UI_TEST_REAL_DISPLAY
+  std::unique_ptr<testx::XSession> display_;
+#endif
   int argc_ = 1;
   char name_[16] = "tellurin-test";
   char* argv_[2] = {name_, nullptr};
