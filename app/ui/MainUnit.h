@@ -238,9 +238,18 @@ class TMainForm : public QMainWindow {
   // The File values of the games the install acts on: every selected game
   // when several are selected, else the game shown last.
   QStringList GamesToInstall() const;
-  // Installs the games in turn, then rebuilds the registry when the
-  // automatic compilation is on; a failure stops there and is shown.
-  void InstallGames(const QStringList& games);
+  // The catalogue name of a game file.
+  QString GameNameOf(const QString& file) const;
+  // The games whose .jad or .jar is not in Base/games/.
+  QStringList MissingGames(const QStringList& games) const;
+  // Asks once about the games not downloaded: download them first, skip
+  // them (taken out of games, named in skipped) or install nothing (false).
+  bool OfferMissingGames(QStringList& games, QStringList& skipped);
+  // Installs the games in turn (a failed one does not keep the others from
+  // the phone; a cancel or a lost phone ends there), rebuilds the registry
+  // once when the automatic compilation is on, and logs how many of the
+  // `chosen` arrived and which did not, and why.
+  void InstallGames(const QStringList& games, qsizetype chosen, QStringList notInstalled);
   // Copies one game's two files; false (failure set, "" when cancelled) when
   // the install must stop.
   bool InstallGame(const QString& file, QString& failure);

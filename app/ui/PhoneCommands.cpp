@@ -16,6 +16,7 @@
 #include "binding/PluginBinding.h"
 #include "binding/SuiteRebuild.h"
 #include "core/Catalogue.h"
+#include "core/Update.h"
 #include "ui/CommUnit.h"
 #include "ui/GameChecks.h"
 #include "ui/Icons.h"
@@ -311,31 +312,93 @@ bool TMainForm::InstallGame(const QString& file, QString& failure) {
   return true;
 }
 
+QString TMainForm::GameNameOf(const QString& file) const {
+  for (const TJavaBaseItem& game : Catalogue.Games)
+    if (game.File == file) return game.Name;
+  return file;
+}
+
+QStringList TMainForm::MissingGames(const QStringList& games) const {
+  QStringList missing;
+  for (const QString& file : games)
+    for (const QString& ext : {QStringLiteral(".jad"), QStringLiteral(".jar")})
+      if (!QFileInfo(ProgramPath(QStringLiteral("Base/games/") + file + ext)).isFile()) {
+        missing << file;
+        break;
+      }
+  return missing;
+}
+
+bool TMainForm::OfferMissingGames(QStringList& games, QStringList& skipped) {
+  QStringList missing = MissingGames(games);
+  if (missing.isEmpty()) return true;
+  QStringList names;
+  for (const QString& file : missing) names << GameNameOf(file);
+  const TMsgAnswer answer = ShowMessage(
+      TMsgKind::ThreeWayQuestion,
+      QStringLiteral("Не скачаны с сервера, закачать в телефон нельзя:\n— ") +
+          names.join(QStringLiteral(";\n— ")) +
+          QStringLiteral(".\n\nДа — сначала скачать их, Нет — закачать остальные, Отмена — ничего не "
+                         "закачивать."),
+      this);
+  if (answer == TMsgAnswer::Yes) {
+    for (const QString& file : missing) updater_->DownloadGame(CurrentUpdateSettings(), file);
+    missing = MissingGames(games);
+  } else if (answer != TMsgAnswer::No) {
+    Log(QStringLiteral(" Закачка отменена."));
+    return false;
+  }
+  for (const QString& file : missing) {
+    games.removeAll(file);
+    skipped << GameNameOf(file) + QStringLiteral(" (не скачана с сервера)");
+  }
+  return true;
+}
+
 void TMainForm::InstallSelectedGames() {
   if (RefuseWhileWorking()) return;
   Guarded([this] {
-    const QStringList games = GamesToInstall();
+    QStringList games = GamesToInstall();
     if (games.isEmpty()) return;
     RefuseUnsafeFileNames(games);
     if (!EnsureConnected()) {
       Log(QStringLiteral(" Телефон должен быть подключен для закачки игры."));
       return;
     }
+    // Everything is checked before anything is sent.
+    const qsizetype chosen = games.size();
+    QStringList skipped;
+    if (!OfferMissingGames(games, skipped)) return;
     if (!ConfirmGameChecks(games, PanelText(2), ProgramPath(QString()), this,
                            [this](const QString& l) { Log(l); }))
       return;
-    RunPhoneWork([&] { InstallGames(games); });
+    RunPhoneWork([&] { InstallGames(games, chosen, skipped); });
   });
 }
 
-void TMainForm::InstallGames(const QStringList& games) {
+void TMainForm::InstallGames(const QStringList& games, qsizetype chosen, QStringList notInstalled) {
   QString failure;
-  for (const QString& file : games)
-    if (!InstallGame(file, failure)) {
-      if (!failure.isEmpty()) ShowMessage(TMsgKind::Error, failure, this);
-      return;
+  QStringList failures;
+  int installed = 0;
+  for (const QString& file : games) {
+    if (InstallGame(file, failure)) {
+      ++installed;
+      continue;
     }
-  if (Java1->isChecked() && !RunRecompile(failure)) ShowMessage(TMsgKind::Error, failure, this);
+    const bool stop = failure.isEmpty() || !PhoneConnected();  // cancelled, or the phone is gone
+    notInstalled << GameNameOf(file) + QStringLiteral(" (") +
+                        (failure.isEmpty() ? QStringLiteral("отменена") : failure) + QStringLiteral(")");
+    if (!failure.isEmpty()) failures << failure;
+    if (stop) break;
+  }
+  // One rebuild registers every game that arrived.
+  if (installed > 0 && Java1->isChecked() && !RunRecompile(failure)) failures << failure;
+  if (chosen > 1 || games.size() < chosen)
+    Log(QStringLiteral(" Закачано игр: %1 из %2.").arg(installed).arg(chosen) +
+        (notInstalled.isEmpty() ? QString()
+                                : QStringLiteral(" Не закачаны: ") + notInstalled.join(QStringLiteral("; ")) +
+                                      QStringLiteral(".")));
+  if (!failures.isEmpty()) ShowMessage(TMsgKind::Error, failures.join(QLatin1Char('\n')), this);
 }
 
 // ---------------------------------------------------------- Java rebuild

@@ -279,7 +279,50 @@ TEST_F(EndToEndTest, SelectedGamesAreInstalledWithOneRebuild) {
                                    c.rfind("AT+FSFW", 0) == 0;
                           }),
             1);
-  EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Компиляция java прошла успешно."));
+  EXPECT_EQ(LogTexts().mid(0, 2), QStringList({QStringLiteral(" Закачано игр: 2 из 2."),
+                                               QStringLiteral(" Компиляция java прошла успешно.")}));
+}
+
+// Three games chosen: one never downloaded, one the phone refuses.  Nothing
+// is sent before the one question about the missing game; the others still
+// go, one rebuild registers what arrived, and the log ends with the count.
+TEST_F(EndToEndTest, SeveralGamesGoOnPastTheOnesThatCannotBeInstalled) {
+  Prepare();
+  StartPhone();
+  Start();
+  std::vector<QTreeWidgetItem*> chosen;
+  for (const char* path :
+       {"SGH-X100/Головоломки/Шахматы", "SGH-X100/Аркады/Гонки", "SGH-X100/Аркады/Тетра"}) {
+    Select(QString::fromUtf8(path));
+    chosen.push_back(form->TreeView1->currentItem());
+  }
+  for (QTreeWidgetItem* item : chosen) item->setSelected(true);
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected());
+  sim->addFault({phonesim::FaultKind::Error, "AT+FSFW=-1,\"chess_suite.jad\"", 100});
+  const size_t commands = sim->commandLog().size();
+  QString question;
+  size_t commandsAtQuestion = 0;
+  SetMessageHandler([&](TMsgKind kind, const QString& text) {
+    if (kind == TMsgKind::Error) return TMsgAnswer::Ok;
+    question = text;
+    commandsAtQuestion = sim->commandLog().size();
+    return TMsgAnswer::No;  // skip the missing one
+  });
+  form->SpeedButton1Click();
+  EXPECT_EQ(commandsAtQuestion, commands);
+  EXPECT_TRUE(question.contains(QStringLiteral("Гонки"))) << question.toStdString();
+  EXPECT_FALSE(question.contains(QStringLiteral("Тетра")));
+  EXPECT_FALSE(fs::exists(Java() / "chess_suite.jad"));
+  EXPECT_EQ(ReadBytes(Java() / "tetra_suite.jar"), ReadBytes(program / "Base/games/tetra.jar"));
+  EXPECT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
+  const QStringList log = LogTexts();
+  EXPECT_EQ(log.count(QStringLiteral(" Начинается компиляция java.")), 1);
+  EXPECT_EQ(log.value(0),
+            QStringLiteral(" Закачано игр: 1 из 3. Не закачаны: Гонки (не скачана с сервера); "
+                           "Шахматы (Файл /java/chess_suite.jad не отправлен в телефон: телефон не "
+                           "принял файл.)."))
+      << log.join('\n').toStdString();
 }
 
 // What the user does while the archive is on its way, and what must follow.
