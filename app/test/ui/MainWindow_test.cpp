@@ -334,6 +334,26 @@ TEST_F(MainWindowTest, AboutShowsTheCatalogueAndThePlugin) {
   }
 }
 
+// The history shipped with the program: its newest entry is the version the
+// title shows, and the speeds it names are the ones the settings offer.
+TEST_F(MainWindowTest, TheShippedHistoryMatchesTheProgram) {
+  CopySample();
+  Start();
+  THistoryForm history(form.get());
+  const QStringList lines = history.Memo1->toPlainText().split(QLatin1Char('\n'));
+  static const QRegularExpression versionLine(QStringLiteral("^v[0-9.]+$"));
+  const qsizetype newest = lines.indexOf(versionLine);
+  ASSERT_GE(newest, 0);
+  EXPECT_TRUE(form->windowTitle().endsWith(QLatin1Char(' ') + lines[newest])) << lines[newest].toStdString();
+  QStringList speeds;
+  static const QRegularExpression speed(QStringLiteral("\\b[0-9]{5,}\\b"));
+  for (qsizetype i = newest + 1; i < lines.size() && !versionLine.match(lines[i]).hasMatch(); ++i)
+    if (lines[i].contains(QStringLiteral("бит/с")))
+      for (const auto& m : speed.globalMatch(lines[i])) speeds << m.captured();
+  EXPECT_EQ(speeds, PortSpeedChoices());
+  EXPECT_EQ(form->CommPortForm->ComboBox2->count(), PortSpeedChoices().size());
+}
+
 TEST_F(MainWindowTest, HistoryShowsTheHistoryFile) {
   Prepare();
   Start();
