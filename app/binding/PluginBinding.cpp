@@ -24,7 +24,7 @@ struct EntryPoints {
   decltype(&::FsFindClose) FindClose = nullptr;
   decltype(&::FsPutFile) PutFile = nullptr;
   decltype(&::FsCompileJava) CompileJava = nullptr;  // optional
-  // Optional: used only by the command-line host.
+  // Optional.
   decltype(&::FsGetFile) GetFile = nullptr;
   decltype(&::FsDeleteFile) DeleteFile = nullptr;
   decltype(&::FsRenMovFile) RenMovFile = nullptr;

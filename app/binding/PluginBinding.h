@@ -92,7 +92,7 @@ int PhoneFindClose(FsHandle handle);
 // exact: FS_COPYFLAGS_EXACT, the phone name as it stands and the bytes unconverted.
 int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite, bool exact = false);
 
-// The command-line host's file operations, through the optional exports
+// File operations through the optional exports
 // FsGetFile, FsDeleteFile and FsRenMovFile.  Without the export (or a loaded
 // library) they fail with FS_FILE_READERROR, false and FS_FILE_WRITEERROR and
 // PluginError() says why.  localName is replaced by the name the plug-in

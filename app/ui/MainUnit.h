@@ -250,9 +250,11 @@ class TMainForm : public QMainWindow {
   // once when the automatic compilation is on, and logs how many of the
   // `chosen` arrived and which did not, and why.
   void InstallGames(const QStringList& games, qsizetype chosen, QStringList notInstalled);
-  // Copies one game's two files; false (failure set, "" when cancelled) when
-  // the install must stop.
-  bool InstallGame(const QString& file, QString& failure);
+  // Copies one game's two files. Not installed, the phone is left as it was
+  // (the game it had, whole) where it is still there; failure says why (""
+  // when cancelled and nothing else went wrong).
+  enum class TGameEnd { Installed, Failed, Cancelled };
+  TGameEnd InstallGame(const QString& file, QString& failure);
   // Rebuilds the registry and logs the outcome; false with failure set.
   bool RunRecompile(QString& failure);
   // Runs a command; an error it raises is shown in the error box.

@@ -1,6 +1,7 @@
 // The main window's phone commands: connect, disconnect, a phone lost in the
 // middle of a call, installing games and the Java suite registry rebuild.
-// Every plug-in call runs on this thread; what the plug-in reported during a
+// Every plug-in call is made from here, the long ones on a worker thread
+// while the window serves its events; what the plug-in reported during a
 // call decides what the log says about it.
 #include <QAction>
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -76,10 +79,53 @@ int SendToPhone(const QString& local, QString& remote, bool& lost) {
   return result;
 }
 
-void DeleteFromPhone(const QStringList& names) {
+// One file of a game on its way to the phone.
+struct TGamePart {
+  QString local, remote;
+  bool wasThere = false;  // the phone had a file of that name before
+  QString oldCopy;        // that file as it was, on the PC
+};
+
+QString EntryNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// The names in the phone's Java folder.
+QSet<QString> JavaFolderEntries() {
+  QSet<QString> names;
   RunOffWindowThread([&] {
-    for (const QString& name : names) DeletePhoneFile(name.toStdString());
+    FsFindData data{};
+    const FsHandle search = PhoneFindFirst("/java/", data);
+    if (search == FS_INVALID_HANDLE) return;
+    while (PhoneFindNext(search, data)) names.insert(QString::fromUtf8(data.cFileName));
+    PhoneFindClose(search);
   });
+  return names;
+}
+
+// The phone's file copied to `local`; the copy's path, empty when it failed.
+QString CopyFromPhone(const QString& remote, const QString& local) {
+  std::string name = local.toStdString();
+  int result = FS_FILE_READERROR;
+  RunOffWindowThread([&] { result = GetPhoneFile(remote.toStdString(), name, true); });
+  return result == FS_FILE_OK ? QString::fromStdString(name) : QString();
+}
+
+// Leaves the phone as it was before `whole` were sent and `cut` was cut
+// short: a file that was not there goes, one replaced whole is put back
+// from its copy. A cut file that replaced another is left alone: the
+// plug-in keeps the old one then. The phone names of the files not put
+// back.
+QStringList PutBack(const QList<TGamePart>& whole, const TGamePart& cut) {
+  QStringList failed;
+  RunOffWindowThread([&] {
+    if (!cut.wasThere) DeletePhoneFile(cut.remote.toStdString());
+    for (const TGamePart& part : whole) {
+      std::string name = part.remote.toStdString();
+      const bool back = part.wasThere ? PutPhoneFile(part.oldCopy.toStdString(), name, true) == FS_FILE_OK
+                                      : DeletePhoneFile(name);
+      if (!back) failed << part.remote;
+    }
+  });
+  return failed;
 }
 
 // A file name with path parts never names a file here.
@@ -255,7 +301,9 @@ void TMainForm::EndTransfer() {
 }
 
 void TMainForm::CancelTransfer() {
-  if (!phoneWork_) return;
+  // Not while the Cancel button is hidden: a rebuild or a putting back cut
+  // short would lose what the phone had.
+  if (!phoneWork_ || CancelButton->isHidden()) return;
   SetPluginAbort(true);
   Log(QStringLiteral(" Отмена передачи..."));
 }
@@ -274,42 +322,77 @@ QStringList TMainForm::GamesToInstall() const {
   return files;
 }
 
-bool TMainForm::InstallGame(const QString& file, QString& failure) {
-  QStringList sent;
+TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure) {
+  QList<TGamePart> parts;
   for (const QString& ext : {QStringLiteral(".jad"), QStringLiteral(".jar")}) {
-    const QString local = ProgramPath(QStringLiteral("Base/games/") + file + ext);
-    QString remote = QStringLiteral("/java/") + file + QStringLiteral("_suite") + ext;
-    if (!QFileInfo(local).isFile()) {
-      failure = QStringLiteral("Файл ") + local + QStringLiteral(" не найден: игра ") + file +
+    TGamePart part{ProgramPath(QStringLiteral("Base/games/") + file + ext),
+                   QStringLiteral("/java/") + file + QStringLiteral("_suite") + ext};
+    if (!QFileInfo(part.local).isFile()) {
+      failure = QStringLiteral("Файл ") + part.local + QStringLiteral(" не найден: игра ") + file +
                 QStringLiteral(" не закачана.");
       Log(QStringLiteral(" ") + failure);
-      return false;
+      return TGameEnd::Failed;
     }
+    parts << part;
+  }
+  // A game already on the phone stays whole until both new files are: a cut
+  // upload keeps the file it would replace (the plug-in sees to that), and
+  // the descriptor replaced before a cut archive is put back from a copy
+  // taken first.
+  const QSet<QString> present = JavaFolderEntries();
+  QTemporaryDir copies;
+  bool reinstall = false;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    TGamePart& part = parts[i];
+    part.wasThere = present.contains(EntryNameOf(part.remote));
+    reinstall = reinstall || part.wasThere;
+    if (!part.wasThere || i + 1 == parts.size() || PluginAbortRequested()) continue;
+    if (copies.isValid()) part.oldCopy = CopyFromPhone(part.remote, copies.filePath(QString::number(i)));
+    if (part.oldCopy.isEmpty() && !PluginAbortRequested()) {
+      failure = QStringLiteral("Файл ") + part.remote +
+                QStringLiteral(" не прочитан из телефона: игра не закачана, прежняя осталась.");
+      Log(QStringLiteral(" ") + failure);
+      return TGameEnd::Failed;
+    }
+  }
+
+  for (qsizetype i = 0; i < parts.size(); ++i) {
     bool lost = false;
-    const int result = SendToPhone(local, remote, lost);
-    if (result == FS_FILE_OK && !PluginAbortRequested()) {
-      Log(QStringLiteral(" Файл ") + remote + QStringLiteral(" отправлен в телефон."));
-      sent << remote;
+    const int result = SendToPhone(parts[i].local, parts[i].remote, lost);
+    if (result == FS_FILE_OK) {
+      Log(QStringLiteral(" Файл ") + parts[i].remote + QStringLiteral(" отправлен в телефон."));
+      // Whole on the phone before the cancel took: the game is installed.
+      if (i + 1 == parts.size() && PluginAbortRequested())
+        Log(QStringLiteral(" Игра ") + file + QStringLiteral(" закачана до отмены."));
       continue;
     }
-    if (result == FS_FILE_OK || result == FS_FILE_USERABORT) {
-      // A cancelled game leaves none of its files behind: neither the one cut
-      // short (or finished after the request) nor the descriptor sent before.
-      SetPluginAbort(false);
-      sent << remote;
-      DeleteFromPhone(sent);
+    SetPluginAbort(false);
+    const TGameEnd end = result == FS_FILE_USERABORT ? TGameEnd::Cancelled : TGameEnd::Failed;
+    if (end == TGameEnd::Cancelled) {
       Log(QStringLiteral(" Закачка игры ") + file + QStringLiteral(" отменена."));
       failure.clear();
-      return false;
+    } else {
+      failure = QStringLiteral("Файл ") + parts[i].remote + QStringLiteral(" не отправлен в телефон: ") +
+                CopyFailure(result, lost) + QStringLiteral(".");
+      Log(QStringLiteral(" ") + failure);
     }
-    failure = QStringLiteral("Файл ") + remote + QStringLiteral(" не отправлен в телефон: ") +
-              CopyFailure(result, lost) + QStringLiteral(".");
-    Log(QStringLiteral(" ") + failure);
-    // A descriptor without its archive would be registered by the next rebuild.
-    if (!lost) DeleteFromPhone(sent);
-    return false;
+    // A descriptor without its archive would be registered by the next
+    // rebuild. Putting back is not to be cut short itself.
+    if (lost) return end;
+    CancelButton->hide();
+    const QStringList notBack = PutBack(parts.mid(0, i), parts[i]);
+    CancelButton->show();
+    if (!notBack.isEmpty()) {
+      const QString left = QStringLiteral("Файлы не возвращены к прежнему виду: ") +
+                           notBack.join(QStringLiteral(", ")) + QStringLiteral(".");
+      Log(QStringLiteral(" ") + left);
+      failure = failure.isEmpty() ? left : failure + QLatin1Char(' ') + left;
+    } else if (reinstall) {
+      Log(QStringLiteral(" В телефоне осталась прежняя версия игры ") + file + QStringLiteral("."));
+    }
+    return end;
   }
-  return true;
+  return TGameEnd::Installed;
 }
 
 QString TMainForm::GameNameOf(const QString& file) const {
@@ -381,16 +464,20 @@ void TMainForm::InstallGames(const QStringList& games, qsizetype chosen, QString
   QStringList failures;
   int installed = 0;
   for (const QString& file : games) {
-    if (InstallGame(file, failure)) {
+    const TGameEnd end = InstallGame(file, failure);
+    if (end == TGameEnd::Installed) {
       ++installed;
       continue;
     }
-    const bool stop = failure.isEmpty() || !PhoneConnected();  // cancelled, or the phone is gone
+    const bool cancelled = end == TGameEnd::Cancelled;
     notInstalled << GameNameOf(file) + QStringLiteral(" (") +
                         (failure.isEmpty() ? QStringLiteral("отменена") : failure) + QStringLiteral(")");
     if (!failure.isEmpty()) failures << failure;
-    if (stop) break;
+    // Cancelled, the phone gone, or the window to close once the work ends.
+    if (cancelled || !PhoneConnected() || closeAfterWork_) break;
   }
+  // A cancel that came after the last game arrived must not cut the rebuild.
+  SetPluginAbort(false);
   // One rebuild registers every game that arrived.
   if (installed > 0 && Java1->isChecked() && !RunRecompile(failure)) failures << failure;
   if (chosen > 1 || games.size() < chosen)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include "UiFixture.h"
@@ -352,6 +353,7 @@ TEST_F(EndToEndTest, CommandsInTheMiddleOfATransfer) {
       {"settings", [](TMainForm& f, ScriptedBoxes&) { f.N8Click(); }, false, false},
   };
   Prepare();
+  MakeLargeTetra(2600);  // six blocks: a report comes while the rest is to go
   StartPhone();
   for (const MidTransferCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -362,8 +364,6 @@ TEST_F(EndToEndTest, CommandsInTheMiddleOfATransfer) {
     Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
     form->N4Click();
     ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
-    // The archive (582 bytes) goes in two blocks: the report between them
-    // comes while it is under way.
     bool acted = false;
     QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int value) {
       if (acted || value <= 0 || value >= 100 || !form->Label6->text().endsWith(".jar")) return;
@@ -390,6 +390,83 @@ TEST_F(EndToEndTest, CommandsInTheMiddleOfATransfer) {
     EXPECT_EQ(form->isVisible(), !c.closed);
     EXPECT_TRUE(form->PhoneConnected());
     EXPECT_FALSE(form->CommPortForm->isVisible());
+    boxes.shown.clear();
+    form.reset();
+  }
+}
+
+// A game already installed and registered, reinstalled, the archive cut
+// short by Отмена, by closing the window or by the phone's ERROR: the phone
+// keeps the old game whole (both files as they were, no work files) and
+// registered.
+TEST_F(EndToEndTest, AReinstallCutShortKeepsTheOldGame) {
+  struct Case {
+    const char* what;
+    std::function<void(TMainForm&, ScriptedBoxes&)> act;  // on the archive's first report
+    bool phoneRefuses;
+  };
+  const Case cases[] = {
+      {"Cancel", [](TMainForm& f, ScriptedBoxes&) { f.CancelButton->click(); }, false},
+      {"close, answered yes",
+       [](TMainForm& f, ScriptedBoxes& b) {
+         b.answers.push_back(TMsgAnswer::Yes);
+         f.close();
+       },
+       false},
+      {"phone's ERROR", {}, true},
+  };
+  Prepare();
+  StartPhone();
+  const fs::path games = program / "Base/games";
+  const std::string oldJar = ReadBytes(games / "chess.jar");
+  std::string oldJad = ReadBytes(games / "tetra.jad");
+  oldJad.replace(oldJad.find("MIDlet-Jar-Size: 582"), 20, "MIDlet-Jar-Size: " + std::to_string(oldJar.size()));
+  oldJad.replace(oldJad.find("MIDlet-Version: 1.0.2"), 21, "MIDlet-Version: 1.0.1");
+  MakeLargeTetra(2600);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Java());
+    WriteBytes(Java() / "tetra_suite.jad", oldJad);
+    WriteBytes(Java() / "tetra_suite.jar", oldJar);
+    Start();
+    form->show();
+    Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+    form->N4Click();
+    ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
+    form->SpeedButton5Click();
+    ASSERT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
+    const std::string registry = ReadBytes(Java() / "suitesList.utf");
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(Java())) before.insert(entry.path().filename().string());
+
+    bool acted = false;
+    if (c.phoneRefuses) {
+      // Past the descriptor's bytes, into the archive's upload.
+      sim->addFault({phonesim::FaultKind::Error, "AT+FSFW=-1,\"", 1000, 3});
+      acted = true;
+    }
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int value) {
+      if (acted || value <= 0 || value >= 100 || !form->Label6->text().endsWith(".jar")) return;
+      acted = true;
+      c.act(*form, boxes);
+    });
+    form->SpeedButton1Click();
+    ASSERT_TRUE(acted);
+    QCoreApplication::processEvents();
+    sim->clearFaults();
+
+    const QStringList log = LogTexts();
+    EXPECT_FALSE(log.contains(QStringLiteral(" Файл /java/tetra_suite.jar отправлен в телефон.")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" В телефоне осталась прежняя версия игры tetra.")))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(ReadBytes(Java() / "tetra_suite.jad") == oldJad);
+    EXPECT_TRUE(ReadBytes(Java() / "tetra_suite.jar") == oldJar);
+    EXPECT_TRUE(ReadBytes(Java() / "suitesList.utf") == registry);
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(Java())) after.insert(entry.path().filename().string());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(boxes.Errors().size(), c.phoneRefuses ? 1u : 0u);
+    EXPECT_FALSE(form->Working);
     boxes.shown.clear();
     form.reset();
   }

@@ -45,7 +45,8 @@ class RealClicksTest : public WindowTest {
     WindowTest::SetUp();
     CopySample();
     WriteText1251(program / "Tellurin.ini", SettingsLines());
-    MakeLargeTetra();
+    // Half a minute at 1200 bit/s.
+    MakeLargeTetra(kJarBytes);
     fs::create_directories(phone / "a/java");
     phonesim::Options o;
     o.root = phone;
@@ -68,37 +69,6 @@ class RealClicksTest : public WindowTest {
       if (lastTick != Clock::time_point()) longestGap = std::max(longestGap, now - lastTick);
       lastTick = now;
     });
-  }
-
-  // The sample game made large enough to take half a minute at 1200 bit/s:
-  // its manifest and a stored filler in a real zip, the .jad's size to match.
-  void MakeLargeTetra() {
-    const fs::path games = program / "Base/games", work = tmp / "jar";
-    fs::create_directories(work / "META-INF");
-    ASSERT_TRUE(testx::Run({"sh", "-c",
-                            "unzip -p '" + (games / "tetra.jar").string() + "' META-INF/MANIFEST.MF > '" +
-                                (work / "META-INF/MANIFEST.MF").string() + "'"}));
-    std::string filler;
-    for (int i = 0; i < 3000; ++i) filler += static_cast<char>((i * 7919 + i / 3) % 251);
-    WriteBytes(work / "filler.bin", filler);
-    fs::remove(games / "tetra.jar");
-    ASSERT_TRUE(testx::Run({"sh", "-c",
-                            "cd '" + work.string() + "' && zip -q -0 -X '" + (games / "tetra.jar").string() +
-                                "' META-INF/MANIFEST.MF filler.bin"}));
-    // Cut to the planned size by the filler's length.
-    const auto size = static_cast<long>(fs::file_size(games / "tetra.jar"));
-    filler.resize(filler.size() - static_cast<size_t>(size - kJarBytes));
-    WriteBytes(work / "filler.bin", filler);
-    fs::remove(games / "tetra.jar");
-    ASSERT_TRUE(testx::Run({"sh", "-c",
-                            "cd '" + work.string() + "' && zip -q -0 -X '" + (games / "tetra.jar").string() +
-                                "' META-INF/MANIFEST.MF filler.bin"}));
-    ASSERT_EQ(static_cast<long>(fs::file_size(games / "tetra.jar")), kJarBytes);
-    std::string jad = ReadBytes(games / "tetra.jad");
-    const size_t at = jad.find("MIDlet-Jar-Size: ");
-    ASSERT_NE(at, std::string::npos);
-    jad.replace(at, jad.find('\n', at) - at, "MIDlet-Jar-Size: " + std::to_string(kJarBytes) + "\r");
-    WriteBytes(games / "tetra.jad", jad);
   }
 
   // Runs the install; `act` once, on the archive's first progress report.

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +203,36 @@ class WindowTest : public ::testing::Test {
   void Select(const QString& path) {
     ASSERT_TRUE(form->SelectNode(path.split(QLatin1Char('/')))) << path.toStdString();
   }
+
+  // The sample game made `jarBytes` long (several blocks of an upload): its
+  // manifest and a stored filler in a real zip, the .jad's size to match.
+  void MakeLargeTetra(long jarBytes) {
+    const fs::path games = program / "Base/games", work = tmp / "jar";
+    fs::create_directories(work / "META-INF");
+    ASSERT_TRUE(Shell("unzip -p '" + (games / "tetra.jar").string() + "' META-INF/MANIFEST.MF > '" +
+                      (work / "META-INF/MANIFEST.MF").string() + "'"));
+    std::string filler;
+    for (int i = 0; i < jarBytes; ++i) filler += static_cast<char>((i * 7919 + i / 3) % 251);
+    const std::string zip = "cd '" + work.string() + "' && rm -f '" + (games / "tetra.jar").string() +
+                            "' && zip -q -0 -X '" + (games / "tetra.jar").string() +
+                            "' META-INF/MANIFEST.MF filler.bin";
+    WriteBytes(work / "filler.bin", filler);
+    ASSERT_TRUE(Shell(zip));
+    // Cut to the planned size by the filler's length.
+    const auto size = static_cast<long>(fs::file_size(games / "tetra.jar"));
+    ASSERT_GT(size, jarBytes);
+    filler.resize(filler.size() - static_cast<size_t>(size - jarBytes));
+    WriteBytes(work / "filler.bin", filler);
+    ASSERT_TRUE(Shell(zip));
+    ASSERT_EQ(static_cast<long>(fs::file_size(games / "tetra.jar")), jarBytes);
+    std::string jad = ReadBytes(games / "tetra.jad");
+    const size_t at = jad.find("MIDlet-Jar-Size: ");
+    ASSERT_NE(at, std::string::npos);
+    jad.replace(at, jad.find('\n', at) - at, "MIDlet-Jar-Size: " + std::to_string(jarBytes) + "\r");
+    WriteBytes(games / "tetra.jad", jad);
+  }
+
+  static bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
   // The picture file the picture box plays, relative to the program folder.
   QString Picture() const {
