@@ -31,6 +31,9 @@ namespace {
 
 const QString kConnected = QStringLiteral("Соединение установлено");
 const QString kDisconnectHint = QStringLiteral("Отключиться от телефона");
+// The plug-in reports the phone gone only when its port hung up: the cable
+// was pulled or the phone went off.
+const QString kUnplugged = QStringLiteral("телефон отсоединён от компьютера");
 
 // "COM1".."COM16" exactly give 1..16; anything else 0 (the plug-in takes port 1).
 int PortNumber(const QString& name) {
@@ -48,7 +51,7 @@ QString PanelTextOfReport(const std::string& text) {
 
 // Why a copy failed, from its result code and what the plug-in reported.
 QString CopyFailure(int result, bool lost) {
-  if (lost) return QStringLiteral("связь с телефоном потеряна");
+  if (lost) return kUnplugged;
   switch (result) {
     case FS_FILE_EXISTS:
       return QStringLiteral("файл уже есть в телефоне");
@@ -139,7 +142,7 @@ void RefuseUnsafeFileNames(const QStringList& games) {
 QString RebuildFailure(const TRebuildResult& result) {
   switch (result.Outcome) {
     case TRebuildOutcome::Lost:
-      return QStringLiteral("связь с телефоном потеряна");
+      return kUnplugged;
     case TRebuildOutcome::NothingWritten:
       return QStringLiteral("реестр не записан");
     case TRebuildOutcome::NotAccepted:
@@ -256,7 +259,7 @@ void TMainForm::ShowDisconnected() {
 void TMainForm::PhoneLost() {
   if (!PhoneConnected()) return;
   ShowDisconnected();
-  Log(QStringLiteral(" Связь с телефоном потеряна."));
+  Log(QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова."));
 }
 
 bool TMainForm::EnsureConnected() {
