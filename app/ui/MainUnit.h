@@ -208,7 +208,9 @@ class TMainForm : public QMainWindow {
   // The plug-in named by the options, else the one beside the executable.
   void LoadPhonePlugin();
   void ApplyStartupSettings();
-  void ShowModelOrFolder(const QString& text);
+  // A model or folder node (also one without games): its name, description,
+  // picture, and how many games lie below it and their size.
+  void ShowModelOrFolder(const QTreeWidgetItem* item);
   void ShowGame(const QString& text);
   // The game's screenshot, or the stand-in with the download button.
   void ShowScreenshot(const QString& screen);

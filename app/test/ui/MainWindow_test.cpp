@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, StartUpCreatesTheBaseFoldersAndShowsTheCatalogue) {
   EXPECT_TRUE(form->N4->isEnabled());
   EXPECT_FALSE(form->N10->isEnabled());
   EXPECT_TRUE(form->Java1->isChecked());
-  EXPECT_EQ(form->Label4->text(), QStringLiteral("0 байт"));
+  EXPECT_TRUE(form->Label4->text().isEmpty());  // nothing chosen yet
   EXPECT_TRUE(form->SpeedButton1->isHidden() && form->SpeedButton2->isHidden() &&
               form->SpeedButton3->isHidden());
   // disp="160": the picture box grows to 160 pixels, its frame to 169.
@@ -123,16 +123,17 @@ TEST_F(MainWindowTest, SelectionShowsTheNodesDetailsPictureAndButtons) {
   };
   const QString link = QStringLiteral("http://server.test/cat/Base/games/");
   const Case cases[] = {
-      {"SGH-X100", "SGH-X100", "0 байт", "", "Модель X100", "", "Base/dir/x100.gif", false, false, false},
-      // Picture "nopic.gif" does not exist.
-      {"SGH-X100/Аркады", "Аркады", "0 байт", "", "Быстрые игры", "", "Base/dir/template.gif", false, false,
+      // A model or folder: how many games lie below it and their sizes together.
+      {"SGH-X100", "SGH-X100", "3 игры, 31833 байт", "", "Модель X100", "", "Base/dir/x100.gif", false, false,
        false},
+      // Picture "nopic.gif" does not exist.
+      {"SGH-X100/Аркады", "Аркады", "3 игры, 31833 байт", "", "Быстрые игры", "", "Base/dir/template.gif",
+       false, false, false},
       // Both files present, but no phone: no install button.
       {"SGH-X100/Аркады/Тетра", "Тетра", "582 байт", "Игорь", "Падающие фигуры", link + "tetra.jad",
        "Base/screen/tetra.gif", false, false, false},
-      // A folder without games is a leaf that matches no game: only the name changes.
-      {"SGH-X100/Пусто", "Пусто", "582 байт", "Игорь", "Падающие фигуры", link + "tetra.jad",
-       "Base/screen/tetra.gif", false, false, false},
+      // A folder without games is a leaf: shown as a folder, nothing of the game before.
+      {"SGH-X100/Пусто", "Пусто", "нет игр", "", "Без игр", "", "Base/dir/x100.gif", false, false, false},
       {"SGH-X100/Аркады/Гонки", "Гонки", "31250 байт", "Сергей", "Ночной город", link + "racer.jad",
        "Base/screen/noscr.gif", false, true, true},
       // Path parts never reach the files they point at.
