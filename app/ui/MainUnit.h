@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/Catalogue.h"
+#include "ui/GameChecks.h"
 
 class QAction;
 class QComboBox;
@@ -244,9 +245,13 @@ class TMainForm : public QMainWindow {
   QString GameNameOf(const QString& file) const;
   // The games whose .jad or .jar is not in Base/games/.
   QStringList MissingGames(const QStringList& games) const;
-  // Asks once about the games not downloaded: download them first, skip
-  // them (taken out of games, named in skipped) or install nothing (false).
-  bool OfferMissingGames(QStringList& games, QStringList& skipped);
+  // The games that would fail on the connected phone, each logged with why.
+  QList<TGameProblems> GamesThatWouldFail(const QStringList& games);
+  // Asks once, naming them by catalogue name and saying why, about the
+  // games not downloaded and those that would fail on the phone: all of them
+  // (the missing ones downloaded first), only the others (the rest taken out
+  // of games and named in skipped with why), or nothing (false).
+  bool AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipped);
   // Installs the games in turn (a failed one does not keep the others from
   // the phone; a cancel or a lost phone ends there), rebuilds the registry
   // once when the automatic compilation is on, and logs how many of the

@@ -415,29 +415,76 @@ QStringList TMainForm::MissingGames(const QStringList& games) const {
   return missing;
 }
 
-bool TMainForm::OfferMissingGames(QStringList& games, QStringList& skipped) {
+QList<TGameProblems> TMainForm::GamesThatWouldFail(const QStringList& games) {
+  const QList<TGameProblems> failing = ::GamesThatWouldFail(games, PanelText(2), ProgramPath(QString()));
+  for (const TGameProblems& game : failing)
+    Log(QStringLiteral(" Игра ") + GameNameOf(game.File) + QStringLiteral(" не прошла проверку: ") +
+        game.Problems.join(QStringLiteral("; ")) + QStringLiteral("."));
+  return failing;
+}
+
+bool TMainForm::AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipped) {
   QStringList missing = MissingGames(games);
-  if (missing.isEmpty()) return true;
-  QStringList names;
-  for (const QString& file : missing) names << GameNameOf(file);
-  const TMsgAnswer answer = ShowMessage(
-      TMsgKind::ThreeWayQuestion,
-      QStringLiteral("Не скачаны с сервера, закачать в телефон нельзя:\n— ") +
-          names.join(QStringLiteral(";\n— ")) +
-          QStringLiteral(".\n\nДа — сначала скачать их, Нет — закачать остальные, Отмена — ничего не "
-                         "закачивать."),
-      this);
-  if (answer == TMsgAnswer::Yes) {
-    for (const QString& file : missing) updater_->DownloadGame(CurrentUpdateSettings(), file);
-    missing = MissingGames(games);
-  } else if (answer != TMsgAnswer::No) {
+  const QList<TGameProblems> failing = GamesThatWouldFail(games);
+  if (missing.isEmpty() && failing.isEmpty()) return true;
+
+  QString text;
+  if (!missing.isEmpty()) {
+    QStringList names;
+    for (const QString& file : missing) names << GameNameOf(file);
+    text += QStringLiteral("Не скачаны с сервера:\n— ") + names.join(QStringLiteral(";\n— ")) +
+            QStringLiteral(".\n\n");
+  }
+  if (!failing.isEmpty()) {
+    QStringList lines;
+    for (const TGameProblems& game : failing)
+      lines << GameNameOf(game.File) + QStringLiteral(": ") + game.Problems.join(QStringLiteral("; "));
+    text += QStringLiteral("Могут не заработать на телефоне:\n— ") + lines.join(QStringLiteral(";\n— ")) +
+            QStringLiteral(".\n\n");
+  }
+  // Yes: all of them (the missing ones downloaded first); No: only the games
+  // without a problem, where there are any, else nothing.
+  const bool one = games.size() == 1;
+  QString all;
+  if (missing.isEmpty())
+    all = one ? QStringLiteral("всё равно закачать") : QStringLiteral("закачать все");
+  else if (one)
+    all = QStringLiteral("сначала скачать её");
+  else
+    all = failing.isEmpty() ? QStringLiteral("сначала скачать их")
+                            : QStringLiteral("сначала скачать недостающие и закачать все");
+  // A missing game is never checked, so none is counted twice.
+  const bool threeWay = games.size() > missing.size() + failing.size();
+  text += QStringLiteral("Да — ") + all;
+  text += threeWay ? QStringLiteral(", Нет — закачать только ") +
+                         (failing.isEmpty() ? QStringLiteral("остальные") : QStringLiteral("игры без замечаний")) +
+                         QStringLiteral(", Отмена — ничего не закачивать.")
+                   : QStringLiteral(", Нет — ничего не закачивать.");
+  const TMsgAnswer answer =
+      ShowMessage(threeWay ? TMsgKind::ThreeWayQuestion : TMsgKind::Question, text, this);
+  if (answer != TMsgAnswer::Yes && !(threeWay && answer == TMsgAnswer::No)) {
     Log(QStringLiteral(" Закачка отменена."));
     return false;
   }
-  for (const QString& file : missing) {
+
+  const auto skip = [&](const QString& file, const QString& why) {
     games.removeAll(file);
-    skipped << GameNameOf(file) + QStringLiteral(" (не скачана с сервера)");
+    skipped << GameNameOf(file) + QStringLiteral(" (") + why + QStringLiteral(")");
+  };
+  if (answer == TMsgAnswer::No) {
+    for (const QString& file : missing) skip(file, QStringLiteral("не скачана с сервера"));
+    for (const TGameProblems& game : failing)
+      skip(game.File, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
+    return true;
   }
+  for (const QString& file : missing) updater_->DownloadGame(CurrentUpdateSettings(), file);
+  const QStringList stillMissing = MissingGames(missing);
+  for (const QString& file : stillMissing) skip(file, QStringLiteral("не скачана с сервера"));
+  // A game downloaded now was not in the question: it goes only when it passes.
+  QStringList downloaded = missing;
+  for (const QString& file : stillMissing) downloaded.removeAll(file);
+  for (const TGameProblems& game : GamesThatWouldFail(downloaded))
+    skip(game.File, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
   return true;
 }
 
@@ -454,10 +501,12 @@ void TMainForm::InstallSelectedGames() {
     // Everything is checked before anything is sent.
     const qsizetype chosen = games.size();
     QStringList skipped;
-    if (!OfferMissingGames(games, skipped)) return;
-    if (!ConfirmGameChecks(games, PanelText(2), ProgramPath(QString()), this,
-                           [this](const QString& l) { Log(l); }))
+    if (!AskAboutGamesThatCannotGo(games, skipped)) return;
+    if (games.isEmpty()) {
+      Log(QStringLiteral(" Закачано игр: 0 из %1. Не закачаны: ").arg(chosen) +
+          skipped.join(QStringLiteral("; ")) + QStringLiteral("."));
       return;
+    }
     RunPhoneWork([&] { InstallGames(games, chosen, skipped); });
   });
 }

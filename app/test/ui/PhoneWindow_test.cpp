@@ -287,16 +287,22 @@ TEST_F(EndToEndTest, SelectedGamesAreInstalledWithOneRebuild) {
                                                QStringLiteral(" Компиляция java прошла успешно.")}));
 }
 
-// Three games chosen: one never downloaded, one the phone refuses.  Nothing
-// is sent before the one question about the missing game; the others still
-// go, one rebuild registers what arrived, and the log ends with the count.
+// Four games chosen: one never downloaded, one whose descriptor does not
+// match its archive, one the phone refuses.  Nothing is sent before the one
+// question naming the first two and why; skipped, the others still go, one
+// rebuild registers what arrived, and the log ends with the count.
 TEST_F(EndToEndTest, SeveralGamesGoOnPastTheOnesThatCannotBeInstalled) {
   Prepare();
+  const fs::path snakeJad = program / "Base/games/snake3d.jad";
+  std::string snake = ReadBytes(snakeJad);
+  snake.replace(snake.find("MIDlet-Jar-Size: "), 17, "MIDlet-Jar-Size: 9");
+  WriteBytes(snakeJad, snake);
   StartPhone();
   Start();
   std::vector<QTreeWidgetItem*> chosen;
   for (const char* path :
-       {"SGH-X100/Головоломки/Шахматы", "SGH-X100/Аркады/Гонки", "SGH-X100/Аркады/Тетра"}) {
+       {"SGH-X100/Головоломки/Шахматы", "SGH-X100/Аркады/Гонки", "SGH-X100/Аркады/Змейка 3D",
+        "SGH-X100/Аркады/Тетра"}) {
     Select(QString::fromUtf8(path));
     chosen.push_back(form->TreeView1->currentItem());
   }
@@ -305,27 +311,36 @@ TEST_F(EndToEndTest, SeveralGamesGoOnPastTheOnesThatCannotBeInstalled) {
   ASSERT_TRUE(form->PhoneConnected());
   sim->addFault({phonesim::FaultKind::Error, "AT+FSFW=-1,\"chess_suite.jad\"", 100});
   const size_t commands = sim->commandLog().size();
-  QString question;
+  std::vector<std::pair<TMsgKind, QString>> questions;
   size_t commandsAtQuestion = 0;
   SetMessageHandler([&](TMsgKind kind, const QString& text) {
     if (kind == TMsgKind::Error) return TMsgAnswer::Ok;
-    question = text;
+    questions.emplace_back(kind, text);
     commandsAtQuestion = sim->commandLog().size();
-    return TMsgAnswer::No;  // skip the missing one
+    return TMsgAnswer::No;  // only the games without a problem
   });
   form->SpeedButton1Click();
   EXPECT_EQ(commandsAtQuestion, commands);
-  EXPECT_TRUE(question.contains(QStringLiteral("Гонки"))) << question.toStdString();
-  EXPECT_FALSE(question.contains(QStringLiteral("Тетра")));
+  const QString snakeProblem = QStringLiteral("размер .jar — 584 байт, а в .jad указано 9584");
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].first, TMsgKind::ThreeWayQuestion);
+  EXPECT_EQ(questions[0].second,
+            QStringLiteral("Не скачаны с сервера:\n— Гонки.\n\nМогут не заработать на телефоне:\n— Змейка 3D: ") +
+                snakeProblem +
+                QStringLiteral(".\n\nДа — сначала скачать недостающие и закачать все, Нет — закачать только "
+                               "игры без замечаний, Отмена — ничего не закачивать."));
   EXPECT_FALSE(fs::exists(Java() / "chess_suite.jad"));
+  EXPECT_FALSE(fs::exists(Java() / "snake3d_suite.jad"));
   EXPECT_EQ(ReadBytes(Java() / "tetra_suite.jar"), ReadBytes(program / "Base/games/tetra.jar"));
   EXPECT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
   const QStringList log = LogTexts();
   EXPECT_EQ(log.count(QStringLiteral(" Начинается компиляция java.")), 1);
   EXPECT_EQ(log.value(0),
-            QStringLiteral(" Закачано игр: 1 из 3. Не закачаны: Гонки (не скачана с сервера); "
-                           "Шахматы (Файл /java/chess_suite.jad не отправлен в телефон: телефон не "
-                           "принял файл.)."))
+            QStringLiteral(" Закачано игр: 1 из 4. Не закачаны: Гонки (не скачана с сервера); Змейка 3D "
+                           "(не прошла проверку: ") +
+                snakeProblem +
+                QStringLiteral("); Шахматы (Файл /java/chess_suite.jad не отправлен в телефон: телефон не "
+                               "принял файл.)."))
       << log.join('\n').toStdString();
 }
 
