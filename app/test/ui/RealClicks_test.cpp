@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -71,11 +72,12 @@ class RealClicksTest : public WindowTest {
     });
   }
 
-  // Runs the install; `act` once, on the archive's first progress report.
-  void InstallActingOnTheArchive(const std::function<void()>& act) {
+  // Runs the install; `act` once, on the first progress report of the file
+  // whose name ends in `file`.
+  void InstallActingOnTheArchive(const std::function<void()>& act, const QString& file = QStringLiteral(".jar")) {
     bool acted = false;
     QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int value) {
-      if (acted || value <= 0 || value >= 100 || !form->Label6->text().endsWith(".jar")) return;
+      if (acted || value <= 0 || value >= 100 || !form->Label6->text().endsWith(file)) return;
       acted = true;
       bytesAtAct = sim->bytesReceived();
       QTimer::singleShot(0, form.get(), act);
@@ -168,6 +170,50 @@ TEST_F(RealClicksTest, AClosedWindowAnsweredYesStopsTheUploadAndCloses) {
   EXPECT_FALSE(fs::exists(phone / "a/java/tetra_suite.jar"));
   EXPECT_FALSE(fs::exists(phone / "a/java/tetra_suite.jad"));
   EXPECT_FALSE(form->isVisible());
+}
+
+// Two games chosen, Отмена clicked during the second one's archive: the
+// first stays installed and is registered, the second leaves nothing.
+TEST_F(RealClicksTest, ACancelClickDuringTheSecondGameKeepsTheFirst) {
+  QTreeWidgetItem* tetra = form->TreeView1->currentItem();
+  Select(QStringLiteral("SGH-X100/Головоломки/Шахматы"));
+  tetra->setSelected(true);
+  ASSERT_EQ(form->TreeView1->selectedItems().size(), 2);
+  InstallActingOnTheArchive([this] { Click(form->CancelButton); }, QStringLiteral("tetra_suite.jar"));
+  const QStringList log = LogTexts();
+  EXPECT_TRUE(log.contains(QStringLiteral(" Закачка игры tetra отменена."))) << log.join('\n').toStdString();
+  EXPECT_EQ(log.value(0), QStringLiteral(" Закачано игр: 1 из 2. Не закачаны: Тетра (отменена)."))
+      << log.join('\n').toStdString();
+  EXPECT_EQ(ReadBytes(phone / "a/java/chess_suite.jar"), ReadBytes(program / "Base/games/chess.jar"));
+  EXPECT_FALSE(fs::exists(phone / "a/java/tetra_suite.jar"));
+  EXPECT_FALSE(fs::exists(phone / "a/java/tetra_suite.jad"));
+  EXPECT_EQ(Registry(), std::vector<std::string>({"chess_"}));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
+}
+
+// Closing the window during the registry rebuild: the question comes while
+// the rebuild goes on, and Да closes the window once the registry is whole
+// (a rebuild cut short would leave the phone without one).
+TEST_F(RealClicksTest, AClosedWindowDuringTheRebuildClosesOnceTheRegistryIsWhole) {
+  for (const char* ext : {".jad", ".jar"})
+    fs::copy_file(program / (std::string("Base/games/tetra") + ext),
+                  phone / (std::string("a/java/tetra_suite") + ext));
+  // Connected again, so that the plug-in lists the files put there behind it.
+  form->N10Click();
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected());
+  AnswerWhenOpenFor(std::chrono::milliseconds(300), QMessageBox::Yes);
+  QTimer::singleShot(1000, form.get(), [] { CloseActiveWindow(); });
+  ticker.start();
+  form->SpeedButton5Click();
+  ticker.stop();
+  EXPECT_NE(boxSeen, Clock::time_point());  // asked while the rebuild ran
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 5000));
+  const QStringList log = LogTexts();
+  EXPECT_EQ(log.value(0), QStringLiteral(" Компиляция java прошла успешно.")) << log.join('\n').toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral(" Отмена передачи..."))) << log.join('\n').toStdString();
+  EXPECT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
 }
 
 }  // namespace
