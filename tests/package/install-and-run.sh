@@ -48,7 +48,8 @@ usr=$work/root/usr
 libexec=$usr/lib/tellurin
 for f in "$libexec/tellurin" "$libexec/zorvik.so" "$libexec/zorvik.wfx" "$libexec/Zorvik.xml" \
          "$libexec/zorvik-cli" "$usr/bin/tellurin" "$usr/bin/zorvik-cli" "$usr/lib/udev/rules.d/60-zorvik.rules" \
-         "$libexec/zorvik-mount" "$usr/bin/zorvik-mount" "$usr/share/man/man1/zorvik-mount.1.gz"; do
+         "$libexec/zorvik-mount" "$usr/bin/zorvik-mount" "$usr/share/man/man1/zorvik-mount.1.gz" \
+         "$usr/share/man/man1/tellurin.1.gz"; do
   [ -e "$f" ] || fail "the package lacks ${f#"$work/root"}"
 done
 
@@ -120,7 +121,7 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no
 # Asked from a shell with no display and no stand-in window system.
 run env -u QT_QPA_PLATFORM "$libexec/tellurin" --version
 grep -qx "Tellurin $version" "$work/last.out" || { cat "$work/last.out"; fail "tellurin --version is not $version"; }
-grep -qx "plug-in: Zorvik v$version by Zemby" "$work/last.out" || { cat "$work/last.out"; fail "the plug-in's version is not $version"; }
+grep -qx "Модуль: Zorvik v$version by Zemby" "$work/last.out" || { cat "$work/last.out"; fail "the plug-in's version is not $version"; }
 run env -u QT_QPA_PLATFORM "$libexec/tellurin" --help
 grep -q -- '^ *-h, --help ' "$work/last.out" && grep -q -- '^ *--version ' "$work/last.out" ||
   { cat "$work/last.out"; fail "tellurin --help printed no usage"; }
