@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <system_error>
 
 #include "binding/PluginBinding.h"
@@ -24,6 +28,9 @@ namespace zorvikcli {
 namespace {
 
 constexpr const char* kWorkPrefix = ".zorvik-cli-";
+// Work folders: kWorkFolderParent/zorvik-cli-PID-XXXXXX.
+constexpr const char* kWorkFolderParent = "/tmp";
+constexpr const char* kWorkFolderPrefix = "zorvik-cli-";
 
 // Paths the interrupt handler cleans up; fixed buffers, set before the work starts.
 char gWorkFolder[4096];
@@ -57,12 +64,55 @@ void OnInterrupt(int) {
   _exit(kExitAborted);
 }
 
+// The PID in a work name: prefix, digits, "-"; 0 when the name is none.
+pid_t WorkNamePid(const std::string& name, const std::string& prefix) {
+  if (name.rfind(prefix, 0) != 0) return 0;
+  const std::size_t dash = name.find('-', prefix.size());
+  if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) return 0;
+  pid_t pid = 0;
+  for (std::size_t i = prefix.size(); i < dash; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
+// Whether the run of zorvik-cli that was pid is over: no such process, or
+// the number now serves another program.
+bool RunIsGone(pid_t pid) {
+  if (pid <= 0 || pid == getpid()) return false;
+  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  if (!std::getline(comm, name)) return false;  // cannot tell: leave it
+  return name != "zorvik-cli";
+}
+
+bool OwnedByMe(const fs::path& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && st.st_uid == getuid();
+}
+
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
 }  // namespace
+
+namespace {
+bool gQuiet = false;
+}  // namespace
+
+void SetQuiet(bool quiet) { gQuiet = quiet; }
+
+void Note(const char* format, ...) {
+  if (gQuiet) return;
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+}
 
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "zorvik-cli: %s\n", message.c_str());
@@ -152,8 +202,9 @@ std::optional<int> PortLink::Create(const std::string& device, const std::string
     error = "every COM number is taken by a ports/ link beside the plug-in";
     return std::nullopt;
   }
-  char pattern[] = "/tmp/zorvik-cli-XXXXXX";
-  if (!mkdtemp(pattern)) {
+  std::string pattern =
+      std::string(kWorkFolderParent) + "/" + kWorkFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
     error = std::string("cannot create a work folder: ") + std::strerror(errno);
     return std::nullopt;
   }
@@ -246,6 +297,8 @@ int DownloadAtomically(const std::string& remote, const std::string& local, bool
   }
   fs::path folder = target.parent_path();
   if (!fs::is_directory(folder, ec)) return Fail(kExitRead, "no such folder: " + folder.string());
+  static std::set<fs::path> cleaned;
+  if (cleaned.insert(folder).second) RemoveDeadRunsWork(folder.string());
   // The work name keeps the target's extension, because the plug-in decides
   // conversions by it and reports the name it actually wrote.
   std::string prefix = kWorkPrefix + std::to_string(getpid()) + "-";
@@ -291,6 +344,34 @@ std::string SuiteFileName(const std::string& local) {
   bool suite =
       stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
   return stem + (suite ? "" : suffix) + p.extension().string();
+}
+
+void RemoveDeadRunsWork(const std::string& folder, bool below) {
+  std::error_code ec;
+  std::vector<fs::path> left;
+  const auto take = [&left](const fs::directory_entry& e) {
+    const std::string name = e.path().filename().string();
+    if (RunIsGone(WorkNamePid(name, kWorkPrefix)) && OwnedByMe(e.path())) left.push_back(e.path());
+  };
+  const auto options = fs::directory_options::skip_permission_denied;
+  if (below)
+    for (fs::recursive_directory_iterator it(folder, options, ec), end; !ec && it != end; it.increment(ec))
+      take(*it);
+  else
+    for (fs::directory_iterator it(folder, options, ec), end; !ec && it != end; it.increment(ec)) take(*it);
+  for (const auto& path : left) fs::remove(path, ec);
+}
+
+void RemoveDeadRunsFolders() {
+  std::error_code ec;
+  std::vector<fs::path> left;
+  for (fs::directory_iterator it(kWorkFolderParent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (RunIsGone(WorkNamePid(name, kWorkFolderPrefix)) && OwnedByMe(it->path()) &&
+        it->symlink_status(ec).type() == fs::file_type::directory)
+      left.push_back(it->path());
+  }
+  for (const auto& path : left) fs::remove_all(path, ec);
 }
 
 void InstallInterruptCleanup() {

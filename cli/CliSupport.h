@@ -19,7 +19,14 @@ enum ExitCode {
   kExitWrite = 7,
   kExitAborted = 8,
   kExitPhoneError = 9,
+  kExitIncomplete = 10,  // a backup or get -r that had to leave files out
 };
+
+// A line of what a run did (a file moved, skipped, verified), on stdout;
+// nothing after SetQuiet(true). Errors and what a command is asked to show
+// (ls, info, at, a dry run) are printed whatever the setting.
+void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SetQuiet(bool quiet);
 
 // Prints "zorvik-cli: <message>" on stderr and returns code.
 int Fail(int code, const std::string& message);
@@ -101,6 +108,13 @@ std::optional<std::string> CompanionJar(const std::string& jad);
 // The phone name a game file is installed under: its name with "_suite"
 // before the extension ("Snake.jad" -> "Snake_suite.jad"), as Tellurin does.
 std::string SuiteFileName(const std::string& local);
+
+// Removes the work files (".zorvik-cli-PID-...") that runs of zorvik-cli
+// which are gone left in folder (below: in every folder under it too). A
+// run is gone when its PID is dead or now belongs to another program.
+void RemoveDeadRunsWork(const std::string& folder, bool below = false);
+// The same for the work folders ("/tmp/zorvik-cli-PID-XXXXXX") of this user.
+void RemoveDeadRunsFolders();
 
 // On SIGINT/SIGTERM: removes this run's work files and port link, exits 8.
 void InstallInterruptCleanup();

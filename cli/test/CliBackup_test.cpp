@@ -86,6 +86,8 @@ TEST_F(BackupTest, BackupCopiesEveryFileAndTheSecondAsksOnlyForListings) {
   FillPhone();
   RunResult first = Run({"-q", "backup", "bk"});
   ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.out, "") << "quiet: nothing but errors";
+  EXPECT_EQ(first.err, "");
   for (const auto& [path, data] : files_) EXPECT_EQ(ReadAll(work_ / "pc/bk" / path), data) << path;
   EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
   const std::string manifest = ReadAll(work_ / "pc/bk/zorvik-backup.manifest");
@@ -93,7 +95,7 @@ TEST_F(BackupTest, BackupCopiesEveryFileAndTheSecondAsksOnlyForListings) {
       << manifest;
 
   sim_->clearLog();
-  RunResult second = Run({"-q", "backup", "bk"});
+  RunResult second = Run({"backup", "bk"});
   ASSERT_EQ(second.code, 0) << second.err;
   EXPECT_TRUE(Sent("AT+FSFR").empty()) << sim_->logText();
   EXPECT_EQ(second.out, "0 fetched, 11 unchanged\n");
@@ -117,7 +119,7 @@ TEST_F(BackupTest, BackupCopiesEveryFileAndTheSecondAsksOnlyForListings) {
 
   // Same size, other bytes: only --verify finds it.
   WriteAll(root_ / "a/Sounds/Song.mmf", "MMMD SONG");
-  RunResult verify = Run({"-q", "--verify", "backup", "bk"});
+  RunResult verify = Run({"--verify", "backup", "bk"});
   EXPECT_EQ(verify.code, 0) << verify.err;
   EXPECT_NE(verify.out.find("changed /Sounds/Song.mmf\n"), std::string::npos) << verify.out;
   EXPECT_NE(verify.out.find("verified /Other/new.txt\n"), std::string::npos) << verify.out;
@@ -131,8 +133,11 @@ TEST_F(BackupTest, TheBackupsOwnNamesAreLeftOut) {
   WriteAll(root_ / "a/zorvik-backup.manifest", "a phone file");
   WriteAll(root_ / "a/Other/.zorvik-cli-7-x.txt", "another");
   RunResult r = Run({"-q", "backup", "bk"});
-  EXPECT_EQ(r.code, 6);
-  EXPECT_EQ(Lines(r.err), 2u) << r.err;
+  EXPECT_EQ(r.code, 10);
+  EXPECT_EQ(r.err,
+            "zorvik-cli: left out, a name the backup keeps for itself: /Other/.zorvik-cli-7-x.txt\n"
+            "zorvik-cli: left out, a name the backup keeps for itself: /zorvik-backup.manifest\n"
+            "zorvik-cli: incomplete: 2 files of the phone left out\n");
   EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
 }
 
@@ -254,7 +259,7 @@ TEST_F(BackupTest, RestoreCutMidwayCompletesWhenRunAgain) {
   EXPECT_EQ(cut.code, 3) << cut.err;
   EXPECT_FALSE(fs::exists(root_ / "a/Other/read.me.TXT"));
 
-  RunResult again = Run({"-q", "--delete", "restore", "bk"});
+  RunResult again = Run({"--delete", "restore", "bk"});
   ASSERT_EQ(again.code, 0) << again.err;
   EXPECT_NE(again.out.find("erased /Other/extra.txt\n"), std::string::npos) << again.out;
   ASSERT_EQ(Run({"-q", "backup", "again"}).code, 0);

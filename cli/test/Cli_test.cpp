@@ -23,12 +23,19 @@ TEST_F(CliTest, InfoListAndRawCommand) {
   WriteAll(root_ / "a/java/Game.jar", std::string(700, 'x'));
   RunResult ls = Run({"ls", "-l", "/java"});
   EXPECT_EQ(ls.code, 0) << ls.err;
-  EXPECT_NE(ls.out.find("d          0  ..\n"), std::string::npos) << ls.out;
-  EXPECT_NE(ls.out.find("-        700  Game.jar\n"), std::string::npos) << ls.out;
+  EXPECT_EQ(ls.out, "-        700  Game.jar\n") << "no \"..\" of its own";
 
   RunResult root = Run({"ls", "/"});
   EXPECT_EQ(root.code, 0) << root.err;
   EXPECT_NE(root.out.find("java/\n"), std::string::npos) << root.out;
+  EXPECT_EQ(root.out.find(".."), std::string::npos) << root.out;
+
+  // Several folders, each under its name; a missing one is its own line.
+  WriteAll(root_ / "a/Other/notes.txt", "n");
+  RunResult several = Run({"ls", "/java", "/nosuch", "/Other"});
+  EXPECT_EQ(several.code, 4);
+  EXPECT_EQ(several.out, "/java:\nGame.jar\n\n/nosuch:\n\n/Other:\nnotes.txt\n");
+  EXPECT_EQ(several.err, "zorvik-cli: no such folder: /nosuch\n");
 
   // The modes differ in the port's threads: the overlapped port reads and
   // writes on threads of its own, the blocking one on the caller's.
@@ -230,8 +237,28 @@ TEST_F(CliTest, UsageAndUnreachablePhone) {
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("install GAME.jad"), std::string::npos);
 
-  RunResult noDevice = Run({"--port", "/dev/no-such-tty", "info"}, false);
-  EXPECT_EQ(noDevice.code, 2) << noDevice.err;
+  // An option of other commands is refused before anything is done.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"ls", "--verify", "/"}, {"--delete", "get", "/java/a.jad"}, {"info", "-r"}, {"rm", "-f", "/a"}}) {
+    RunResult refused = Run(args);
+    EXPECT_EQ(refused.code, 2) << args[0] << " " << args[1];
+    EXPECT_NE(refused.err.find(" does not take "), std::string::npos) << refused.err;
+  }
+  EXPECT_TRUE(sim_->commandLog().empty());
+
+  // A port that is not there: one language and one exit code, however named.
+  const struct {
+    std::string port, err;
+  } missing[] = {
+      {"/dev/no-such-tty", "zorvik-cli: no such port: /dev/no-such-tty\n"},
+      {"COM99", "zorvik-cli: no such port: COM99 (no ports/ link and no such ttyACM/ttyUSB device)\n"},
+      {"/dev/null", "zorvik-cli: not a serial port: /dev/null\n"},
+  };
+  for (const auto& m : missing) {
+    RunResult r = Run({"--port", m.port, "info"}, false);
+    EXPECT_EQ(r.code, 3) << m.port;
+    EXPECT_EQ(r.err, m.err);
+  }
 
   sim_->addFault({phonesim::FaultKind::Silent, "ATZ"});
   RunResult silent = Run({"info"});
