@@ -1,7 +1,5 @@
 #include "cli/Backup.h"
 
-#include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -102,22 +100,6 @@ class FolderRules {
 };
 
 constexpr const char* kPimsFolderNote = "a folder the phone shows only in PIMS mode, not a file";
-
-// The CRC of a phone file as it stands, read through a work file in folder;
-// none, with the failure's line and code, when it cannot be read.
-std::optional<std::uint32_t> PhoneCrc(const std::string& path, std::uint64_t size, const std::string& folder,
-                                      int& code) {
-  if (size == 0) return crc32(0L, Z_NULL, 0);
-  const fs::path work = fs::path(folder) / (kWorkPrefix + std::to_string(getpid()) + "-verify");
-  std::string written;
-  code = DownloadAtomically(path, work.string(), true, written, true);
-  if (code != kExitOk) return std::nullopt;
-  auto crc = FileCrc(written);
-  std::error_code ec;
-  fs::remove(written, ec);
-  if (!crc) code = Fail(kExitRead, "cannot read " + written);
-  return crc;
-}
 
 struct BackupPlan {
   std::vector<PhoneFile> fetch;
@@ -302,7 +284,7 @@ bool SameOnPhone(const Context& c, const std::string& path, std::uint64_t size, 
   if (size != f.size) return false;
   if (!c.options.verify || c.options.dryRun) return true;
   int code = kExitOk;
-  const auto crc = PhoneCrc(path, size, folder, code);
+  const auto crc = PhoneFileCrc(path, size, folder, code);
   if (!crc) {
     outcome.Add(code);
     return true;  // not readable: not to be overwritten blindly
@@ -345,7 +327,7 @@ void VerifyRestored(const std::vector<std::string>& paths, const std::set<std::s
     if (!restored.count(path)) continue;
     const ManifestFile& f = *usable.at(path);
     int code = kExitOk;
-    const auto crc = PhoneCrc(path, f.size, folder, code);
+    const auto crc = PhoneFileCrc(path, f.size, folder, code);
     if (!crc)
       outcome.Add(code);
     else if (*crc != f.crc)

@@ -19,6 +19,7 @@
 
 #include "binding/PluginBinding.h"
 #include "binding/SuiteRebuild.h"
+#include "cli/Manifest.h"
 #include "cli/Transfer.h"
 
 namespace fs = std::filesystem;
@@ -32,37 +33,25 @@ constexpr const char* kWorkPrefix = ".zorvik-cli-";
 constexpr const char* kWorkFolderParent = "/tmp";
 constexpr const char* kWorkFolderPrefix = "zorvik-cli-";
 
-// Paths the interrupt handler cleans up; fixed buffers, set before the work starts.
-char gWorkFolder[4096];
-char gWorkPrefix[256];
-char gPortRoot[4096];
+// This run's work files in the folder of the download under way: the
+// cleanup after an interrupt removes them.
+std::string gWorkFolder;
+std::string gWorkPrefix;
 
-void RemoveTree(const char* root) {
-  if (!root[0]) return;
-  std::error_code ec;
-  fs::remove_all(root, ec);
-}
+volatile std::sig_atomic_t gInterrupted = 0;
 
 void RemoveWorkFiles() {
-  if (!gWorkFolder[0]) return;
-  if (DIR* d = opendir(gWorkFolder)) {
-    while (dirent* e = readdir(d)) {
-      if (std::strncmp(e->d_name, gWorkPrefix, std::strlen(gWorkPrefix)) == 0) {
-        std::string path = std::string(gWorkFolder) + "/" + e->d_name;
-        unlink(path.c_str());
-      }
-    }
-    closedir(d);
-  }
+  if (gWorkFolder.empty()) return;
+  std::error_code ec;
+  std::vector<fs::path> mine;
+  for (fs::directory_iterator it(gWorkFolder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind(gWorkPrefix, 0) == 0) mine.push_back(it->path());
+  for (const auto& path : mine) fs::remove(path, ec);
 }
 
-void OnInterrupt(int) {
-  RemoveWorkFiles();
-  RemoveTree(gPortRoot);
-  static const char text[] = "\nzorvik-cli: aborted\n";
-  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, text, sizeof text - 1);
-  _exit(kExitAborted);
-}
+// Only notes the signal: the run stops at its next progress report or
+// transfer, and the cleanup runs there, outside the handler.
+void OnInterrupt(int) { gInterrupted = 1; }
 
 // The PID in a work name: prefix, digits, "-"; 0 when the name is none.
 pid_t WorkNamePid(const std::string& name, const std::string& prefix) {
@@ -181,7 +170,6 @@ PortLink::~PortLink() {
   if (!root_.empty()) {
     std::error_code ec;
     fs::remove_all(root_, ec);
-    gPortRoot[0] = '\0';
   }
 }
 
@@ -209,7 +197,6 @@ std::optional<int> PortLink::Create(const std::string& device, const std::string
     return std::nullopt;
   }
   root_ = pattern;
-  std::snprintf(gPortRoot, sizeof gPortRoot, "%s", root_.c_str());
   fs::path ports = fs::path(root_) / "zorvik" / "ports";
   fs::create_directories(ports, ec);
   if (!ec) fs::create_symlink(fs::absolute(device), ports / ("com" + std::to_string(number)), ec);
@@ -302,8 +289,8 @@ int DownloadAtomically(const std::string& remote, const std::string& local, bool
   // The work name keeps the target's extension, because the plug-in decides
   // conversions by it and reports the name it actually wrote.
   std::string prefix = kWorkPrefix + std::to_string(getpid()) + "-";
-  std::snprintf(gWorkFolder, sizeof gWorkFolder, "%s", folder.c_str());
-  std::snprintf(gWorkPrefix, sizeof gWorkPrefix, "%s", prefix.c_str());
+  gWorkFolder = folder.string();
+  gWorkPrefix = prefix;
   fs::path work = folder / (prefix + target.filename().string());
   std::string received = work.string();
   int code = ExitForFileResult(GetPhoneFile(remote, received, true, exact), remote);
@@ -377,9 +364,39 @@ void RemoveDeadRunsFolders() {
 void InstallInterruptCleanup() {
   struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
+  // No SA_RESTART: a wait on the port ends at once. A second signal ends
+  // the run outright.
+  sa.sa_flags = SA_RESETHAND;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool Interrupted() { return gInterrupted != 0; }
+
+int EndInterrupted() {
+  RemoveWorkFiles();
+  std::fputs("\n", stderr);
+  return Fail(kExitAborted, "aborted");
+}
+
+std::optional<std::uint32_t> PhoneFileCrc(const std::string& remote, std::uint64_t size, const std::string& folder,
+                                          int& code) {
+  // The plug-in takes a file listed empty for a missing one: nothing to read.
+  if (size == 0) return 0u;  // the CRC-32 of no bytes
+  gWorkFolder = folder;
+  gWorkPrefix = kWorkPrefix + std::to_string(getpid()) + "-";
+  // An extension of its own: the plug-in names the file it wrote by it.
+  const std::string work = (fs::path(folder) / (gWorkPrefix + "verify.tmp")).string();
+  std::string received = work;
+  code = ExitForFileResult(GetPhoneFile(remote, received, true, true), remote);
+  std::optional<std::uint32_t> crc;
+  if (code == kExitOk) {
+    crc = FileCrc(received);
+    if (!crc) code = Fail(kExitRead, "cannot read " + received);
+  }
+  RemoveWorkFiles();
+  return crc;
 }
 
 }  // namespace zorvikcli

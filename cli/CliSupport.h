@@ -2,6 +2,7 @@
 // links and safe downloads.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -116,7 +117,18 @@ void RemoveDeadRunsWork(const std::string& folder, bool below = false);
 // The same for the work folders ("/tmp/zorvik-cli-PID-XXXXXX") of this user.
 void RemoveDeadRunsFolders();
 
-// On SIGINT/SIGTERM: removes this run's work files and port link, exits 8.
+// On SIGINT/SIGTERM the run is marked interrupted: the progress reports
+// answer "abort", the commands stop after the transfer under way, and main
+// ends with EndInterrupted.
 void InstallInterruptCleanup();
+bool Interrupted();
+// Removes this run's work files, prints "aborted"; returns kExitAborted.
+int EndInterrupted();
+
+// The CRC-32 of a phone file of the listed size as it stands, read exactly
+// through a work file in folder; none, with the failure's line and code, when
+// it cannot be read.
+std::optional<std::uint32_t> PhoneFileCrc(const std::string& remote, std::uint64_t size, const std::string& folder,
+                                          int& code);
 
 }  // namespace zorvikcli

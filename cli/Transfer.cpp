@@ -110,9 +110,9 @@ int Transferred(Context& c, const std::string& label, std::uint64_t size,
 
 bool Settle(Outcome& outcome, int code, const std::string& shown) {
   outcome.Add(code);
-  if (code == kExitOk)
-    Note("%s\n", shown.c_str());
-  else if (!PhoneStillAnswers()) {
+  if (code == kExitOk) Note("%s\n", shown.c_str());
+  if (Interrupted()) return false;
+  if (code != kExitOk && !PhoneStillAnswers()) {
     Fail(kExitUnreachable, "phone not reachable; run the command again to go on");
     return false;
   }

@@ -235,6 +235,7 @@ class Session {
       if (verbose) std::fprintf(stderr, "%s\n", text.c_str());
     };
     auto onProgress = [this](const std::string& source, const std::string& target, int percent) {
+      if (Interrupted()) SetPluginAbort(true);
       progress_.Report(source, target, percent);
     };
     // The plug-in's own error box would add a second line: its text comes
@@ -456,5 +457,5 @@ int main(int argc, char** argv) {
   Context context{*options, progress, connect, session.ModelFile()};
   int code = command->second.run(context, args);
   progress.Finish();
-  return code;
+  return Interrupted() ? EndInterrupted() : code;
 }

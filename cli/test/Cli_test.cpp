@@ -274,3 +274,73 @@ TEST_F(CliTest, UsageAndUnreachablePhone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The work folders of the run with that PID under /tmp.
+std::vector<fs::path> WorkFoldersOf(pid_t pid) {
+  std::vector<fs::path> found;
+  const std::string prefix = "zorvik-cli-" + std::to_string(pid) + "-";
+  for (const auto& e : fs::directory_iterator("/tmp"))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+  return found;
+}
+
+size_t EntriesIn(const fs::path& folder) {
+  return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// Ctrl-C in the middle of a download: the run stops, takes its work file and
+// port link away and says "aborted" with its own code.
+TEST_F(CliTest, InterruptStopsTheRunAndLeavesNothingBehind) {
+  WriteAll(root_ / "a/Other/big.bin", std::string(20000, 'b'));
+  // The phone falls silent after 1000 bytes, so the run is held in the transfer.
+  sim_->addFault({phonesim::FaultKind::Silent, "AT+FSFR=-1,\"big.bin\"", 1000});
+  fs::create_directories(work_ / "dl");
+  CliProcess cli(work_, {"--port", sim_->slavePath(), "get", "/Other/big.bin", "dl/"});
+  for (int i = 0; i < 1000 && EntriesIn(work_ / "dl") == 0; ++i) usleep(10000);
+  ASSERT_EQ(EntriesIn(work_ / "dl"), 1u) << "the work file of the download";
+  ASSERT_EQ(WorkFoldersOf(cli.pid()).size(), 1u);
+  kill(cli.pid(), SIGINT);
+  const clitest::Finished f = cli.Wait();
+  EXPECT_EQ(f.code, 8) << f.err;
+  EXPECT_TRUE(f.err.ends_with("\nzorvik-cli: aborted\n")) << f.err;
+  EXPECT_EQ(EntriesIn(work_ / "dl"), 0u);
+  EXPECT_TRUE(WorkFoldersOf(cli.pid()).empty());
+}
+
+// What a run that died left (its work folder, a download's work file) is
+// removed by the next run; what a live run holds is left alone.
+TEST_F(CliTest, TheNextRunRemovesWhatADeadRunLeft) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const fs::path deadFolder = "/tmp/zorvik-cli-" + std::to_string(dead) + "-AbCdEf";
+  WriteAll(deadFolder / "zorvik/ports/com255", "");
+  const fs::path deadPart = work_ / "pc/dl" / (".zorvik-cli-" + std::to_string(dead) + "-x.txt");
+  WriteAll(deadPart, "half");
+  WriteAll(work_ / "pc/dl/.zorvik-cli-notes.txt", "not a work name");
+
+  auto live = StopAtFirstLine({"info"});
+  const auto liveFolders = WorkFoldersOf(live->pid());
+  ASSERT_EQ(liveFolders.size(), 1u);
+  RunResult ports = Run({"ports"}, false);
+  EXPECT_EQ(ports.code, 0) << ports.err;
+  EXPECT_FALSE(fs::exists(deadFolder));
+  EXPECT_TRUE(fs::exists(liveFolders[0])) << "the stopped run is alive";
+
+  const pid_t killed = live->pid();
+  live.reset();  // killed outright: its folder stays behind
+  ASSERT_TRUE(fs::exists(liveFolders[0]));
+  StartPhone(root_);  // the killed run's claim on the line outlives it
+  WriteAll(root_ / "a/Other/x.txt", "whole");
+  RunResult get = Run({"get", "/Other/x.txt", "dl/"});
+  EXPECT_EQ(get.code, 0) << get.err;
+  EXPECT_EQ(ReadAll(work_ / "pc/dl/x.txt"), "whole");
+  EXPECT_FALSE(fs::exists(deadPart));
+  EXPECT_TRUE(fs::exists(work_ / "pc/dl/.zorvik-cli-notes.txt"));
+  EXPECT_TRUE(WorkFoldersOf(killed).empty());
+}
+
+}  // namespace

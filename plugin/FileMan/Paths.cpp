@@ -34,14 +34,13 @@ std::string ReplyField(std::string Text, int N) {
     }
     EraseThrough(',');
   }
-  std::string Field;
+  // A quoted field stands as it is: blanks and control bytes around a
+  // phone's name belong to the name.
   if (!Text.empty() && Text[0] == '"') {
     const size_t Close = Text.find('"', 1);
-    Field = Close == std::string::npos ? std::string() : Text.substr(1, Close - 1);
-  } else {
-    Field = Text.substr(0, Text.find(','));
+    return Close == std::string::npos ? std::string() : Text.substr(1, Close - 1);
   }
-  Field = TrimText(Field);
+  std::string Field = TrimText(Text.substr(0, Text.find(',')));
   if (Field.size() >= 2 && Field.front() == '"' && Field.back() == '"')
     Field = TrimText(std::string_view(Field).substr(1, Field.size() - 2));
   return Field;

@@ -37,6 +37,8 @@ TEST(Paths, ReplyFields) {
       {R"(1,"open)", 1, ""},
       {R"(1,2)", 5, "2"},  // past the last field the rest stays
       {R"(-1,"x.bin",407," ",512,1000)", 5, "1000"},
+      {R"(1," ..",0)", 1, " .."},  // a quoted name keeps its blanks
+      {"1,\"\x01tab\t\",0", 1, "\x01tab\t"},
   };
   for (const Case& C : Cases) EXPECT_EQ(ReplyField(C.Text, C.N), C.Field) << C.Text << " #" << C.N;
 }
