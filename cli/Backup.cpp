@@ -1,6 +1,5 @@
 #include "cli/Backup.h"
 
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Manifest.h"
 #include "cli/PhoneFolders.h"
+#include "cli/Plan.h"
 #include "cli/Transfer.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +86,8 @@ int FetchCopy(const PhoneFile& f, const fs::path& local) {
 // when it names a folder.
 class FolderRules {
  public:
-  FolderRules(const std::string& modelFile, const std::string& model) : kinds_(ModelFolderKinds(modelFile, model)) {}
+  FolderRules(const std::string& modelFile, const std::string& model)
+      : kinds_(ModelFolderKinds(modelFile, model)) {}
   FolderKind Of(const std::string& path) const { return Kind(PhoneFolderOf(path)); }
   // A folder that the phone lists as a plain entry while PIMS is off: no file.
   bool IsPimsFolder(const std::string& path) const { return Kind(path).pimsOnly; }
@@ -102,16 +103,30 @@ class FolderRules {
 constexpr const char* kPimsFolderNote = "a folder the phone shows only in PIMS mode, not a file";
 
 struct BackupPlan {
-  std::vector<PhoneFile> fetch;
-  std::uint64_t bytes = 0;
-  std::vector<std::string> gone;  // in the manifest, no longer on the phone
+  std::vector<Step> steps;
   std::size_t unchanged = 0;
 };
+
+// Copies of files gone from the phone: kept, or with --delete removed. A
+// PIMS folder that an earlier backup took for a file leaves the backup.
+void PlanGone(const Context& c, const Manifest& m, const std::set<std::string>& onPhone,
+              const FolderRules& rules, BackupPlan& plan) {
+  for (const auto& [path, f] : m.files) {
+    if (onPhone.count(path)) continue;
+    if (rules.IsPimsFolder(path) && f.size == 0)
+      plan.steps.push_back({Act::Remove, path, 0, kPimsFolderNote});
+    else if (c.options.deleteExtra)
+      plan.steps.push_back({Act::Remove, path, 0, ""});
+    else
+      plan.steps.push_back({Act::Keep, path, 0, "no longer on the phone"});
+  }
+}
 
 BackupPlan PlanBackup(const Context& c, const Manifest& m, const std::vector<PhoneFile>& phoneFiles,
                       const std::string& folder, const FolderRules& rules, NameTally& tally) {
   BackupPlan plan;
   std::set<std::string> onPhone;
+  std::vector<Step> fetches;
   for (const auto& f : phoneFiles) {
     if (rules.IsPimsFolder(f.path)) {
       Note("skipped %s (%s)\n", f.path.c_str(), kPimsFolderNote);
@@ -127,82 +142,55 @@ BackupPlan PlanBackup(const Context& c, const Manifest& m, const std::vector<Pho
     auto known = m.files.find(f.path);
     const bool same =
         known != m.files.end() && known->second.size == f.size && SizeOf(LocalCopy(folder, f.path)) == f.size;
-    if (same && !c.options.verify) {
+    if (same && !c.options.verify)
       ++plan.unchanged;
-      continue;
-    }
-    plan.fetch.push_back(f);
-    plan.bytes += f.size;
+    else
+      fetches.push_back({Act::Fetch, f.path, f.size, ""});
   }
-  for (const auto& [path, f] : m.files)
-    if (!onPhone.count(path)) plan.gone.push_back(path);
+  plan.steps = std::move(fetches);
+  PlanGone(c, m, onPhone, rules, plan);
   return plan;
 }
 
-void PrintBackupDryRun(const Context& c, const BackupPlan& plan) {
-  for (const auto& f : plan.fetch) std::printf("would fetch %s (%u bytes)\n", f.path.c_str(), f.size);
-  for (const auto& path : plan.gone)
-    std::printf(c.options.deleteExtra ? "would remove %s\n" : "would keep %s (no longer on the phone)\n",
-                path.c_str());
-}
+// Takes the backup's steps, saving the manifest after each change.
+class BackupRunner {
+ public:
+  BackupRunner(const Context& c, const std::string& folder, Manifest& m) : c_(c), folder_(folder), m_(m) {}
 
-// Copies of files gone from the phone: kept, or with --delete removed. A
-// PIMS folder that an earlier backup took for a file leaves the backup.
-void DropGone(const Context& c, const BackupPlan& plan, const FolderRules& rules, const std::string& folder,
-              Manifest& m) {
-  std::error_code ec;
-  for (const auto& path : plan.gone) {
-    const bool pimsFolder = rules.IsPimsFolder(path) && m.files[path].size == 0;
-    if (!c.options.deleteExtra && !pimsFolder) {
-      Note("kept %s (no longer on the phone)\n", path.c_str());
-      continue;
+  int operator()(const Step& s) {
+    if (s.act == Act::Keep) return kExitOk;
+    const fs::path local = LocalCopy(folder_, s.path);
+    std::error_code ec;
+    if (s.act == Act::Remove) {
+      fs::remove(local, ec);
+      m_.files.erase(s.path);
+      return Save(m_, folder_) ? kExitOk : kExitWrite;
     }
-    fs::remove(LocalCopy(folder, path), ec);
-    m.files.erase(path);
-    if (pimsFolder)
-      Note("removed %s (%s)\n", path.c_str(), kPimsFolderNote);
+    fs::create_directories(local.parent_path(), ec);
+    if (ec) return Fail(kExitWrite, "cannot create " + local.parent_path().string() + ": " + ec.message());
+    if (int code = FetchCopy({s.path, std::uint32_t(s.size)}, local); code != kExitOk) return code;
+    auto crc = FileCrc(local.string());
+    if (!crc) return Fail(kExitRead, "cannot read " + local.string());
+    auto known = m_.files.find(s.path);
+    const bool differs = known != m_.files.end() && known->second.crc != *crc;
+    if (c_.options.verify && known != m_.files.end() && known->second.size == s.size)
+      Note(differs ? "changed %s\n" : "verified %s\n", s.path.c_str());
     else
-      Note("removed %s\n", path.c_str());
+      Note("%s\n", s.path.c_str());
+    changed += differs;
+    ++fetched;
+    m_.files[s.path] = {SizeOf(local), *crc, UtcNow()};
+    return Save(m_, folder_) ? kExitOk : kExitWrite;
   }
-}
 
-struct FetchTally {
   int fetched = 0;
   int changed = 0;
-};
 
-// Fetches the plan's files into the backup, saving the manifest after each;
-// kExitOk, or the code of a failure that stops the run (its line printed).
-int FetchAll(Context& c, const BackupPlan& plan, const std::string& folder, Manifest& m, Outcome& outcome,
-              FetchTally& tally) {
-  std::error_code ec;
-  c.progress.StartRun(int(plan.fetch.size()), plan.bytes);
-  for (const auto& f : plan.fetch) {
-    const fs::path local = LocalCopy(folder, f.path);
-    fs::create_directories(local.parent_path(), ec);
-    int result = Transferred(c, f.path, f.size, [&] { return FetchCopy(f, local); });
-    if (result != kExitOk) {
-      if (!Settle(outcome, result, f.path)) return kExitUnreachable;
-      continue;
-    }
-    auto crc = FileCrc(local.string());
-    if (!crc) {
-      outcome.Add(Fail(kExitRead, "cannot read " + local.string()));
-      continue;
-    }
-    auto known = m.files.find(f.path);
-    const bool differs = known != m.files.end() && known->second.crc != *crc;
-    if (c.options.verify && known != m.files.end() && known->second.size == f.size)
-      Note(differs ? "changed %s\n" : "verified %s\n", f.path.c_str());
-    else
-      Note("%s\n", f.path.c_str());
-    tally.changed += differs;
-    ++tally.fetched;
-    m.files[f.path] = {SizeOf(local), *crc, UtcNow()};
-    if (!Save(m, folder)) return kExitWrite;
-  }
-  return kExitOk;
-}
+ private:
+  const Context& c_;
+  const std::string& folder_;
+  Manifest& m_;
+};
 
 // The manifest of folder when it has one (old stays empty when not); false
 // with its line and code when it cannot be read.
@@ -237,25 +225,23 @@ int CmdBackup(Context& c, const std::vector<std::string>& args) {
   m.serial = id->serial;
   const FolderRules rules(c.modelFile, id->model);
   const BackupPlan plan = PlanBackup(c, m, *phoneFiles, folder, rules, names);
-  Outcome outcome;
-  if (c.options.dryRun) {
-    PrintBackupDryRun(c, plan);
-    return names.Close(outcome.Code());
-  }
-
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return Fail(kExitWrite, "cannot create " + folder + ": " + ec.message());
-  RemoveDeadRunsWork(folder);
-  DropGone(c, plan, rules, folder, m);
-  FetchTally done;
-  if (int stop = FetchAll(c, plan, folder, m, outcome, done); stop != kExitOk) return stop;
-  m.time = UtcNow();
-  if (!Save(m, folder)) return kExitWrite;
-  std::string summary = std::to_string(done.fetched) + " fetched, " + std::to_string(plan.unchanged) + " unchanged";
-  if (c.options.verify) summary += ", " + std::to_string(done.changed) + " changed";
-  if (names.Escaped() > 0) summary += ", " + std::to_string(names.Escaped()) + " under escaped names";
-  Note("%s\n", summary.c_str());
+  if (fs::is_directory(folder, ec)) RemoveDeadRunsWork(folder);
+  BackupRunner runner(c, folder, m);
+  Outcome outcome;
+  const int stop = Execute(c, plan.steps, std::ref(runner), outcome, [&]() -> int {
+    fs::create_directories(folder, ec);
+    if (ec) return Fail(kExitWrite, "cannot create " + folder + ": " + ec.message());
+    m.time = UtcNow();
+    if (!Save(m, folder)) return kExitWrite;
+    std::string summary =
+        std::to_string(runner.fetched) + " fetched, " + std::to_string(plan.unchanged) + " unchanged";
+    if (c.options.verify) summary += ", " + std::to_string(runner.changed) + " changed";
+    if (names.Escaped() > 0) summary += ", " + std::to_string(names.Escaped()) + " under escaped names";
+    Note("%s\n", summary.c_str());
+    return kExitOk;
+  });
+  if (stop != kExitOk) return stop;
   return names.Close(outcome.Code());
 }
 
@@ -272,17 +258,12 @@ bool NamesFit(const Manifest& m) {
   return fit;
 }
 
-struct RestorePlan {
-  std::vector<std::string> uploads, erases;
-  std::uint64_t bytes = 0;
-};
-
 // Whether the phone's copy of path (size on the phone) is the backup's; with
 // --verify its bytes are read and compared, else its size decides.
 bool SameOnPhone(const Context& c, const std::string& path, std::uint64_t size, const ManifestFile& f,
                  const std::string& folder, Outcome& outcome) {
   if (size != f.size) return false;
-  if (!c.options.verify || c.options.dryRun) return true;
+  if (!c.options.verify) return true;
   int code = kExitOk;
   const auto crc = PhoneFileCrc(path, size, folder, code);
   if (!crc) {
@@ -294,10 +275,11 @@ bool SameOnPhone(const Context& c, const std::string& path, std::uint64_t size, 
   return true;
 }
 
-RestorePlan PlanRestore(const Context& c, const Manifest& m, const std::map<std::string, const ManifestFile*>& usable,
-                        const std::map<std::string, std::uint32_t>& onPhone, const FolderRules& rules,
-                        const std::string& folder, Outcome& outcome) {
-  RestorePlan plan;
+std::vector<Step> PlanRestore(const Context& c, const Manifest& m,
+                              const std::map<std::string, const ManifestFile*>& usable,
+                              const std::map<std::string, std::uint32_t>& onPhone, const FolderRules& rules,
+                              const std::string& folder, Outcome& outcome) {
+  std::vector<Step> steps;
   for (const auto& [path, f] : usable) {
     if (rules.IsPimsFolder(path)) {
       Note("skipped %s (%s)\n", path.c_str(), kPimsFolderNote);
@@ -309,33 +291,56 @@ RestorePlan PlanRestore(const Context& c, const Manifest& m, const std::map<std:
       Note("skipped %s (read-only folder)\n", path.c_str());
       continue;
     }
-    plan.uploads.push_back(path);
-    plan.bytes += f->size;
+    steps.push_back({Act::Upload, path, f->size, ""});
   }
   if (c.options.deleteExtra)
     for (const auto& [path, size] : onPhone)
       if (!m.files.count(path) && !rules.Of(path).readOnly && !rules.IsPimsFolder(path))
-        plan.erases.push_back(path);
-  return plan;
+        steps.push_back({Act::Erase, path, 0, ""});
+  return steps;
 }
 
-// Reads each restored file back and compares it with the backup.
-void VerifyRestored(const std::vector<std::string>& paths, const std::set<std::string>& restored,
-                    const std::map<std::string, const ManifestFile*>& usable, const std::string& folder,
-                    Outcome& outcome) {
-  for (const auto& path : paths) {
-    if (!restored.count(path)) continue;
-    const ManifestFile& f = *usable.at(path);
-    int code = kExitOk;
-    const auto crc = PhoneFileCrc(path, f.size, folder, code);
-    if (!crc)
-      outcome.Add(code);
-    else if (*crc != f.crc)
-      outcome.Add(Fail(kExitWrite, "differs from the backup after the restore: " + path));
-    else
-      Note("verified %s\n", path.c_str());
+// Takes the restore's steps; with --verify each upload is read back and
+// compared with the backup.
+class RestoreRunner {
+ public:
+  RestoreRunner(Context& c, const std::string& folder,
+                const std::map<std::string, const ManifestFile*>& usable, const FolderRules& rules)
+      : c_(c), folder_(folder), usable_(usable), rules_(rules) {}
+
+  int operator()(const Step& s) {
+    if (s.act == Act::Erase) {
+      if (!DeletePhoneFile(s.path)) return Fail(kExitWrite, "cannot delete " + s.path);
+      javaChanged = javaChanged || rules_.Of(s.path).java;
+      return kExitOk;
+    }
+    std::string written;
+    if (int code = UploadReplacing(c_.progress, LocalCopy(folder_, s.path).string(), s.path, true, written);
+        code != kExitOk)
+      return code;
+    Note("%s\n", s.path.c_str());
+    javaChanged = javaChanged || rules_.Of(s.path).java;
+    return c_.options.verify ? VerifyUploaded(s) : kExitOk;
   }
-}
+
+  bool javaChanged = false;
+
+ private:
+  int VerifyUploaded(const Step& s) const {
+    int code = kExitOk;
+    const auto crc = PhoneFileCrc(s.path, s.size, folder_, code);
+    if (!crc) return code;
+    if (*crc != usable_.at(s.path)->crc)
+      return Fail(kExitWrite, "differs from the backup after the restore: " + s.path);
+    Note("verified %s\n", s.path.c_str());
+    return kExitOk;
+  }
+
+  Context& c_;
+  const std::string& folder_;
+  const std::map<std::string, const ManifestFile*>& usable_;
+  const FolderRules& rules_;
+};
 
 // The local copies that match the manifest; each other one is named.
 std::map<std::string, const ManifestFile*> UsableCopies(const Manifest& m, const std::string& folder,
@@ -351,24 +356,29 @@ std::map<std::string, const ManifestFile*> UsableCopies(const Manifest& m, const
   return usable;
 }
 
-}  // namespace
-
-// NOLINTNEXTLINE(readability-function-size): the restore's steps in order, each a few lines
-int CmdRestore(Context& c, const std::vector<std::string>& args) {
-  const std::string& folder = args[0];
+// The manifest of a backup folder, or none with the line saying why.
+std::optional<Manifest> LoadBackup(const std::string& folder, int& code) {
   std::string error;
   auto m = Manifest::Load(folder, error);
-  if (!m) {
-    std::string why;
-    const auto hasManifest = HasManifest(folder, why);
-    return Fail(hasManifest && !*hasManifest ? kExitNotFound : kExitRead, error);
-  }
+  if (m) return m;
+  std::string why;
+  const auto hasManifest = HasManifest(folder, why);
+  code = Fail(hasManifest && !*hasManifest ? kExitNotFound : kExitRead, error);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int CmdRestore(Context& c, const std::vector<std::string>& args) {
+  const std::string& folder = args[0];
+  int code = kExitOk;
+  const auto m = LoadBackup(folder, code);
+  if (!m) return code;
   if (!NamesFit(*m)) return kExitUsage;
   Outcome outcome;
   const auto usable = UsableCopies(*m, folder, outcome);
 
-  if (int code = c.connect(); code != kExitOk) return code;
-  int code = kExitOk;
+  if (code = c.connect(); code != kExitOk) return code;
   auto id = AskIdentity(code);
   if (!id) return code;
   if (id->model != m->model && !c.options.force)
@@ -381,42 +391,18 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
   std::map<std::string, std::uint32_t> onPhone;
   for (const auto& f : *phoneFiles) onPhone[f.path] = f.size;
   RemoveDeadRunsWork(folder);
-  const RestorePlan plan = PlanRestore(c, *m, usable, onPhone, rules, folder, outcome);
+  const std::vector<Step> steps = PlanRestore(c, *m, usable, onPhone, rules, folder, outcome);
 
-  if (c.options.dryRun) {
-    for (const auto& path : plan.uploads)
-      std::printf("would upload %s (%llu bytes)\n", path.c_str(),
-                  static_cast<unsigned long long>(usable.at(path)->size));
-    for (const auto& path : plan.erases) std::printf("would erase %s\n", path.c_str());
-    return outcome.Code();
-  }
-
-  bool javaChanged = false;
-  std::set<std::string> restored;
-  c.progress.StartRun(int(plan.uploads.size()), plan.bytes);
-  for (const auto& path : plan.uploads) {
-    std::string written;
-    int result = Transferred(c, path, usable.at(path)->size, [&] {
-      return UploadReplacing(c.progress, LocalCopy(folder, path).string(), path, true, written);
-    });
-    if (!Settle(outcome, result, path)) return kExitUnreachable;
-    if (result == kExitOk) restored.insert(path);
-    javaChanged = javaChanged || (result == kExitOk && rules.Of(path).java);
-  }
-  if (c.options.verify) VerifyRestored(plan.uploads, restored, usable, folder, outcome);
-  for (const auto& path : plan.erases) {
-    if (!DeletePhoneFile(path)) {
-      outcome.Add(Fail(kExitWrite, "cannot delete " + path));
-      continue;
-    }
-    Note("erased %s\n", path.c_str());
-    javaChanged = javaChanged || rules.Of(path).java;
-  }
-  if (javaChanged) {
+  RestoreRunner runner(c, folder, usable, rules);
+  const int stop = Execute(c, steps, std::ref(runner), outcome, [&]() -> int {
+    if (!runner.javaChanged) return kExitOk;
     c.progress.StartFile("Java registry", 0);
-    outcome.Add(RebuildRegistry());
+    const int rebuilt = RebuildRegistry();
     c.progress.Finish();
-  }
+    return rebuilt;
+  });
+  if (stop == kExitUnreachable) return stop;
+  outcome.Add(stop);
   return c.options.deleteExtra ? names.Close(outcome.Code()) : outcome.Code();
 }
 

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -380,8 +380,8 @@ int EndInterrupted() {
   return Fail(kExitAborted, "aborted");
 }
 
-std::optional<std::uint32_t> PhoneFileCrc(const std::string& remote, std::uint64_t size, const std::string& folder,
-                                          int& code) {
+std::optional<std::uint32_t> PhoneFileCrc(const std::string& remote, std::uint64_t size,
+                                          const std::string& folder, int& code) {
   // The plug-in takes a file listed empty for a missing one: nothing to read.
   if (size == 0) return 0u;  // the CRC-32 of no bytes
   gWorkFolder = folder;

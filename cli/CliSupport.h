@@ -128,7 +128,7 @@ int EndInterrupted();
 // The CRC-32 of a phone file of the listed size as it stands, read exactly
 // through a work file in folder; none, with the failure's line and code, when
 // it cannot be read.
-std::optional<std::uint32_t> PhoneFileCrc(const std::string& remote, std::uint64_t size, const std::string& folder,
-                                          int& code);
+std::optional<std::uint32_t> PhoneFileCrc(const std::string& remote, std::uint64_t size,
+                                          const std::string& folder, int& code);
 
 }  // namespace zorvikcli

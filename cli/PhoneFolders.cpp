@@ -140,8 +140,8 @@ void NameTally::LeaveOut(const std::string& path, const std::string& why) {
 
 int NameTally::Close(int code) const {
   if (escaped_ > 0)
-    std::fprintf(stderr, "zorvik-cli: %d name%s kept escaped (%%XX is a byte of the phone's name)\n", escaped_,
-                 escaped_ == 1 ? "" : "s");
+    std::fprintf(stderr, "zorvik-cli: %d name%s kept escaped (%%XX is a byte of the phone's name)\n",
+                 escaped_, escaped_ == 1 ? "" : "s");
   if (leftOut_ == 0) return code;
   Fail(kExitIncomplete, "incomplete: " + std::to_string(leftOut_) + " file" + (leftOut_ == 1 ? "" : "s") +
                             " of the phone left out");

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "binding/PluginBinding.h"
-#include "platform/SerialDiagnosis.h"
 #include "cli/Backup.h"
 #include "cli/CliSupport.h"
 #include "cli/Command.h"
@@ -24,6 +23,7 @@
 #include "cli/PhoneFolders.h"
 #include "cli/Ports.h"
 #include "cli/Transfer.h"
+#include "platform/SerialDiagnosis.h"
 
 namespace fs = std::filesystem;
 using namespace zorvikcli;
@@ -196,8 +196,9 @@ std::optional<std::string> PortFailureText(const platform::PortDiagnosis& d, con
       return "no permission to open the port " + given + (d.group.empty() ? "" : " (group " + d.group + ")") +
              ". Way out: the package's udev rule (60-zorvik.rules) lets the logged-in user in, reconnect the "
              "cable" +
-             (d.group.empty() ? "." : "; or join the device's group: sudo usermod -aG " + d.group +
-                                          " $USER, then log in again.");
+             (d.group.empty() ? "."
+                              : "; or join the device's group: sudo usermod -aG " + d.group +
+                                    " $USER, then log in again.");
     case platform::PortFailure::Busy:
       return "the port " + given + " is in use by " + (d.holder.empty() ? "another program" : d.holder);
     case platform::PortFailure::NotSerial:
@@ -246,8 +247,10 @@ class Session {
     if (!connected) {
       // A port that does not open is told in the program's words; what the
       // phone did once it opened, in the plug-in's.
-      const std::string given = options_.port.find('/') != std::string::npos ? options_.port : "COM" + std::to_string(*port);
-      if (auto why = PortFailureText(platform::DiagnoseComPort(*port), given)) return Fail(kExitUnreachable, *why);
+      const std::string given =
+          options_.port.find('/') != std::string::npos ? options_.port : "COM" + std::to_string(*port);
+      if (auto why = PortFailureText(platform::DiagnoseComPort(*port), given))
+        return Fail(kExitUnreachable, *why);
       return Fail(kExitUnreachable, NameGivenPort(PluginError(), *port, given));
     }
     return kExitOk;
@@ -381,8 +384,9 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
     std::string sentJad;
     for (const auto& local : {jad, jar}) {
       std::string remote = "/java/" + SuiteFileName(local);
-      const int code = Transferred(c, local, LocalSize(local),
-                                   [&] { return ExitForFileResult(PutPhoneFile(local, remote, true), remote); });
+      const int code = Transferred(c, local, LocalSize(local), [&] {
+        return ExitForFileResult(PutPhoneFile(local, remote, true), remote);
+      });
       if (!Settle(outcome, code, remote)) return kExitUnreachable;
       if (code != kExitOk) {
         // A descriptor without its archive would be registered by the next rebuild.

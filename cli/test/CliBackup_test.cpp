@@ -322,11 +322,8 @@ struct HostileName {
   std::string disk, pc;
 };
 const HostileName kHostile[] = {
-    {"a%2Fb.txt", "a%2Fb.txt"},
-    {"back\\slash.txt", "back%5Cslash.txt"},
-    {"%2E%2E", "%2E%2E"},
-    {" ..", "%20%2E%2E"},
-    {"bell\a\x1b[31m.txt", "bell%07%1B[31m.txt"},
+    {"a%2Fb.txt", "a%2Fb.txt"}, {"back\\slash.txt", "back%5Cslash.txt"},      {"%2E%2E", "%2E%2E"},
+    {" ..", "%20%2E%2E"},       {"bell\a\x1b[31m.txt", "bell%07%1B[31m.txt"},
 };
 // Escaped, too long for a PC file name.
 const std::string kTooLong = "long" + std::string(100, '\x01') + ".txt";
@@ -402,7 +399,8 @@ TEST_F(BackupTest, VerifyingRestoreComparesBytesNotSizes) {
   EXPECT_EQ(verify.code, 0) << verify.err;
   EXPECT_EQ(ReadAll(root_ / "a/Sounds/Song.mmf"), "MMMD song");
   EXPECT_NE(verify.out.find("verified /Other/read.me.TXT\n"), std::string::npos) << verify.out;
-  EXPECT_NE(verify.out.find("/Sounds/Song.mmf\nverified /Sounds/Song.mmf\n"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("/Sounds/Song.mmf\nverified /Sounds/Song.mmf\n"), std::string::npos)
+      << verify.out;
 
   // The phone refuses the backup's bytes: the restore fails and says where
   // the new copy is.

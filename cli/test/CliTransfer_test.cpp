@@ -77,7 +77,8 @@ TEST_F(CliTest, EachFailureIsALineAndTheRunGoesOn) {
   WriteAll(root_ / "a/Other/b.txt", "on the phone");
   RunResult r = Run({"put", "a.txt", "nosuch.txt", "b.txt", "/Other"});
   EXPECT_EQ(r.code, 4) << r.err;  // the first failure's code
-  EXPECT_EQ(ErrorsOf(r.err), "zorvik-cli: no such file: nosuch.txt\nzorvik-cli: already exists: /Other/b.txt\n");
+  EXPECT_EQ(ErrorsOf(r.err),
+            "zorvik-cli: no such file: nosuch.txt\nzorvik-cli: already exists: /Other/b.txt\n");
   EXPECT_EQ(r.out, "/Other/a.txt\n");
   EXPECT_EQ(ReadAll(root_ / "a/Other/a.txt"), "a");
   EXPECT_EQ(ReadAll(root_ / "a/Other/b.txt"), "on the phone");

@@ -134,8 +134,8 @@ TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
       std::string err;
     } cases[] = {
         {0660, dialout,
-         denied + " (group " + name + "). " + udev + "; or join the device's group: sudo usermod -aG " + name +
-             " $USER, then log in again.\n"},
+         denied + " (group " + name + "). " + udev + "; or join the device's group: sudo usermod -aG " +
+             name + " $USER, then log in again.\n"},
         {0620, dialout, denied + ". " + udev + ".\n"},
         {0600, dialout, denied + ". " + udev + ".\n"},
         {0660, 0, denied + ". " + udev + ".\n"},
@@ -156,7 +156,8 @@ TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
     fs::permissions(closed, fs::perms::owner_all);
     clitest::Finished hidden = RunCli(work, {"--port", (closed / "tty").string(), "info"}, as);
     EXPECT_EQ(hidden.code, 3);
-    EXPECT_EQ(hidden.err, "zorvik-cli: cannot open the port " + (closed / "tty").string() + ": Permission denied\n");
+    EXPECT_EQ(hidden.err,
+              "zorvik-cli: cannot open the port " + (closed / "tty").string() + ": Permission denied\n");
   }
 }
 
