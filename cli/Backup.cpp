@@ -218,7 +218,7 @@ int CmdBackup(Context& c, const std::vector<std::string>& args) {
                                 old->serial + "); --force to go on");
   NameTally names;
   auto phoneFiles = PhoneFilesUnder("/", names);
-  if (!phoneFiles) return Fail(kExitUnreachable, "phone not reachable");
+  if (!phoneFiles) return FailLostPhone();
 
   Manifest m = old ? *old : Manifest{};
   m.model = id->model;
@@ -387,7 +387,7 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
   const FolderRules rules(c.modelFile, id->model);
   NameTally names;
   auto phoneFiles = PhoneFilesUnder("/", names);
-  if (!phoneFiles) return Fail(kExitUnreachable, "phone not reachable");
+  if (!phoneFiles) return FailLostPhone();
   std::map<std::string, std::uint32_t> onPhone;
   for (const auto& f : *phoneFiles) onPhone[f.path] = f.size;
   RemoveDeadRunsWork(folder);
@@ -397,12 +397,11 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
   const int stop = Execute(c, steps, std::ref(runner), outcome, [&]() -> int {
     if (!runner.javaChanged) return kExitOk;
     c.progress.StartFile("Java registry", 0);
-    const int rebuilt = RebuildRegistry();
+    outcome.Add(RebuildRegistry());
     c.progress.Finish();
-    return rebuilt;
+    return kExitOk;
   });
-  if (stop == kExitUnreachable) return stop;
-  outcome.Add(stop);
+  if (stop != kExitOk) return stop;
   return c.options.deleteExtra ? names.Close(outcome.Code()) : outcome.Code();
 }
 

@@ -21,6 +21,7 @@
 #include "binding/SuiteRebuild.h"
 #include "cli/Manifest.h"
 #include "cli/Transfer.h"
+#include "platform/SerialPort.h"
 
 namespace fs = std::filesystem;
 
@@ -108,10 +109,39 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
+namespace {
+std::string gSessionPort;
+std::string gSessionDevice;  // what gSessionPort leads to
+struct stat gDeviceAtConnect {};
+
+bool SameNode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether the session's device went away: its path leads nowhere now, or to
+// a device node made since the connect (the phone back under a new node).
+bool DeviceGone() {
+  struct stat now {};
+  return stat(gSessionDevice.c_str(), &now) != 0 || !SameNode(now, gDeviceAtConnect);
+}
+}  // namespace
+
+void SetSessionPort(const std::string& given, int number) {
+  gSessionPort = given;
+  gSessionDevice = given.find('/') != std::string::npos ? given : platform::ResolveComDevice(number);
+  if (stat(gSessionDevice.c_str(), &gDeviceAtConnect) != 0) gSessionDevice.clear();
+}
+
+int FailLostPhone(const std::string& detail) {
+  if (!gSessionDevice.empty() && DeviceGone())
+    return Fail(kExitUnplugged, "the phone was unplugged (" + gSessionPort + " is gone)");
+  return Fail(kExitUnreachable, "phone not reachable" + detail);
+}
+
 int FailStatus(const std::string& status, const std::string& command) {
   if (status.empty() || status == "TIMEOUT" || status == "DISCONNECT")
-    return Fail(kExitUnreachable,
-                "phone not reachable (" + (status.empty() ? PluginError() : status) + ") on " + command);
+    return FailLostPhone(" (" + (status.empty() ? PluginError() : status) + ") on " + command);
   return Fail(kExitPhoneError, "the phone answered " + status + " to " + command);
 }
 
@@ -135,7 +165,7 @@ int ExitForFileResult(int fileResult, const std::string& name) {
 }
 
 int FailFolder(const std::string& folder) {
-  if (!PhoneStillAnswers()) return Fail(kExitUnreachable, "phone not reachable");
+  if (!PhoneStillAnswers()) return FailLostPhone();
   return Fail(kExitNotFound, "no such folder: " + folder);
 }
 
@@ -147,7 +177,7 @@ int RebuildRegistry() {
     case TRebuildOutcome::NoExport:
       return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
     case TRebuildOutcome::Lost:
-      return Fail(kExitUnreachable, "the phone was lost during the registry rebuild");
+      return FailLostPhone(": the phone was lost during the registry rebuild");
     case TRebuildOutcome::NothingWritten:
       return Fail(kExitWrite, "the registry rebuild wrote nothing (the phone's registry could not be read)");
     case TRebuildOutcome::NotAccepted:

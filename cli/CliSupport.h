@@ -21,6 +21,7 @@ enum ExitCode {
   kExitAborted = 8,
   kExitPhoneError = 9,
   kExitIncomplete = 10,  // a backup or get -r that had to leave files out
+  kExitUnplugged = 11,   // the phone's device went away under the run
 };
 
 // A line of what a run did (a file moved, skipped, verified), on stdout;
@@ -31,6 +32,13 @@ void SetQuiet(bool quiet);
 
 // Prints "zorvik-cli: <message>" on stderr and returns code.
 int Fail(int code, const std::string& message);
+// The port of the session as given ("/dev/ttyACM0", "COM3") and its COM
+// number, for telling a phone that stopped answering from one unplugged.
+void SetSessionPort(const std::string& given, int number);
+// The line for a phone that no longer answers: "unplugged" (kExitUnplugged)
+// when the port's device is gone, else "phone not reachable" and then
+// detail (kExitUnreachable).
+int FailLostPhone(const std::string& detail = "");
 // Exit code and error line for a phone status other than "OK".
 int FailStatus(const std::string& status, const std::string& command);
 // Exit code and error line for a plug-in file result code.

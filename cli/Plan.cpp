@@ -63,9 +63,9 @@ int Execute(Context& c, const std::vector<Step>& steps, const StepRunner& run, O
     const int code = Moves(s) ? Transferred(c, s.path, s.size, [&] { return run(s); }) : run(s);
     outcome.Add(code);
     if (code == kExitOk && !Moves(s)) Note("%s %s%s\n", PastVerb(s.act), s.path.c_str(), Tail(s).c_str());
-    if (Interrupted()) return kExitUnreachable;
+    if (Interrupted()) return kExitAborted;
     if (code != kExitOk && Moves(s) && !PhoneStillAnswers())
-      return Fail(kExitUnreachable, "phone not reachable; run the command again to go on");
+      return FailLostPhone("; run the command again to go on");
   }
   return finish ? finish() : kExitOk;
 }

@@ -35,8 +35,8 @@ using StepRunner = std::function<int(const Step&)>;
 // Takes the steps in order, fetches and uploads under the progress run, and
 // then calls finish; with --dry-run prints "would ..." for each step and
 // takes none, nor calls finish. Failures are counted in outcome and the run
-// goes on; returns kExitUnreachable when the phone was lost or the run
-// interrupted (the steps left untaken), else finish's code or kExitOk.
+// goes on; returns the code that ended the run early (the phone lost, the run
+// interrupted: the steps left untaken), else finish's code.
 int Execute(Context& c, const std::vector<Step>& steps, const StepRunner& run, Outcome& outcome,
             const std::function<int()>& finish = {});
 

@@ -44,7 +44,7 @@ std::vector<PhoneFile> ExpandRemote(const std::string& arg, bool recursive, Outc
   const std::string name = RemoteBaseName(arg);
   auto entries = ListPhoneFolder(folder);
   if (!entries) {
-    outcome.Add(Fail(kExitUnreachable, "phone not reachable"));
+    outcome.Add(FailLostPhone());
     return found;
   }
   for (const auto& e : *entries) {
@@ -65,7 +65,7 @@ std::vector<PhoneFile> ExpandRemote(const std::string& arg, bool recursive, Outc
     NameTally unstored;
     auto inner = PhoneFilesUnder(path, tally ? *tally : unstored);
     if (!inner) {
-      failures.Add(Fail(kExitUnreachable, "phone not reachable"));
+      failures.Add(FailLostPhone());
       continue;
     }
     for (const auto& f : *inner) {
@@ -108,15 +108,12 @@ int Transferred(Context& c, const std::string& label, std::uint64_t size,
   return code;
 }
 
-bool Settle(Outcome& outcome, int code, const std::string& shown) {
+int Settle(Outcome& outcome, int code, const std::string& shown) {
   outcome.Add(code);
   if (code == kExitOk) Note("%s\n", shown.c_str());
-  if (Interrupted()) return false;
-  if (code != kExitOk && !PhoneStillAnswers()) {
-    Fail(kExitUnreachable, "phone not reachable; run the command again to go on");
-    return false;
-  }
-  return true;
+  if (Interrupted()) return kExitAborted;
+  if (code != kExitOk && !PhoneStillAnswers()) return FailLostPhone("; run the command again to go on");
+  return kExitOk;
 }
 
 namespace {
@@ -191,7 +188,7 @@ int CmdGet(Context& c, const std::vector<std::string>& args) {
       }
       code = Fail(kExitExists, "already exists: " + written);
     }
-    if (!Settle(outcome, code, Shown(written))) return kExitUnreachable;
+    if (int stop = Settle(outcome, code, Shown(written)); stop != kExitOk) return stop;
   }
   return tally.Close(outcome.Code());
 }
@@ -255,7 +252,7 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
       Note("skipped %s (exists)\n", m.to.c_str());
       continue;
     }
-    if (!Settle(outcome, code, written)) return kExitUnreachable;
+    if (int stop = Settle(outcome, code, written); stop != kExitOk) return stop;
   }
   return outcome.Code();
 }

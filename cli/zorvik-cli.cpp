@@ -64,10 +64,11 @@ constexpr const char* kUsage =
     "  -n, --skip-existing leave targets that exist alone (get, put)\n"
     "  -r, --recursive     get and put folders\n"
     "      --dry-run       backup/restore: print what would move, move nothing\n"
-    "      --verify        backup: re-read every file and compare CRCs\n"
+    "      --verify        backup: re-read every file and compare CRCs; restore:\n"
+    "                      compare what is on the phone and what was restored\n"
     "      --delete        backup: drop copies of files gone from the phone;\n"
     "                      restore: erase phone files the backup does not hold\n"
-    "  -q, --quiet         no progress lines\n"
+    "  -q, --quiet         no progress lines, no line per file; errors only\n"
     "  -v, --verbose       show the plug-in's log lines\n"
     "      --version       program and plug-in versions\n"
     "  -h, --help          this text\n"
@@ -76,7 +77,8 @@ constexpr const char* kUsage =
     "code is then that of the first failure.\n"
     "Exit codes: 0 done, 2 bad usage or a game that fails its checks, 3 phone not\n"
     "reachable, 4 not found, 5 exists, 6 read error, 7 write error, 8 aborted,\n"
-    "9 the phone answered an error.\n";
+    "9 the phone answered an error, 10 incomplete (names the PC cannot store\n"
+    "left out), 11 the phone was unplugged.\n";
 
 std::string PluginPathOf(const Options& o) { return o.plugin.empty() ? DefaultPluginPath() : o.plugin; }
 
@@ -253,6 +255,7 @@ class Session {
         return Fail(kExitUnreachable, *why);
       return Fail(kExitUnreachable, NameGivenPort(PluginError(), *port, given));
     }
+    SetSessionPort(options_.port, *port);
     return kExitOk;
   }
 
@@ -387,7 +390,7 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
       const int code = Transferred(c, local, LocalSize(local), [&] {
         return ExitForFileResult(PutPhoneFile(local, remote, true), remote);
       });
-      if (!Settle(outcome, code, remote)) return kExitUnreachable;
+      if (int stop = Settle(outcome, code, remote); stop != kExitOk) return stop;
       if (code != kExitOk) {
         // A descriptor without its archive would be registered by the next rebuild.
         if (!sentJad.empty()) DeletePhoneFile(sentJad);

@@ -149,7 +149,7 @@ TEST_F(BackupTest, InterruptedBackupResumesWhereItStopped) {
     phonesim::FaultKind kind;
     long afterBytes;
     int code;
-  } faults[] = {{phonesim::FaultKind::HangUp, 2500, 3}, {phonesim::FaultKind::Error, 700, 6}};
+  } faults[] = {{phonesim::FaultKind::HangUp, 2500, 11}, {phonesim::FaultKind::Error, 700, 6}};
   for (const auto& f : faults) {
     SCOPED_TRACE(f.code);
     fs::remove_all(work_ / "pc/bk");
@@ -256,7 +256,7 @@ TEST_F(BackupTest, RestoreCutMidwayCompletesWhenRunAgain) {
   WriteAll(root_ / "a/Other/extra.txt", "not in the backup");
   sim_->addFault({phonesim::FaultKind::HangUp, "AT+FSFW=-1,\"read.me.TXT\"", 2000});
   RunResult cut = Run({"-q", "restore", "bk"});
-  EXPECT_EQ(cut.code, 3) << cut.err;
+  EXPECT_EQ(cut.code, 11) << cut.err;  // the line hung up: unplugged
   EXPECT_FALSE(fs::exists(root_ / "a/Other/read.me.TXT"));
 
   RunResult again = Run({"--delete", "restore", "bk"});

@@ -148,10 +148,11 @@ TEST_F(CliTest, AnInstallCutShortSaysWhy) {
   struct Case {
     phonesim::FaultKind fault;
     int code;
-    const char* lastLine;
+    std::string lastLine;
   };
   const Case cases[] = {
-      {phonesim::FaultKind::HangUp, 3, "zorvik-cli: phone not reachable; run the command again to go on\n"},
+      {phonesim::FaultKind::HangUp, 11,
+       "zorvik-cli: the phone was unplugged (" + sim_->slavePath() + " is gone)\n"},
       {phonesim::FaultKind::Error, 7, "zorvik-cli: write error: /java/Snake_suite.jar\n"},
   };
   for (const Case& c : cases) {
@@ -177,12 +178,13 @@ TEST_F(CliTest, CompileFailsWhenThePhoneDoesNotTakeTheRegistry) {
   struct Case {
     phonesim::FaultKind fault;
     int code;
-    const char* line;
+    std::string line;
   };
   const Case cases[] = {
       {phonesim::FaultKind::Error, 7,
        "zorvik-cli: the phone did not take the registry file suitesList.utf\n"},
-      {phonesim::FaultKind::HangUp, 3, "zorvik-cli: the phone was lost during the registry rebuild\n"},
+      {phonesim::FaultKind::HangUp, 11,
+       "zorvik-cli: the phone was unplugged (" + sim_->slavePath() + " is gone)\n"},
   };
   for (const Case& c : cases) {
     sim_->clearFaults();
@@ -341,6 +343,29 @@ TEST_F(CliTest, TheNextRunRemovesWhatADeadRunLeft) {
   EXPECT_FALSE(fs::exists(deadPart));
   EXPECT_TRUE(fs::exists(work_ / "pc/dl/.zorvik-cli-notes.txt"));
   EXPECT_TRUE(WorkFoldersOf(killed).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A cable pulled during a transfer (the line hangs up and its device node
+// goes away, the phone coming back under another one) is told as such with
+// its own code; the next run on the new device goes on.
+TEST_F(CliTest, APulledCableIsToldAsSuch) {
+  WriteAll(root_ / "a/Other/big.bin", std::string(20000, 'b'));
+  const std::string before = sim_->slavePath();
+  sim_->addFault({phonesim::FaultKind::HangUp, "AT+FSFR=-1,\"big.bin\"", 1000});
+  RunResult pulled = Run({"-q", "get", "/Other/big.bin", "big.bin"});
+  EXPECT_EQ(pulled.code, 11) << pulled.err;
+  EXPECT_EQ(pulled.err, "zorvik-cli: read error: /Other/big.bin\nzorvik-cli: the phone was unplugged (" +
+                            before + " is gone)\n");
+  EXPECT_FALSE(fs::exists(work_ / "pc/big.bin"));
+
+  ASSERT_NE(sim_->slavePath(), before);
+  RunResult again = Run({"-q", "get", "/Other/big.bin", "big.bin"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(ReadAll(work_ / "pc/big.bin"), std::string(20000, 'b'));
 }
 
 }  // namespace
