@@ -21,8 +21,6 @@ namespace zorvikcli {
 
 namespace {
 
-constexpr const char* kWorkPrefix = ".zorvik-cli-";
-
 struct Identity {
   std::string model;
   std::string serial;
@@ -311,7 +309,7 @@ class RestoreRunner {
   int operator()(const Step& s) {
     if (s.act == Act::Erase) {
       if (!DeletePhoneFile(s.path)) return Fail(kExitWrite, "cannot delete " + s.path);
-      javaChanged = javaChanged || rules_.Of(s.path).java;
+      javaChanged = javaChanged || rules_.Of(s.path).registry;
       return kExitOk;
     }
     std::string written;
@@ -319,7 +317,7 @@ class RestoreRunner {
         code != kExitOk)
       return code;
     Note("%s\n", s.path.c_str());
-    javaChanged = javaChanged || rules_.Of(s.path).java;
+    javaChanged = javaChanged || rules_.Of(s.path).registry;
     return c_.options.verify ? VerifyUploaded(s) : kExitOk;
   }
 

@@ -17,10 +17,12 @@
 #include <set>
 #include <system_error>
 
+#include "FileMan/PhoneNames.h"
 #include "binding/PluginBinding.h"
 #include "binding/SuiteRebuild.h"
 #include "cli/Manifest.h"
 #include "cli/Transfer.h"
+#include "host/PortArgument.h"
 #include "platform/SerialPort.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +31,6 @@ namespace zorvikcli {
 
 namespace {
 
-constexpr const char* kWorkPrefix = ".zorvik-cli-";
 // Work folders: kWorkFolderParent/zorvik-cli-PID-XXXXXX.
 constexpr const char* kWorkFolderParent = "/tmp";
 constexpr const char* kWorkFolderPrefix = "zorvik-cli-";
@@ -240,15 +241,9 @@ std::optional<int> PortLink::Create(const std::string& device, const std::string
 
 std::optional<int> PreparePort(const std::string& port, const std::string& pluginFolder, PortLink& link,
                                std::string& error) {
-  if (port.find('/') != std::string::npos) return link.Create(port, pluginFolder, error);
-  std::string digits = Lower(port);
-  if (digits.rfind("com", 0) == 0) digits = digits.substr(3);
-  if (!digits.empty() && digits.back() == ':') digits.pop_back();
-  auto n = ParseNumber(digits);
-  if (!n || *n < 1 || *n > 255) {
-    error = "bad port: " + port + " (a COM number 1..255 or a device path)";
-    return std::nullopt;
-  }
+  if (host::IsDevicePath(port)) return link.Create(port, pluginFolder, error);
+  auto n = host::ComNumber(port);
+  if (!n) error = host::BadPortText(port);
   return n;
 }
 
@@ -355,12 +350,8 @@ std::optional<std::string> CompanionJar(const std::string& jad) {
 }
 
 std::string SuiteFileName(const std::string& local) {
-  fs::path p = fs::path(local).filename();
-  std::string stem = p.stem().string();
-  const std::string suffix = "_suite";
-  bool suite =
-      stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
-  return stem + (suite ? "" : suffix) + p.extension().string();
+  const fs::path p = fs::path(local).filename();
+  return WithSuiteEnding(p.stem().string()) + p.extension().string();
 }
 
 void RemoveDeadRunsWork(const std::string& folder, bool below) {

@@ -8,21 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "host/ExitCodes.h"
+
 namespace zorvikcli {
 
-enum ExitCode {
-  kExitOk = 0,
-  kExitUsage = 2,
-  kExitUnreachable = 3,
-  kExitNotFound = 4,
-  kExitExists = 5,
-  kExitRead = 6,
-  kExitWrite = 7,
-  kExitAborted = 8,
-  kExitPhoneError = 9,
-  kExitIncomplete = 10,  // a backup or get -r that had to leave files out
-  kExitUnplugged = 11,   // the phone's device went away under the run
-};
+using enum host::ExitCode;
+
+// Start of the names of this program's work files (".zorvik-cli-PID-...").
+inline constexpr const char* kWorkPrefix = ".zorvik-cli-";
 
 // A line of what a run did (a file moved, skipped, verified), on stdout;
 // nothing after SetQuiet(true). Errors and what a command is asked to show

@@ -60,16 +60,16 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
   return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
 }
 
-std::string FolderKind::Describe() const {
+std::string Describe(const FolderKind& kind) {
   std::string text;
   auto add = [&text](bool on, const char* word) {
     if (on) text += (text.empty() ? "" : ", ") + std::string(word);
   };
-  add(picture, "picture");
-  add(melody, "melody");
-  add(java, "Java");
-  add(readOnly, "read-only");
-  add(pimsOnly, "PIMS mode only");
+  add(kind.picture, "picture");
+  add(kind.melody, "melody");
+  add(kind.registry, "Java");
+  add(kind.readOnly, "read-only");
+  add(kind.pimsOnly, "PIMS mode only");
   return text;
 }
 
@@ -86,10 +86,8 @@ std::map<std::string, FolderKind> ModelFolderKinds(const std::string& modelFile,
     if (!inSection) continue;
     if (line.find("</filemanager") != std::string::npos) break;
     if (line.find("<dir ") == std::string::npos) continue;
-    const std::string ext = GetAttrValue(line, "ext");
-    kinds[GetAttrValue(line, "name")] = {ext == "ani", ext == "mel", !GetAttrValue(line, "compile").empty(),
-                                         !GetAttrValue(line, "readonly").empty(),
-                                         GetAttrValue(line, "mode") == "PIMS"};
+    const FolderKind kind = host::FolderRuleOf(line);
+    kinds[kind.path] = kind;
   }
   return kinds;
 }

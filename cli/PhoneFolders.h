@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "host/FolderRules.h"
 
 namespace zorvikcli {
 
@@ -34,15 +35,9 @@ bool IsPattern(const std::string& path);
 bool MatchesPattern(const std::string& pattern, const std::string& name);
 
 // The rules of the model description file for one folder.
-struct FolderKind {
-  bool picture = false;  // ext="ani": phone pictures
-  bool melody = false;   // ext="mel"
-  bool java = false;     // a Java suite registry (compile=)
-  bool readOnly = false;
-  bool pimsOnly = false;  // mode="PIMS": listed as a plain entry while PIMS is off
-  // "picture, read-only"; empty for a plain folder.
-  std::string Describe() const;
-};
+using FolderKind = host::FolderRule;
+// "picture, read-only"; empty for a plain folder.
+std::string Describe(const FolderKind& kind);
 
 // Folder path -> kind, from the section of the model description file (beside
 // the plug-in) that serves model; empty when the file or section is missing.

@@ -295,7 +295,7 @@ int ListOne(const std::string& path, bool longForm, const std::map<std::string, 
     }
     std::string kind;
     if (auto k = kinds.find(JoinPhonePath(path, e.name)); e.folder && k != kinds.end())
-      kind = k->second.Describe();
+      kind = Describe(k->second);
     std::printf("%c %10u  %s%s\n", e.folder ? 'd' : '-', e.size, Shown(e.name).c_str(),
                 kind.empty() ? "" : ("  (" + kind + ")").c_str());
   }

@@ -255,7 +255,7 @@ bool TMainForm::InstallGame(const QString& file, QString& failure) {
   QStringList sent;
   for (const QString& ext : {QStringLiteral(".jad"), QStringLiteral(".jar")}) {
     const QString local = ProgramPath(QStringLiteral("Base/games/") + file + ext);
-    QString remote = QStringLiteral("/java/") + file + QStringLiteral("_suite") + ext;
+    QString remote = QString::fromStdString(games::PhoneSuitePath(file.toStdString(), ext.toStdString()));
     if (!QFileInfo(local).isFile()) {
       failure = QStringLiteral("Файл ") + local + QStringLiteral(" не найден: игра ") + file +
                 QStringLiteral(" не закачана.");

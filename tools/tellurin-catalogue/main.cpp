@@ -6,6 +6,9 @@
 
 #include "Builder.h"
 #include "Pictures.h"
+#include "host/ExitCodes.h"
+
+using enum host::ExitCode;
 
 namespace {
 
@@ -44,13 +47,13 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return kExitOk;
     }
     if (a == "-q" || a == "--quiet") {
       quiet = true;
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "tellurin-catalogue: unknown option %s (see --help)\n", a.c_str());
-      return 2;
+      return kExitUsage;
     } else if (n < 2) {
       args[n++] = a;
     } else {
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
   }
   if (n != 2) {
     std::fputs("tellurin-catalogue: give SRC and OUT (see --help)\n", stderr);
-    return 2;
+    return kExitUsage;
   }
   catalogue::InitPictures(argv[0]);
   const catalogue::TBuildReport r = catalogue::BuildCatalogue(args[0], args[1]);
@@ -68,11 +71,11 @@ int main(int argc, char** argv) {
     for (const auto& note : r.Notes) std::printf("note: %s\n", note.c_str());
   if (!r.Error.empty()) {
     std::fprintf(stderr, "tellurin-catalogue: %s\n", r.Error.c_str());
-    return 2;
+    return kExitUsage;
   }
   if (!quiet)
     std::printf("%d game%s in the catalogue, %zu left out; %zu files written, %zu unchanged, %zu removed\n",
                 r.Games, r.Games == 1 ? "" : "s", r.Skipped.size(), r.Written.size(), r.Unchanged,
                 r.Removed.size());
-  return r.Skipped.empty() ? 0 : 1;
+  return r.Skipped.empty() ? kExitOk : kExitIncomplete;
 }
