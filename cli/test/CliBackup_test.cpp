@@ -413,3 +413,43 @@ TEST_F(BackupTest, VerifyingRestoreComparesBytesNotSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The PIMS folder "Memo", which the phone lists as a plain entry while PIMS
+// is off, is no file: the backup says so and leaves it out, a copy an older
+// backup took leaves the backup, and the restore says why it skips one.
+TEST_F(BackupTest, APimsFolderIsNoFile) {
+  FillPhone();
+  WriteAll(root_ / "a/Memo/note.txt", "pims");
+  RunResult backup = Run({"backup", "bk"});
+  ASSERT_EQ(backup.code, 0) << backup.err;
+  const std::string skipped = "skipped /Memo (a folder the phone shows only in PIMS mode, not a file)\n";
+  EXPECT_NE(backup.out.find(skipped), std::string::npos) << backup.out;
+  EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
+
+  // An older backup that took it for an empty file.
+  const fs::path manifest = work_ / "pc/bk/zorvik-backup.manifest";
+  std::string text = ReadAll(manifest);
+  const std::string line =
+      text.substr(text.find("file "), text.find('\n', text.find("file ")) + 1 - text.find("file "));
+  std::istringstream fields(line);
+  std::string key, size, crc, time;
+  fields >> key >> size >> crc >> time;
+  WriteAll(manifest, text + "file 0 00000000 " + time + " /Memo\n");
+  WriteAll(work_ / "pc/bk/Memo", "");
+  RunResult restore = Run({"restore", "bk"});
+  EXPECT_EQ(restore.code, 0) << restore.err;
+  EXPECT_NE(restore.out.find(skipped), std::string::npos) << restore.out;
+  EXPECT_TRUE(Sent("AT+FSFW").empty()) << sim_->logText();
+
+  RunResult again = Run({"backup", "bk"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("removed /Memo (a folder the phone shows only in PIMS mode, not a file)\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
+  EXPECT_FALSE(fs::exists(work_ / "pc/bk/Memo"));
+}
+
+}  // namespace
