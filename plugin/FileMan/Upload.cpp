@@ -175,7 +175,7 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
     Upload.Current.Name = EntryName(Target);
     Upload.Current.NameWasFree = S.Listing && S.Listing->IndexOf(Upload.Current.Name) == -1;
     BeginTransfer(kTitle, kReplyWrite, Target);
-    Upload.Command = "AT+FSFW=-1,\"" + EntryName(Target) + "\",407,\" \"," + std::to_string(Size) + "," +
+    Upload.Command = "AT+FSFW=-1,\"" + PhoneEntryNameOf(Target) + "\",407,\" \"," + std::to_string(Size) + "," +
                      std::to_string(Crc);
 
     MarkUploadData();
@@ -200,5 +200,5 @@ void EndAbandonedUpload() {
   // A phone that writes in place would keep the part that arrived.
   if (!Upload.Abandoned.NameWasFree) return;
   std::string Status, Body;
-  ExecCommand("AT+FSFE=-1,\"" + Upload.Abandoned.Name + "\"", Status, Body);
+  ExecCommand("AT+FSFE=-1,\"" + PhoneEntryName(Upload.Abandoned.Name) + "\"", Status, Body);
 }

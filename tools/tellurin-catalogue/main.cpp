@@ -11,6 +11,9 @@
 #include "Builder.h"
 #include "Pictures.h"
 #include "Signing.h"
+#include "host/ExitCodes.h"
+
+using enum host::ExitCode;
 
 namespace {
 
@@ -62,19 +65,19 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return kExitOk;
     }
     if (a == "--sign" || a == "--make-key") {
       if (i + 1 == argc) {
         std::fprintf(stderr, "tellurin-catalogue: %s needs a key file (see --help)\n", a.c_str());
-        return 2;
+        return kExitUsage;
       }
       (a == "--sign" ? o.signKey : o.makeKey) = argv[++i];
     } else if (a == "-q" || a == "--quiet") {
       o.quiet = true;
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "tellurin-catalogue: unknown option %s (see --help)\n", a.c_str());
-      return 2;
+      return kExitUsage;
     } else if (o.count < 2) {
       o.args[o.count++] = a;
     } else {
@@ -85,7 +88,7 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
     std::fputs(o.makeKey.empty() ? "tellurin-catalogue: give SRC and OUT (see --help)\n"
                                  : "tellurin-catalogue: --make-key takes only the key file (see --help)\n",
                stderr);
-    return 2;
+    return kExitUsage;
   }
   return -1;
 }
@@ -121,10 +124,10 @@ int main(int argc, char** argv) {
     const std::string error = catalogue::MakeKeyPair(o.makeKey);
     if (!error.empty()) {
       std::fprintf(stderr, "tellurin-catalogue: %s\n", error.c_str());
-      return 2;
+      return kExitWrite;
     }
     if (!o.quiet) std::printf("secret key %s, public key %s.pub\n", o.makeKey.c_str(), o.makeKey.c_str());
-    return 0;
+    return kExitOk;
   }
   catalogue::InitPictures(argv[0]);
   const catalogue::TBuildReport r = catalogue::BuildCatalogue(o.args[0], o.args[1]);
@@ -133,12 +136,12 @@ int main(int argc, char** argv) {
     for (const auto& note : r.Notes) std::printf("note: %s\n", note.c_str());
   if (!r.Error.empty()) {
     std::fprintf(stderr, "tellurin-catalogue: %s\n", r.Error.c_str());
-    return 2;
+    return kExitUsage;
   }
-  if (!SignOrDropSignature(o, r)) return 2;
+  if (!SignOrDropSignature(o, r)) return kExitWrite;
   if (!o.quiet)
     std::printf("%d game%s in the catalogue, %zu left out; %zu files written, %zu unchanged, %zu removed%s\n",
                 r.Games, r.Games == 1 ? "" : "s", r.Skipped.size(), r.Written.size(), r.Unchanged,
                 r.Removed.size(), o.signKey.empty() ? "" : "; archive signed");
-  return r.Skipped.empty() ? 0 : 1;
+  return r.Skipped.empty() ? kExitOk : kExitIncomplete;
 }

@@ -155,7 +155,7 @@ class BuilderTest : public ::testing::Test {
 
 TEST_F(BuilderTest, BuildsWhatTheUpdateReadsAndLeavesOutWhatWouldFail) {
   const TRun r = Build();
-  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(r.code, 10) << r.out;  // incomplete
   EXPECT_EQ(
       Lines(r.out, "skipped "),
       (std::vector<std::string>{
@@ -239,7 +239,7 @@ TEST_F(BuilderTest, BuildsWhatTheUpdateReadsAndLeavesOutWhatWouldFail) {
 }
 
 TEST_F(BuilderTest, ARebuildWritesOnlyWhatChanged) {
-  ASSERT_EQ(Build().code, 1);
+  ASSERT_EQ(Build().code, 10);
   const TRun again = Build();
   EXPECT_NE(again.out.find("0 files written"), std::string::npos) << again.out;
 
@@ -266,7 +266,7 @@ TEST_F(BuilderTest, ARebuildWritesOnlyWhatChanged) {
   fs::remove(arcade / "iconic.jad");
   MakeGame(arcade, "good", {.name = "Good", .version = "1.0", .body = "x", .sizeDelta = 3});
   const TRun removed = Build();
-  EXPECT_EQ(removed.code, 1);
+  EXPECT_EQ(removed.code, 10);
   for (const char* f : {"Base/games/iconic.jad", "Base/games/iconic.jar", "Base/screen/iconic.gif",
                         "Base/games/good.jad", "Base/games/good.jar", "Base/screen/good.gif"})
     EXPECT_FALSE(fs::exists(out_ / f)) << f;
