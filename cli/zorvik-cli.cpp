@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,7 +278,7 @@ int CmdInfo(Context& c, const std::vector<std::string>&) {
   for (const auto& [label, command] : fields) {
     PhoneReply r = SendPhoneCommand(command);
     if (r.status != "OK") return FailStatus(r.status, command);
-    std::printf("%s: %s\n", label, r.reply.c_str());
+    std::printf("%s: %s\n", label, Shown(r.reply).c_str());
   }
   return kExitOk;
 }
@@ -346,8 +347,13 @@ int CmdAt(Context& c, const std::vector<std::string>& args) {
   std::string command;
   for (const auto& a : args) command += (command.empty() ? "" : " ") + a;
   PhoneReply r = SendPhoneCommand(command);
-  if (!r.reply.empty()) std::printf("%s\n", r.reply.c_str());
-  std::printf("%s\n", r.status.c_str());
+  // The phone's lines as they came, their control bytes made visible.
+  std::istringstream lines(r.reply);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::printf("%s\n", Shown(line).c_str());
+  }
+  std::printf("%s\n", Shown(r.status).c_str());
   return r.status == "OK" ? kExitOk : FailStatus(r.status, command);
 }
 

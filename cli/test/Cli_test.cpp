@@ -376,3 +376,21 @@ TEST_F(CliTest, APulledCableIsToldAsSuch) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the phone says reaches the terminal with its control bytes made
+// visible: an escape sequence in a serial number cannot drive the terminal.
+TEST_F(CliTest, ThePhonesTextNeverDrivesTheTerminal) {
+  phonesim::Options o;
+  o.serial = "354\x1b[2J001";
+  StartPhone(root_, o);
+  RunResult info = Run({"info"});
+  EXPECT_EQ(info.code, 0) << info.err;
+  EXPECT_NE(info.out.find("Serial: 354\\x1b[2J001\n"), std::string::npos) << info.out;
+  RunResult at = Run({"at", "AT+CGSN"});
+  EXPECT_EQ(at.code, 0) << at.err;
+  EXPECT_EQ(at.out, "354\\x1b[2J001\nOK\n");
+}
+
+}  // namespace
