@@ -51,9 +51,9 @@ constexpr const char* kUsage =
     "  -o OPTION           any other FUSE mount option\n"
     "  -h, --help          this text\n"
     "\n"
-    "Exit codes: 0 done, 1 a file could not be uploaded or the registry not\n"
-    "rebuilt at unmount, 2 bad usage, 3 phone not reachable, 4 the file system\n"
-    "could not be mounted.\n";
+    "Exit codes (those of zorvik-cli for the same causes): 0 done, 2 bad usage,\n"
+    "3 phone not reachable, 7 a file could not be uploaded or the registry not\n"
+    "rebuilt at unmount, 12 the file system could not be mounted.\n";
 
 struct Settings {
   std::string port = "1";
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return kExitOk;
     } else if (a == "-p" || a == "--port") {
       const char* v = value();
       if (!v) return Fail(kExitUsage, "option --port needs a value");
