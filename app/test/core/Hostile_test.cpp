@@ -1,9 +1,10 @@
 // Hostile inputs for the whole catalogue update on a real nginx: a catalogue
 // of 5,000 games with unclosed quotes and names with path parts, a picture
 // list naming "../x", and catalogue archives made by the zip tool with
-// traversal, absolute and symbolic-link entries or a corrupt member. Each run
-// ends with a clear message or skips the bad item, and nothing is written
-// outside the program folder.
+// traversal, absolute and symbolic-link entries or a corrupt member, with
+// settings and program files, with members and catalogues past their limits,
+// and a disk too small for them. Each run ends with a clear message or skips
+// the bad item, and nothing is written outside the program folder.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
