@@ -286,12 +286,17 @@ TEST_F(HostileTest, AnArchiveGivesOnlyTheCatalogueAndTheFilesItNames) {
 // size limit leaves the old catalogue in place.
 TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
   Write(Stage() + "/Javadata.xml", HostileCatalogue(3));
-  Sh(Stage(), QStringLiteral(
-                  "mkdir -p Base/games Base/screen && head -c %1 /dev/zero > Base/games/g0.jar && "
-                  "head -c %2 /dev/zero > Base/screen/g0.gif && head -c %2 /dev/urandom > Base/screen/g1.gif")
-                  .arg(UpdateLimit::kMemberBytes + 1)
-                  .arg(2 * TUnzParams::kRatioFloorBytes));
+  Sh(Stage(),
+     QStringLiteral(
+         "mkdir -p Base/games Base/screen && head -c %1 /dev/zero > Base/games/g0.jar && "
+         "head -c %2 /dev/zero > Base/screen/g0.gif && head -c %2 /dev/urandom > Base/screen/g1.gif && "
+         "head -c 2000003 /dev/zero > Base/games/g2.jar")
+         .arg(UpdateLimit::kMemberBytes + 1)
+         .arg(2 * TUnzParams::kRatioFloorBytes));
   MakeArchive("-r ../Javadata.zip .");
+  // One that says it holds 100 bytes, in its local header and the
+  // directory, and unpacks to 2,000,003.
+  PatchArchive(QByteArray("\x83\x84\x1e\x00", 4), QByteArray("\x64\x00\x00\x00", 4), 2);
   RunUpdate();
   EXPECT_EQ(catalogue_.GameCount(), 5);
   EXPECT_TRUE(
@@ -300,7 +305,11 @@ TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
   EXPECT_TRUE(
       Logged(UpdateText::kMemberDropped.arg("Base/screen/g0.gif", UpdatePath::kArchive,
                                             UpdateText::kMemberRatio.arg(UpdateLimit::kExpansionRatio))));
+  EXPECT_TRUE(Logged(UpdateText::kMemberDropped.arg("Base/games/g2.jar", UpdatePath::kArchive,
+                                                    UpdateText::kMemberLonger.arg(100))))
+      << view_.log.join('\n').toStdString();
   EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g0.jar")));
+  EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g2.jar")));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/screen/g0.gif")));
   EXPECT_EQ(QFileInfo(Local("Base/screen/g1.gif")).size(), 2 * TUnzParams::kRatioFloorBytes);
   EXPECT_EQ(view_.errors, QStringList());
