@@ -394,23 +394,27 @@ TEST_F(HostileTest, ACatalogueBeyondItsLimitsLeavesTheLastGoodOneInPlace) {
 TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
   static const char* const kDisk = "TELLURIN_TEST_SMALL_DISK";  // where it is mounted
   if (!qEnvironmentVariableIsSet(kDisk)) {
-    QProcess probe;
-    probe.start("unshare", {"-rm", "true"});
-    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
-      GTEST_SKIP() << "no user namespace here: " << probe.readAllStandardError().toStdString();
     // Mounted as the namespace's root; the test itself runs as another
-    // user there, so that nginx does not act as root.
+    // user there, so that nginx does not act as root.  The same steps with
+    // `true` first show whether the machine allows them.
     const QTemporaryDir disk;
-    QProcess inside;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kDisk, disk.path());
-    inside.setProcessEnvironment(env);
-    inside.setProcessChannelMode(QProcess::MergedChannels);
     const QString script = QStringLiteral(
-        "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec unshare -U --map-user=4242 --map-group=4242 "
-        "\"$0\" --gtest_filter=HostileTest.AFullDiskIsNamedAndLeavesNothingHalfWritten");
-    inside.start("unshare",
-                 {"-rm", "sh", "-c", script, QCoreApplication::applicationFilePath(), disk.path()});
+        "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec unshare -U --map-user=4242 --map-group=4242 \"$0\" "
+        "\"$2\"");
+    auto run = [&](QProcess& p, const QString& program, const QString& argument) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(kDisk, disk.path());
+      p.setProcessEnvironment(env);
+      p.setProcessChannelMode(QProcess::MergedChannels);
+      p.start("unshare", {"-rm", "sh", "-c", script, program, disk.path(), argument});
+    };
+    QProcess probe;
+    run(probe, "true", {});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+      GTEST_SKIP() << "no user and mount namespace here: " << probe.readAll().toStdString();
+    QProcess inside;
+    run(inside, QCoreApplication::applicationFilePath(),
+        "--gtest_filter=HostileTest.AFullDiskIsNamedAndLeavesNothingHalfWritten");
     ASSERT_TRUE(inside.waitForFinished(120000));
     const QString out = QString::fromUtf8(inside.readAll());
     EXPECT_EQ(inside.exitCode(), 0) << out.toStdString();
