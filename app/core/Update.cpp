@@ -207,6 +207,14 @@ TDownloadResult TUpdater::DownloadFile(const QString& path, qint64 limit, bool s
     }
     serverSize = size.Size;
     if (info.size() == serverSize) return TDownloadResult::Unchanged;
+    // Nobody is asked about a file that would not be taken.
+    if (limit >= 0 && serverSize > limit) {
+      THttpError tooLarge;
+      tooLarge.Failure = THttpFailure::TooLarge;
+      tooLarge.Limit = limit;
+      Failed(path, tooLarge, statusEnds);
+      return TDownloadResult::Failed;
+    }
     if (!YesToAll) {
       if (NoToAll) return TDownloadResult::Declined;
       switch (view_.AskSizeChanged(UpdateText::kSizeChanged.arg(path))) {
