@@ -150,12 +150,16 @@ bool TOutputTree::NeedsMaking(const std::string& rel, const std::string& signatu
   return last == previous_.end() || last->second != signature || !fs::is_regular_file(root_ / rel);
 }
 
+void TOutputTree::KeepMade(const std::string& rel, const std::string& signature) {
+  ++unchanged_;
+  Keep(rel, signature);
+}
+
 bool TOutputTree::PutMade(const std::string& rel, const std::string& signature,
                           const std::function<std::optional<std::string>(std::string& error)>& make,
                           std::string& error) {
   if (!NeedsMaking(rel, signature)) {
-    ++unchanged_;
-    Keep(rel, signature);
+    KeepMade(rel, signature);
     return true;
   }
   auto bytes = make(error);
