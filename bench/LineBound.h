@@ -14,7 +14,8 @@ namespace bench {
 // bytes, "+FSFR: n,k," data "#OK#" CR LF, and the final "OK"), and with
 // countGoOn also the PC's go-on after each record, which travels the other
 // way while the phone waits for it.
-inline double DownloadLineBytes(const std::string& name, std::size_t size, std::size_t record, bool countGoOn) {
+inline double DownloadLineBytes(const std::string& name, std::size_t size, std::size_t record,
+                                bool countGoOn) {
   const double goOn = countGoOn ? double(std::strlen("##>\r\n")) : 0;
   const std::string header = "\r\n+FSFR: -1,\"" + name + "\",407,\" \"," + std::to_string(record) + "," +
                              std::to_string(size) + "#OK#\r\n";

@@ -45,7 +45,8 @@ class Wire {
   int64_t LineFree() const { return trainBytes_ == 0 ? trainStart_ : WholeAt(trainBytes_ - 1); }
 
   std::size_t InFifo(int64_t now) const {
-    return std::size_t(std::count_if(onLine_.begin(), onLine_.end(), [&](const auto& b) { return b.first > now; }));
+    return std::size_t(
+        std::count_if(onLine_.begin(), onLine_.end(), [&](const auto& b) { return b.first > now; }));
   }
   static std::size_t Waiting(int fd) {
     int n = 0;
@@ -113,7 +114,7 @@ class Wire {
   int64_t trainStart_ = 0, trainBytes_ = 0;
   bool senderWaited_ = false;
   std::deque<std::pair<int64_t, char>> onLine_;  // when whole, the byte
-  std::string whole_;                             // whole, not yet written
+  std::string whole_;                            // whole, not yet written
 };
 
 }  // namespace
@@ -177,7 +178,8 @@ struct StrictRelay::Impl {
   pid_t pid = -1;
 };
 
-StrictRelay::StrictRelay(const std::string& farEnd, long baud) : impl_(std::make_unique<Impl>(farEnd, baud)) {}
+StrictRelay::StrictRelay(const std::string& farEnd, long baud)
+    : impl_(std::make_unique<Impl>(farEnd, baud)) {}
 StrictRelay::~StrictRelay() = default;
 std::string StrictRelay::nearEnd() const { return impl_->near.path; }
 

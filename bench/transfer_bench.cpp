@@ -271,7 +271,8 @@ int main(int argc, char** argv) {
           missed += "  " + which + ": more than 1% below the stop-and-wait bound\n";
         if (!down && m.Share() < 0.98) missed += "  " + which + ": below 98% of the line\n";
         // A download's framing alone may leave less of the line than ZMODEM takes.
-        if (m.Share() < zShare && (!down || framing > zShare)) missed += "  " + which + ": below ZMODEM's share\n";
+        if (m.Share() < zShare && (!down || framing > zShare))
+          missed += "  " + which + ": below ZMODEM's share\n";
       }
     }
   }

@@ -412,7 +412,8 @@ class TBuild {
       }
       return MakeGif(*bytes, m.Width, m.Height, e);
     };
-    if (tree_.PutMade(rel, "icon:" + prepared.Jar.Stamp + ":" + Size(m) + ":" + icon, make, error)) return name;
+    if (tree_.PutMade(rel, "icon:" + prepared.Jar.Stamp + ":" + Size(m) + ":" + icon, make, error))
+      return name;
     Note(Rel(g.Jad) + ": no screenshot: " + error);
     return {};
   }
