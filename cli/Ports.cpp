@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/CliSupport.h"
+#include "FileMan/Exchange.h"
 #include "comKit.h"
 #include "platform/Paths.h"
 #include "platform/SerialDiagnosis.h"
@@ -16,13 +17,15 @@ namespace {
 
 constexpr int kProbeLineMs = 2000;
 
-// The body of the reply to command: the lines before "OK", without the echo;
-// empty when the device does not answer "OK" in time.
+// The value of the reply to an identity command: the lines before "OK",
+// without the echo, the command's prefix and the codes a phone sends of its
+// own accord; empty when the device does not answer "OK" in time.
 std::string Ask(int port, const std::string& command) {
   if (!WriteLine(port, command)) return {};
+  SetLineSieve(SieveReplyLine);
   std::string body, line;
   while (ReadLine(port, line, kProbeLineMs)) {
-    if (line == "OK") return body.empty() ? "?" : body;
+    if (line == "OK") return body.empty() ? "?" : IdentityValue(command, body);
     if (line.find("ERROR") != std::string::npos) return {};
     if (line != command) body += (body.empty() ? "" : " ") + line;
   }
