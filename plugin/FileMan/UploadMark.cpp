@@ -27,7 +27,10 @@ std::string MarkPath() {
 }  // namespace
 
 void UseUploadMarkFor(const std::string& Path) {
-  ClearUploadMark();
+  // A mark found here is another program's, or one this program's upload
+  // left when its session went: it stays for the connect to judge.
+  if (MarkFd >= 0) ::close(MarkFd);
+  MarkFd = -1;
   Device = Path;
 }
 

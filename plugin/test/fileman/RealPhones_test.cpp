@@ -239,6 +239,9 @@ class CutUpload : public PhoneTest, public ::testing::WithParamInterface<bool> {
 };
 
 TEST_P(CutUpload, TheNextConnectWaitsUntilThePhoneGaveItUp) {
+  // This program had a session on the line before, as a host left open has.
+  ASSERT_EQ(OpenPhoneSession(), 0);
+  ClosePhoneSession();
   const pid_t Uploader = fork();
   if (Uploader == 0) {
     // The killed program: blocking mode, no threads of its own.
