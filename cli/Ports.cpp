@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/CliSupport.h"
 #include "FileMan/Exchange.h"
+#include "cli/CliSupport.h"
 #include "comKit.h"
 #include "platform/Paths.h"
 #include "platform/SerialDiagnosis.h"
@@ -73,7 +73,8 @@ int CmdPorts(Context& c, const std::vector<std::string>& args) {
     std::printf("%s\n", line.c_str());
     // A phone on a USB adapter the package's rule does not know: the line
     // that makes the rule act on it.
-    const std::string rule = phone && !platform::LinkedAsPhone(info.device) ? platform::PhoneRuleLine(info) : "";
+    const std::string rule =
+        phone && !platform::LinkedAsPhone(info.device) ? platform::PhoneRuleLine(info) : "";
     if (!rule.empty()) std::printf("  udev line for %s:\n%s\n", platform::kLocalRulesFile, rule.c_str());
     ++listed;
   }

@@ -54,14 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DropLineNoise(tidy);
     tidy = TrimText(tidy);
     // (A page's end mark is looked for at the end of what has come.)
-    const bool ends = tidy.ends_with("OK") || tidy.find("#OK#") != std::string::npos || IsErrorStatusLine(tidy);
+    const bool ends =
+        tidy.ends_with("OK") || tidy.find("#OK#") != std::string::npos || IsErrorStatusLine(tidy);
     if (ends && i + 1 < lines.size()) return 0;
   }
 
   std::mt19937 pick(seed);
   std::string chatty;
   for (size_t i = 0; i <= lines.size(); ++i) {
-    if (pick() % 3 == 0) chatty += phonesim::kStandardCodes[pick() % phonesim::kStandardCodes.size()] + "\r\n";
+    if (pick() % 3 == 0)
+      chatty += phonesim::kStandardCodes[pick() % phonesim::kStandardCodes.size()] + "\r\n";
     if (i < lines.size()) chatty += lines[i] + "\r\n";
   }
   if (chatty.size() > fuzz::BlockingLine::kMaxBytes) return 0;

@@ -52,8 +52,8 @@ bool UploadMarkYoungerThan(int64_t AgeMs) {
   struct stat St {};
   const std::string Path = MarkPath();
   if (Path.empty() || stat(Path.c_str(), &St) != 0) return false;
-  const auto Touched = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+  const auto Touched =
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
           std::chrono::seconds(St.st_mtim.tv_sec) + std::chrono::nanoseconds(St.st_mtim.tv_nsec)));
   const auto Age = std::chrono::system_clock::now() - Touched;
   if (Age < std::chrono::milliseconds(AgeMs)) return true;

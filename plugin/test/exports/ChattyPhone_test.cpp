@@ -31,9 +31,11 @@ class ChattyPhone : public FileOpsTest, public ::testing::WithParamInterface<boo
 
 TEST_P(ChattyPhone, EveryOperationSeesOnlyItsReplies) {
   // File data that look like codes and status lines come through as they are.
-  const std::string data = "RING\r\n+CMTI: \"SM\",3\r\nOK\r\n#OK#\r\n" + std::string(1500, 'd') + "\r\nERROR\r\n";
+  const std::string data =
+      "RING\r\n+CMTI: \"SM\",3\r\nOK\r\n#OK#\r\n" + std::string(1500, 'd') + "\r\nERROR\r\n";
   WriteFile(phone / "a/Other/notes.txt", data);
-  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) WriteFile(phone / "a/Other" / name, "x");
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+    WriteFile(phone / "a/Other" / name, "x");
   WriteFile(pc / "up.txt", data + "up");
   ASSERT_TRUE(Connect(GetParam(), ""));
 
@@ -48,7 +50,8 @@ TEST_P(ChattyPhone, EveryOperationSeesOnlyItsReplies) {
   EXPECT_EQ(Put(pc / "up.txt", remote), FS_FILE_OK);
   EXPECT_EQ(ReadFile(phone / "a/Other/up.txt"), data + "up");
 
-  EXPECT_EQ(host->FsRenMovFile("/Other/up.txt", "/Other/renamed.txt", FS_TRUE, FS_FALSE, nullptr), FS_FILE_OK);
+  EXPECT_EQ(host->FsRenMovFile("/Other/up.txt", "/Other/renamed.txt", FS_TRUE, FS_FALSE, nullptr),
+            FS_FILE_OK);
   EXPECT_EQ(ReadFile(phone / "a/Other/renamed.txt"), data + "up");
   EXPECT_FALSE(fs::exists(phone / "a/Other/up.txt"));
   EXPECT_EQ(host->FsDeleteFile("/Other/a.txt"), FS_TRUE);
@@ -65,7 +68,8 @@ TEST_P(ChattyPhone, EveryOperationSeesOnlyItsReplies) {
   }
   names = Names("/Other");
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "c.txt", "d.txt", "e.txt", "notes.txt", "renamed.txt"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"b.txt", "c.txt", "d.txt", "e.txt", "notes.txt", "renamed.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ChattyPhone, ::testing::Bool(),

@@ -165,7 +165,8 @@ class Unplugging : public PhoneTest, public ::testing::WithParamInterface<bool> 
   }
 
   bool WaitPluggedIn() {
-    for (int i = 0; i < 500 && !Sim->pluggedIn(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !Sim->pluggedIn(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return Sim->pluggedIn();
   }
 };
@@ -268,10 +269,11 @@ TEST_P(CutUpload, TheNextConnectWaitsUntilThePhoneGaveItUp) {
   const auto Start = std::chrono::steady_clock::now();
   ASSERT_EQ(OpenPhoneSession(), 0) << (LogLines.empty() ? "" : LogLines.back());
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(12));
-  EXPECT_NE(std::find(LogLines.begin(), LogLines.end(),
-                      "Телефон ещё принимает данные прерванной закачки: соединение повторяется, пока он её не "
-                      "бросит"),
-            LogLines.end());
+  EXPECT_NE(
+      std::find(LogLines.begin(), LogLines.end(),
+                "Телефон ещё принимает данные прерванной закачки: соединение повторяется, пока он её не "
+                "бросит"),
+      LogLines.end());
   EXPECT_FALSE(fs::exists(Root() / "a/java/big.jar")) << "a cut upload stands on the phone";
   EXPECT_TRUE(fs::is_empty(Dir.path() / "cache/zorvik")) << "the mark of the cut upload stays";
 

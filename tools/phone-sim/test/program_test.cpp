@@ -97,9 +97,9 @@ ProgramRun RunPhoneSim(const std::string& args, bool withStderr) {
 TEST(PhoneSimProgram, RealPhoneOptionsAndACablePulledBySignal) {
   TempRoot root;
   const fs::path link = root.outside() / "com6";
-  const std::string command = std::string(TEST_BINARY_DIR "/bin/phone-sim --root '") + root.phone().string() +
-                              "' --link '" + link.string() +
-                              "' --no-echo --prefixed --noise-after-open --unsolicited reply --unplug-seconds 1";
+  const std::string command =
+      std::string(TEST_BINARY_DIR "/bin/phone-sim --root '") + root.phone().string() + "' --link '" +
+      link.string() + "' --no-echo --prefixed --noise-after-open --unsolicited reply --unplug-seconds 1";
   pid_t pid = 0;
   const char* argv[] = {"/bin/sh", "-c", nullptr, nullptr};
   const std::string exec = "exec " + command + " >/dev/null";

@@ -293,7 +293,8 @@ TEST_F(PhoneTest, SeededCodesComeAtAboutHalfThePointsTheSameEachRun) {
     opts.unsolicitedCodes = {"RING"};
     start(opts);
     std::string where;
-    for (int i = 0; i < 40; ++i) where += client->command("ATZ").find("RING") != std::string::npos ? '1' : '0';
+    for (int i = 0; i < 40; ++i)
+      where += client->command("ATZ").find("RING") != std::string::npos ? '1' : '0';
     return where;
   };
   const std::string first = codesIn(9);
@@ -326,7 +327,8 @@ TEST_F(PhoneTest, UnpluggedTheLineGoesAndComesBackBehindTheLink) {
   EXPECT_TRUE(client->hungUp());
   EXPECT_FALSE(sim->pluggedIn());
   EXPECT_FALSE(fs::exists(link));
-  for (int i = 0; i < 300 && !sim->pluggedIn(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 300 && !sim->pluggedIn(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(sim->pluggedIn());
   SimClient again(link.string());
   ASSERT_TRUE(again.isOpen());
