@@ -16,11 +16,13 @@ std::string PluginDir();
 void SetPluginDir(std::string dir);
 
 // PluginDir when that folder can be written, else $XDG_CONFIG_HOME/zorvik/
-// (default ~/.config/zorvik/), created when missing. Ends in "/".
+// (default ~/.config/zorvik/), created when missing; that folder is made
+// 0700 (the user's only). Ends in "/".
 std::string ConfigDir();
 
 // PluginDir when that folder can be written, else $XDG_CACHE_HOME/zorvik/
-// (default ~/.cache/zorvik/), created when missing. Ends in "/".
+// (default ~/.cache/zorvik/), created when missing; that folder is made
+// 0700 (the user's only). Ends in "/".
 std::string CacheDir();
 
 // $XDG_CONFIG_HOME (when absolute) or ~/.config, with "/zorvik/" appended;

@@ -183,7 +183,7 @@ void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, b
                    std::string& Result) {
   RunTransfer(PhoneName, ChangeDir, Result, [&] {
     TFileManState& S = FMState;
-    Download = TDownloadRecord{"AT+FSFR=-1,\"" + EntryName(PhoneName) + "\""};
+    Download = TDownloadRecord{"AT+FSFR=-1,\"" + PhoneEntryNameOf(PhoneName) + "\""};
     if (!CreateTempFile(LocalName)) {
       Result = kLocalFileError;
       return;

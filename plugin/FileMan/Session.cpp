@@ -102,7 +102,8 @@ bool PhoneUnplugged() { return Unplugged; }
 
 bool PortLost() {
   if (PortHandle >= 0) return PortHungUp(PortHandle);
-  return FMState.CommPort && FMState.CommPort->IsOpen() && FMState.CommPort->WorkerEnded();
+  const TCommPort* Port = FMState.CommPort.get();
+  return Port && Port->IsOpen() && (Port->WorkerEnded() || DeviceHungUp(Port->Handle));
 }
 
 std::string LostOrTimedOut() {

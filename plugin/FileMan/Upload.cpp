@@ -60,8 +60,20 @@ bool OpenAndMeasure(const std::string& LocalName, uint32_t& Crc) {
   return Measured;
 }
 
+// The phone asks for the next block once it has the ones before: progress
+// counts those, so the last block counts only with the phone's "OK". An abort
+// answered here sends no further block.
+bool ReportAcknowledged() {
+  if (FMState.TransferDone == 0 || !ReportTransferProgress(kTitle)) return false;
+  static_cast<TUploadName&>(Upload.Abandoned) = Upload.Current;
+  Upload.Abandoned.Pending = true;
+  Upload.Abandoned.GiveUpAt = platform::MonotonicMs() + kPhoneDropsUploadMs;
+  return true;
+}
+
 void SendBlock() {
   TFileManState& S = FMState;
+  if (ReportAcknowledged()) return;
   const size_t Want = std::min<size_t>(S.TransferSize - static_cast<uint32_t>(S.TransferDone), kBlockSize);
   const size_t Got = std::fread(S.UploadBuffer.data(), 1, Want, S.TransferFile);
   if (Got != Want) {
@@ -74,11 +86,6 @@ void SendBlock() {
   MarkUploadData();
   const porttrace::BlockWrite Block;  // the block is in the trace as its size and CRC
   SendBytes(std::string_view(S.UploadBuffer.data(), Got));
-  if (ReportTransferProgress(kTitle)) {
-    static_cast<TUploadName&>(Upload.Abandoned) = Upload.Current;
-    Upload.Abandoned.Pending = true;
-    Upload.Abandoned.GiveUpAt = platform::MonotonicMs() + kPhoneDropsUploadMs;
-  }
 }
 
 // One trimmed, non-empty reply line of the upload, in either mode.
@@ -168,7 +175,7 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
     Upload.Current.Name = EntryName(Target);
     Upload.Current.NameWasFree = S.Listing && S.Listing->IndexOf(Upload.Current.Name) == -1;
     BeginTransfer(kTitle, kReplyWrite, Target);
-    Upload.Command = "AT+FSFW=-1,\"" + EntryName(Target) + "\",407,\" \"," + std::to_string(Size) + "," +
+    Upload.Command = "AT+FSFW=-1,\"" + PhoneEntryNameOf(Target) + "\",407,\" \"," + std::to_string(Size) + "," +
                      std::to_string(Crc);
 
     MarkUploadData();
@@ -193,5 +200,5 @@ void EndAbandonedUpload() {
   // A phone that writes in place would keep the part that arrived.
   if (!Upload.Abandoned.NameWasFree) return;
   std::string Status, Body;
-  ExecCommand("AT+FSFE=-1,\"" + Upload.Abandoned.Name + "\"", Status, Body);
+  ExecCommand("AT+FSFE=-1,\"" + PhoneEntryName(Upload.Abandoned.Name) + "\"", Status, Body);
 }

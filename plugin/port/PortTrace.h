@@ -9,8 +9,9 @@
 
 namespace porttrace {
 
-// Traces into path (appended to); an empty path ends the trace. False when
-// the file cannot be opened (the trace is then off).
+// Traces into path (appended to, made 0600), after a line that says the
+// trace holds the serial number and file names; an empty path ends the
+// trace. False when the file cannot be opened (the trace is then off).
 bool Open(const std::string& path);
 bool Active();
 

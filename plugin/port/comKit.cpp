@@ -203,10 +203,17 @@ void DiscardInput(int handle) {
   state->pos = 0;
 }
 
+bool DeviceHungUp(int fd) {
+  pollfd p{fd, 0, 0};
+  return fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool PortHungUp(int handle) {
   std::shared_ptr<PortState> state = StateOf(handle);
   if (!state) return false;
   std::lock_guard<std::mutex> lock(state->mutex);
+  // A phone unplugged or restarted between two exchanges is seen without traffic.
+  if (!state->hungUp && DeviceHungUp(handle)) state->hungUp = true;
   return state->hungUp;
 }
 

@@ -46,9 +46,12 @@ bool WriteLine(int handle, const std::string& text);
 void DiscardInput(int handle);
 
 // True once the device of this open handle has hung up (the other end closed,
-// the cable was pulled): the line is lost until the port is closed and opened
-// again. False for silence, and for a handle that is not open.
+// the cable was pulled), also when nothing was read or written since: the line
+// is lost until the port is closed and opened again. False for silence, and
+// for a handle that is not open.
 bool PortHungUp(int handle);
+// True when the open device fd reports a hang-up or an error now; no wait.
+bool DeviceHungUp(int fd);
 
 // Closes every port that OpenPort opened and ClosePort did not close.
 void CloseAllPorts();

@@ -212,7 +212,7 @@ struct PhoneSim::Impl final : LineSide {
   // The reply's bytes whose time has come go on the line.
   void putOnLine(LineDirection::Clock::time_point now) {
     const std::size_t n = std::min(out.size(), toClient.room(now));
-    toClient.send(std::string_view(out).substr(0, n), now, n == out.size());
+    toClient.send(std::string_view(out).substr(0, n), n == out.size());
     out.erase(0, n);
     delivered += toClient.arrived(now);
   }

@@ -24,6 +24,9 @@ struct Options {
   long lineBaud = 0;         // 0 = unthrottled; else the baud rate of an 8N1 line, both directions
   int latencyMs = 0;         // one-way delay of the line, both directions
   int dataTimeoutMs = 5000;  // an upload that stalls this long is dropped with "ERROR"
+  // Uploads write over the file's name as they arrive (an upload that fails
+  // leaves what came), instead of into a hidden file that replaces it at the end.
+  bool inPlaceUploads = false;
   // Where unsolicited result codes (a call, an SMS, the network) come on the
   // line, as UnsolicitedAt bits; 0: never. They never break into a data
   // record or an upload block.

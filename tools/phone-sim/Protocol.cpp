@@ -143,10 +143,12 @@ const std::vector<std::string> kStandardCodes = {
 };
 
 // An upload in progress: the data go to a hidden partial file that becomes
-// the target only once all of it has arrived with the right CRC.
+// the target only once all of it has arrived with the right CRC, or straight
+// into the target on a phone that writes in place.
 struct Protocol::Upload {
   fs::path target;
-  fs::path part;
+  fs::path part;  // the file written; the target itself when inPlace
+  bool inPlace = false;
   int fd = -1;
   long size = 0;
   long received = 0;
@@ -179,11 +181,11 @@ struct Protocol::Upload {
   void discard() {
     dropped = true;
     closeFile();
-    if (!part.empty()) {
+    if (!part.empty() && !inPlace) {
       std::error_code ec;
       fs::remove(part, ec);
-      part.clear();
     }
+    part.clear();
   }
 };
 
@@ -400,8 +402,10 @@ std::vector<Protocol::Step> Protocol::writeFile(std::string_view args) {
 
   auto upload = std::make_unique<Upload>();
   upload->target = *target;
-  upload->part = partPathIn(fs_.current());
-  upload->fd = ::open(upload->part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  upload->inPlace = opts_.inPlaceUploads;
+  upload->part = upload->inPlace ? *target : partPathIn(fs_.current());
+  upload->fd = ::open(upload->part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (upload->inPlace ? O_TRUNC : O_EXCL),
+                      0644);
   if (upload->fd < 0) {
     upload->part.clear();
     return error;
@@ -508,7 +512,7 @@ std::size_t Protocol::takeUploadData(std::string_view bytes, Clock::time_point n
 void Protocol::finishUpload() {
   Upload& up = *upload_;
   bool ok = up.closeFile() && !up.writeFailed && static_cast<std::uint32_t>(up.crc) == up.expectedCrc;
-  if (ok) {
+  if (ok && !up.inPlace) {
     std::error_code ec;
     fs::rename(up.part, up.target, ec);
     ok = !ec;
