@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <sstream>
+
 #include "FileMan/Transfer.h"
+#include "PortTrace.h"
 #include "plugin/test/fileman/PhoneSession.h"
 
 namespace fileman_test {
@@ -120,12 +123,28 @@ TEST_P(WireForms, CodeSplitAcrossReadsAndAMessageReadingOkAreSetAside) {
     if (Line == "AT+CREG?") return {"\r\n+CIEV: 2,3\r\n\r\n+CREG: 0,1\r\n", "\r\nOK\r\n"};
     return {};
   });
+  const fs::path Trace = Dir.path() / "trace.txt";
+  ASSERT_TRUE(porttrace::Open(Trace.string()));
   ASSERT_EQ(OpenPhoneSession(), 0) << (LogLines.empty() ? "" : LogLines.back());
   EXPECT_EQ(FMState.ModelName, "SGH-X100");
   std::string Status, Body;
   ExecCommand("AT+CREG?", Status, Body);  // its own answer stays, the indicator goes
   EXPECT_EQ(Status, "OK");
   EXPECT_EQ(Body, "+CREG: 0,1");
+  porttrace::Open("");
+
+  // Each code set aside is in the trace as such, and nothing else is.
+  std::vector<std::string> SetAside;
+  std::istringstream In(ReadBytes(Trace));
+  for (std::string Line; std::getline(In, Line);)
+    if (const size_t At = Line.find("[unsolicited, set aside] "); At != std::string::npos)
+      SetAside.push_back(Line.substr(At + 25));
+  std::string All;
+  for (const std::string& L : SetAside) All += L + "|";
+  for (const char* Code : {"+CMT: \"+4930123\"", "+CMTI: \"SM\",3", "+CIEV: 2,3"})
+    EXPECT_NE(All.find(Code), std::string::npos) << Code << " not traced: " << All;
+  EXPECT_EQ(All.find("SGH-X100"), std::string::npos) << All;
+  EXPECT_EQ(All.find("+CREG"), std::string::npos) << All;
 }
 
 TEST_P(WireForms, CmeErrorWithANumberOrATextEndsTheExchangeAtOnce) {
