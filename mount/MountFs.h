@@ -99,6 +99,7 @@ class MountFs {
   void ChangedBehind(const std::string& path);
   bool Listed(const std::string& path, uint32_t* size = nullptr);
   int NameError(const std::string& path);
+  int Missing(const std::string& path);
   int CheckNewName(const std::string& path, const FolderRule& rule, bool hidden);
   int Fetched(const std::string& path, std::string& local);
   std::string NewWorkPath();
