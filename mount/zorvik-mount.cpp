@@ -324,8 +324,10 @@ std::string MountPoint(const struct fuse_args& args) {
   struct fuse_cmdline_opts opts {};
   std::string point;
   if (fuse_parse_cmdline(&copy, &opts) == 0 && opts.mountpoint) {
+    // One that does not exist is libfuse's to refuse.
     std::error_code ec;
     point = fs::canonical(opts.mountpoint, ec).string();
+    if (ec) point = fs::absolute(opts.mountpoint, ec).string();
   }
   std::free(opts.mountpoint);
   fuse_opt_free_args(&copy);
