@@ -141,10 +141,10 @@ class MountFs {
   // its handles only.
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::map<std::string, std::shared_ptr<Node>> detached_;  // alias -> unlinked open file
-  FetchedCopies fetched_;  // whole copies of files not open
+  FetchedCopies fetched_;                                  // whole copies of files not open
   std::map<uint64_t, Handle> handles_;
   std::set<std::string> halfFiles_;  // failed new uploads to erase
-  uint64_t session_ = 0;  // the phone session the listings and copies are of
+  uint64_t session_ = 0;             // the phone session the listings and copies are of
   uint64_t nextHandle_ = 1;
   uint64_t nextWork_ = 1;
   bool registryChanged_ = false;

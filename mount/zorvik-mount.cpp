@@ -344,11 +344,9 @@ const struct fuse_opt kMountOptions[] = {
     FUSE_OPT_END,
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Settings settings;
-  std::vector<char*> fuseArgs{argv[0]};
+// The program's own options into settings, the rest into fuseArgs; an
+// exit code when the program ends here (--help, bad usage).
+std::optional<int> ProgramOptions(int argc, char** argv, Settings& settings, std::vector<char*>& fuseArgs) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -375,6 +373,15 @@ int main(int argc, char** argv) {
       fuseArgs.push_back(argv[i]);
     }
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  std::vector<char*> fuseArgs{argv[0]};
+  if (const std::optional<int> done = ProgramOptions(argc, argv, settings, fuseArgs)) return *done;
   struct fuse_args args = FUSE_ARGS_INIT(static_cast<int>(fuseArgs.size()), fuseArgs.data());
   // fuse_opt_parse copies the arguments; they are freed on every way out.
   const std::unique_ptr<fuse_args, decltype(&fuse_opt_free_args)> freeArgs(&args, fuse_opt_free_args);

@@ -63,7 +63,8 @@ class MountFsTest : public ::testing::TestWithParam<bool> {
 
   Files PhoneHolds() const {
     Files files;
-    for (const auto& e : fs::directory_iterator(phone_ / "a/Other")) files[e.path().filename()] = ReadAll(e.path());
+    for (const auto& e : fs::directory_iterator(phone_ / "a/Other"))
+      files[e.path().filename()] = ReadAll(e.path());
     return files;
   }
 
@@ -123,11 +124,16 @@ TEST_P(MountFsTest, FileOperationsOnTheLogicItself) {
   const std::string a = Data(3000, 70), b = Data(2000, 71), n = Data(4100, 72);
   const std::string tooLong = "/Other/" + std::string(40, 'x') + ".txt";
   const Case cases[] = {
-      {"create and write", {}, [&](Ctx& c) { return WriteFile(c.m, "/Other/n.bin", O_WRONLY | O_CREAT, n); }, 0,
+      {"create and write",
+       {},
+       [&](Ctx& c) { return WriteFile(c.m, "/Other/n.bin", O_WRONLY | O_CREAT, n); },
+       0,
        {{"n.bin", n}}},
       {"read whole",
        {{"a.bin", a}},
-       [&](Ctx& c) { return ReadFile(c.m, "/Other/a.bin") == a && SizeOf(c.m, "/Other/a.bin") == 3000 ? 0 : EIO; },
+       [&](Ctx& c) {
+         return ReadFile(c.m, "/Other/a.bin") == a && SizeOf(c.m, "/Other/a.bin") == 3000 ? 0 : EIO;
+       },
        0,
        {{"a.bin", a}}},
       {"overwrite",
@@ -163,7 +169,8 @@ TEST_P(MountFsTest, FileOperationsOnTheLogicItself) {
          c.m.Write(h, n.data(), n.size(), 0);
          if (int e = c.m.Unlink("/Other/a.bin")) return e;
          std::string back(n.size(), '\0');
-         const bool kept = c.m.Read(h, back.data(), back.size(), 0) == static_cast<long>(n.size()) && back == n;
+         const bool kept =
+             c.m.Read(h, back.data(), back.size(), 0) == static_cast<long>(n.size()) && back == n;
          const int released = c.m.Release(h);
          return released ? released : kept ? 0 : EIO;
        },
@@ -191,14 +198,24 @@ TEST_P(MountFsTest, FileOperationsOnTheLogicItself) {
        },
        0,
        {{"n.bin", n}}},
-      {"create too long", {}, [&](Ctx& c) { return WriteFile(c.m, tooLong, O_WRONLY | O_CREAT, n); }, ENAMETOOLONG,
+      {"create too long",
+       {},
+       [&](Ctx& c) { return WriteFile(c.m, tooLong, O_WRONLY | O_CREAT, n); },
+       ENAMETOOLONG,
        {}},
-      {"stat too long", {}, [&](Ctx& c) { return static_cast<int>(-SizeOf(c.m, tooLong)); }, ENAMETOOLONG, {}},
+      {"stat too long",
+       {},
+       [&](Ctx& c) { return static_cast<int>(-SizeOf(c.m, tooLong)); },
+       ENAMETOOLONG,
+       {}},
       {"truncate too long", {}, [&](Ctx& c) { return c.m.Truncate(tooLong, 0, nullptr); }, ENAMETOOLONG, {}},
       {"open too long", {}, [&](Ctx& c) { return WriteFile(c.m, tooLong, O_WRONLY, n); }, ENAMETOOLONG, {}},
       {"unlink too long", {}, [&](Ctx& c) { return c.m.Unlink(tooLong); }, ENAMETOOLONG, {}},
       {"touch too long", {}, [&](Ctx& c) { return c.m.SetTimes(tooLong, nullptr); }, ENAMETOOLONG, {}},
-      {"rename from too long", {}, [&](Ctx& c) { return c.m.Rename(tooLong, "/Other/a.bin", 0); }, ENAMETOOLONG,
+      {"rename from too long",
+       {},
+       [&](Ctx& c) { return c.m.Rename(tooLong, "/Other/a.bin", 0); },
+       ENAMETOOLONG,
        {}},
       {"rename to too long",
        {{"a.bin", a}},
