@@ -171,14 +171,21 @@ int MountFs::FreshListing(const std::string& folder) {
   TidyHalfFiles();
   std::vector<PhoneFile> files;
   const int e = link_.List(folder, files);
-  std::lock_guard lock(mutex_);
-  FollowSession();
-  if (e) return e;
-  // A copy fetched before is the phone's file no more once its size changed.
-  for (const std::string& path : listings_.Store(folder, files, Clock::now())) {
-    fetched_.Drop(path);
-    ChangedBehind(path);
+  {
+    std::lock_guard lock(mutex_);
+    FollowSession();
+    if (e) return e;
+    // A copy fetched before is the phone's file no more once its size changed.
+    for (const std::string& path : listings_.Store(folder, files, Clock::now())) {
+      fetched_.Drop(path);
+      ChangedBehind(path);
+    }
   }
+  // The times of what is new here, kept in one write for the whole folder
+  // rather than one per entry as each is looked at.
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  for (const PhoneFile& file : files) book_.TimeOf(prefix + file.name, file.size);
+  book_.Save();
   return 0;
 }
 

@@ -40,15 +40,11 @@ std::vector<FolderRule> ModelFolders(bool pims, std::vector<std::string>& hidden
   if (!lines) return rules;
   for (int i : *lines) {
     const std::string& line = FMState.ModelFile[i];
-    if (!pims && GetAttrValue(line, "mode") == "PIMS") {
-      hidden.push_back(GetAttrValue(line, "name"));
+    const FolderRule rule = host::FolderRuleOf(line);
+    if (!pims && rule.pimsOnly) {
+      hidden.push_back(rule.path);
       continue;
     }
-    FolderRule rule;
-    rule.path = GetAttrValue(line, "name");
-    rule.readOnly = !GetAttrValue(line, "readonly").empty();
-    if (GetAttrValue(line, "ext") == "mel") rule.maxFiles = DecimalValue(GetAttrValue(line, "maxfiles"));
-    rule.registry = !GetAttrValue(line, "compile").empty();
     if (!rule.path.empty() && rule.path[0] == '/') rules.push_back(rule);
   }
   return rules;

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/FolderRules.h"
+
 namespace zmount {
 
 struct PhoneSettings {
@@ -26,12 +28,7 @@ struct PhoneSettings {
 };
 
 // A folder of the phone's model and the rules of its description line.
-struct FolderRule {
-  std::string path;  // "/", "/java", ...
-  bool readOnly = false;
-  int maxFiles = 0;       // melody slots; 0: no limit
-  bool registry = false;  // holds the Java suite registry
-};
+using FolderRule = host::FolderRule;
 
 // A file of a folder listing; the model's folders are never among them.
 struct PhoneFile {

@@ -23,12 +23,15 @@
 #include <string>
 
 #include "mount/KernelNotes.h"
+#include "host/ExitCodes.h"
+#include "host/PortArgument.h"
 #include "mount/MountFs.h"
 #include "mount/PhoneLink.h"
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 using namespace zmount;
+using enum host::ExitCode;
 
 namespace {
 
@@ -271,21 +274,27 @@ std::optional<int> WholeNumber(const std::string& text) {
   return std::stoi(text);
 }
 
-// $XDG_CACHE_HOME/zorvik/ (default ~/.cache/zorvik/), created when missing.
+// $XDG_CACHE_HOME/zorvik/ (default ~/.cache/zorvik/), created when missing,
+// open to its owner alone: it holds copies of phone files and their times.
 std::string CacheFolder() {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
   fs::path base = xdg && xdg[0] == '/' ? fs::path(xdg) : fs::path(home ? home : "") / ".cache";
   fs::path folder = base / "zorvik";
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  return ec ? std::string() : folder.string() + "/";
+  if (!fs::exists(base, ec)) {
+    fs::create_directories(base, ec);
+    if (ec || ::chmod(base.c_str(), 0700) != 0) return {};
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (::chmod(folder.c_str(), 0700) != 0) return {};
+  return folder.string() + "/";
 }
 
 // The COM number for port; a device path becomes COM1 through a link in
 // the mount's work folder, which then serves as the folder of the ports.
 std::optional<int> PortNumber(const std::string& port, const std::string& workFolder) {
-  if (port.find('/') != std::string::npos) {
+  if (host::IsDevicePath(port)) {
     std::error_code ec;
     fs::create_directories(workFolder + "ports", ec);
     fs::create_symlink(fs::absolute(port), workFolder + "ports/com1", ec);
@@ -293,13 +302,7 @@ std::optional<int> PortNumber(const std::string& port, const std::string& workFo
     platform::SetPluginDir(workFolder);
     return 1;
   }
-  std::string digits = port;
-  if (digits.size() > 3 && (digits.compare(0, 3, "COM") == 0 || digits.compare(0, 3, "com") == 0))
-    digits = digits.substr(3);
-  if (!digits.empty() && digits.back() == ':') digits.pop_back();
-  auto n = WholeNumber(digits);
-  if (!n || *n < 1 || *n > 255) return std::nullopt;
-  return n;
+  return host::ComNumber(port);
 }
 
 // The connect failure as the user can act on it: a device path given by the
@@ -352,20 +355,20 @@ std::optional<int> ProgramOptions(int argc, char** argv, Settings& settings, std
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return kExitOk;
     } else if (a == "-p" || a == "--port") {
       const char* v = value();
-      if (!v) return Fail(2, "option --port needs a value");
+      if (!v) return Fail(kExitUsage, "option --port needs a value");
       settings.port = v;
     } else if (a == "-s" || a == "--speed") {
       const char* v = value();
       const std::optional<int> n = WholeNumber(v ? v : "");
-      if (!n || *n <= 0) return Fail(2, std::string("bad speed: ") + (v ? v : ""));
+      if (!n || *n <= 0) return Fail(kExitUsage, std::string("bad speed: ") + (v ? v : ""));
       settings.speed = *n;
     } else if (a == "-m" || a == "--mode") {
       const char* v = value();
       if (!v || (std::strcmp(v, "blocking") != 0 && std::strcmp(v, "overlapped") != 0))
-        return Fail(2, "bad port mode (blocking or overlapped)");
+        return Fail(kExitUsage, "bad port mode (blocking or overlapped)");
       settings.overlapped = std::strcmp(v, "overlapped") == 0;
     } else if (a == "-v" || a == "--verbose") {
       settings.verbose = true;
@@ -385,16 +388,16 @@ int main(int argc, char** argv) {
   struct fuse_args args = FUSE_ARGS_INIT(static_cast<int>(fuseArgs.size()), fuseArgs.data());
   // fuse_opt_parse copies the arguments; they are freed on every way out.
   const std::unique_ptr<fuse_args, decltype(&fuse_opt_free_args)> freeArgs(&args, fuse_opt_free_args);
-  if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0) return Fail(2, "bad mount options");
-  if (args.argc < 2) return Fail(2, "no mount point given (see --help)");
+  if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0) return Fail(kExitUsage, "bad mount options");
+  if (args.argc < 2) return Fail(kExitUsage, "no mount point given (see --help)");
   const std::string mountPoint = MountPoint(args);
-  if (mountPoint.empty()) return Fail(2, "no mount point given (see --help)");
-  if (settings.entryTimeout < 0 || settings.attrTimeout < 0) return Fail(2, "bad mount options");
+  if (mountPoint.empty()) return Fail(kExitUsage, "no mount point given (see --help)");
+  if (settings.entryTimeout < 0 || settings.attrTimeout < 0) return Fail(kExitUsage, "bad mount options");
 
   const std::string cache = CacheFolder();
-  if (cache.empty()) return Fail(1, "cannot create the cache folder");
+  if (cache.empty()) return Fail(kExitWrite, "cannot create the cache folder");
   std::string pattern = cache + "mount-XXXXXX";
-  if (!::mkdtemp(pattern.data())) return Fail(1, "cannot create a work folder in " + cache);
+  if (!::mkdtemp(pattern.data())) return Fail(kExitWrite, "cannot create a work folder in " + cache);
   const std::string work = pattern + "/";
   const std::string modelFile = platform::PluginDir() + "Zorvik.xml";
   auto removeWork = [&] {
@@ -404,7 +407,7 @@ int main(int argc, char** argv) {
   const auto port = PortNumber(settings.port, work);
   if (!port) {
     removeWork();
-    return Fail(2, "bad port: " + settings.port);
+    return Fail(kExitUsage, host::BadPortText(settings.port));
   }
 
   gMount.phone = {*port, settings.speed, settings.overlapped, settings.pims != 0, settings.verbose, modelFile,
@@ -423,19 +426,20 @@ int main(int argc, char** argv) {
     PhoneLink probe(gMount.phone);
     if (probe.Connect() != 0) {
       removeWork();
-      return Fail(3, NotReachable(settings.port, probe.ConnectFailure()));
+      return Fail(kExitUnreachable, NotReachable(settings.port, probe.ConnectFailure()));
     }
     gMount.serial = probe.Serial();
     gMount.folders = probe.Folders();
   }
   if (gMount.folders.empty()) {
     removeWork();
-    return Fail(3, "the model description " + modelFile + " has no folders for this phone");
+    return Fail(kExitUnreachable, "the model description " + modelFile + " has no folders for this phone");
   }
   const struct fuse_operations ops = Operations();
   const int served = fuse_main(args.argc, args.argv, &ops, nullptr);
   if (gMount.finished) removeWork();
   // libfuse has told why on stderr.
-  if (served != 0 && !gEndedBySignal) return Fail(4, "the file system could not be mounted or served");
-  return gMount.finished ? 0 : 1;
+  if (served != 0 && !gEndedBySignal)
+    return Fail(kExitNotMounted, "the file system could not be mounted or served");
+  return gMount.finished ? kExitOk : kExitWrite;
 }

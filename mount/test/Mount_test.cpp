@@ -203,6 +203,19 @@ TEST_F(MountTest, RsyncBackupAndRestoreCopyNothingTheSecondTime) {
 
   // The times stay the same across listings and mounts.
   ASSERT_EQ(Unmount(), 0) << Log();
+  // They and the copies say what the phone holds: for its owner's eyes
+  // alone, even where someone opened them up in between.
+  fs::path times;
+  for (const auto& e : fs::directory_iterator(cache_ / "zorvik"))
+    if (e.path().filename().string().rfind("times-", 0) == 0) times = e.path();
+  ASSERT_FALSE(times.empty());
+  const auto ownerOnly = [&] {
+    EXPECT_EQ(fs::status(cache_ / "zorvik").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(times).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  };
+  ownerOnly();
+  fs::permissions(cache_ / "zorvik", fs::perms::all);
+  fs::permissions(times, fs::perms::all);
   Mount();
   sim_->clearLog();
   ASSERT_EQ(Shell(backup + " >/dev/null"), 0) << Log();
@@ -222,6 +235,7 @@ TEST_F(MountTest, RsyncBackupAndRestoreCopyNothingTheSecondTime) {
   ASSERT_EQ(Shell(restore), 0) << Log();
   EXPECT_EQ(Commands("AT+FSFW"), 0) << sim_->logText();
   ASSERT_EQ(Unmount(), 0) << Log();
+  ownerOnly();
 }
 
 TEST_F(MountTest, ListingsAreKeptForAShortTimeAndFollowOurChanges) {
