@@ -183,8 +183,7 @@ int MountFs::FreshListing(const std::string& folder) {
   }
   // The times of what is new here, kept in one write for the whole folder
   // rather than one per entry as each is looked at.
-  const std::string prefix = folder == "/" ? folder : folder + "/";
-  for (const PhoneFile& file : files) book_.TimeOf(prefix + file.name, file.size);
+  for (const PhoneFile& file : files) book_.TimeOf(PathIn(folder, file.name), file.size);
   book_.Save();
   return 0;
 }

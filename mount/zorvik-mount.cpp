@@ -22,9 +22,9 @@
 #include <optional>
 #include <string>
 
-#include "mount/KernelNotes.h"
 #include "host/ExitCodes.h"
 #include "host/PortArgument.h"
+#include "mount/KernelNotes.h"
 #include "mount/MountFs.h"
 #include "mount/PhoneLink.h"
 #include "platform/Paths.h"
@@ -388,7 +388,8 @@ int main(int argc, char** argv) {
   struct fuse_args args = FUSE_ARGS_INIT(static_cast<int>(fuseArgs.size()), fuseArgs.data());
   // fuse_opt_parse copies the arguments; they are freed on every way out.
   const std::unique_ptr<fuse_args, decltype(&fuse_opt_free_args)> freeArgs(&args, fuse_opt_free_args);
-  if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0) return Fail(kExitUsage, "bad mount options");
+  if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0)
+    return Fail(kExitUsage, "bad mount options");
   if (args.argc < 2) return Fail(kExitUsage, "no mount point given (see --help)");
   const std::string mountPoint = MountPoint(args);
   if (mountPoint.empty()) return Fail(kExitUsage, "no mount point given (see --help)");
