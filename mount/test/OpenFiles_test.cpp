@@ -451,8 +451,11 @@ class RandomRun {
 TEST_F(OpenFilesTest, RandomOperationsOnOpenFilesMatchAModelAndThePhone) {
   std::vector<unsigned> seeds{1, 2, 3, 4};
   if (const char* one = std::getenv("ZORVIK_MOUNT_SEED")) seeds = {static_cast<unsigned>(std::atoi(one))};
-  // The default attribute cache, and none: then every stat asks the mount.
-  for (const char* cache : {"attr_timeout=1", "attr_timeout=0"}) {
+  // The mount's own caches (names and attributes kept 20 s, the kernel told
+  // of what changed behind it), a short one, and none: then every stat asks
+  // the mount.
+  for (const char* cache :
+       {"attr_timeout=20", "attr_timeout=1,entry_timeout=1", "attr_timeout=0,entry_timeout=0"}) {
     SCOPED_TRACE(cache);
     Mount({"-o", cache});
     std::vector<std::unique_ptr<RandomRun>> runs;
