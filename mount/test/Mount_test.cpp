@@ -317,6 +317,7 @@ TEST_F(MountTest, AFailedUploadFailsCloseAndLeavesNothingHalfDone) {
     EXPECT_FALSE(fs::exists(mnt_ / "Other" / name));
     EXPECT_EQ(PhoneFiles("Other"), (std::vector<std::string>{"old.bin"}));
     EXPECT_TRUE(ReadAll(phone_ / "a/Other/old.bin") == old);
+    EXPECT_EQ(fs::file_size(mnt_ / "Other/old.bin"), old.size()) << "the failed writer's size kept";
     EXPECT_TRUE(ReadAll(mnt_ / "Other/old.bin") == old);
 
     EXPECT_EQ(WriteError(mnt_ / "Other" / name, data), 0) << Log() << sim_->logText();
