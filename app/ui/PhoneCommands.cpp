@@ -383,8 +383,14 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
     // rebuild. Putting back is not to be cut short itself.
     if (lost) return end;
     CancelButton->hide();
-    const QStringList notBack = PutBack(parts.mid(0, i), parts[i]);
+    QStringList notBack = PutBack(parts.mid(0, i), parts[i]);
     CancelButton->show();
+    // Said only of what the phone lists again: a plug-in that erased the old
+    // file before the cut upload could not keep it.
+    const QSet<QString> after = JavaFolderEntries();
+    for (const TGamePart& part : parts)
+      if (part.wasThere && !after.contains(EntryNameOf(part.remote)) && !notBack.contains(part.remote))
+        notBack << part.remote;
     if (!notBack.isEmpty()) {
       const QString left = QStringLiteral("Файлы не возвращены к прежнему виду: ") +
                            notBack.join(QStringLiteral(", ")) + QStringLiteral(".");
