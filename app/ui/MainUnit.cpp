@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>

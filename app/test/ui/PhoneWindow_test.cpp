@@ -490,5 +490,51 @@ TEST_F(EndToEndTest, AReinstallCutShortKeepsTheOldGame) {
   }
 }
 
+// The same reinstall with the cable pulled in the middle of the archive: the
+// old descriptor, replaced already, goes back at the next connect, so the
+// old game is whole and registered again.
+TEST_F(EndToEndTest, AReinstallCutByAnUnpluggedPhoneIsPutBackAtTheNextConnect) {
+  Prepare();
+  StartPhone();
+  const fs::path games = program / "Base/games";
+  const std::string oldJar = ReadBytes(games / "chess.jar");
+  std::string oldJad = ReadBytes(games / "tetra.jad");
+  oldJad.replace(oldJad.find("MIDlet-Jar-Size: 582"), 20, "MIDlet-Jar-Size: " + std::to_string(oldJar.size()));
+  oldJad.replace(oldJad.find("MIDlet-Version: 1.0.2"), 21, "MIDlet-Version: 1.0.1");
+  MakeLargeTetra(2600);
+  WriteBytes(Java() / "tetra_suite.jad", oldJad);
+  WriteBytes(Java() / "tetra_suite.jar", oldJar);
+  Start();
+  Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
+  form->SpeedButton5Click();
+  const std::string registry = ReadBytes(Java() / "suitesList.utf");
+  ASSERT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
+
+  sim->addFault({phonesim::FaultKind::HangUp, "AT+FSFW=-1,\"", 1000, 3});
+  form->SpeedButton1Click();
+  sim->clearFaults();
+  ASSERT_FALSE(form->PhoneConnected());
+  EXPECT_TRUE(LogTexts().contains(
+      QStringLiteral(" Прежний файл /java/tetra_suite.jad вернётся в телефон при следующем соединении.")))
+      << LogTexts().join('\n').toStdString();
+
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
+  EXPECT_EQ(LogTexts().value(0), QStringLiteral(" В телефон возвращён прежний файл /java/tetra_suite.jad игры tetra."))
+      << LogTexts().join('\n').toStdString();
+  EXPECT_TRUE(ReadBytes(Java() / "tetra_suite.jad") == oldJad);
+  EXPECT_TRUE(ReadBytes(Java() / "tetra_suite.jar") == oldJar);
+  EXPECT_TRUE(ReadBytes(Java() / "suitesList.utf") == registry);
+  EXPECT_FALSE(form->Working);
+  // Once put back, not again.
+  form->N10Click();
+  const size_t commands = sim->commandLog().size();
+  form->N4Click();
+  for (size_t i = commands; i < sim->commandLog().size(); ++i)
+    EXPECT_NE(sim->commandLog()[i].rfind("AT+FSFW", 0), 0u) << sim->commandLog()[i];
+}
+
 }  // namespace
 }  // namespace ui_test
