@@ -15,12 +15,10 @@ int CmdGet(Context& c, const std::vector<std::string>& args);
 int CmdPut(Context& c, const std::vector<std::string>& args);
 int CmdRm(Context& c, const std::vector<std::string>& args);
 
-// Uploads local as remote. A phone file already there is replaced without
-// ever leaving the phone with neither copy: the new file goes up under a work
-// name ("~" before the name) first, then the old one is erased and the new
-// one written under its own name, then the work copy is erased. written gets
-// the phone path the plug-in wrote, as progress learnt it. exact: the name
-// and bytes as they stand.
+// Uploads local as remote. A phone file already there is replaced by the
+// plug-in, which puts the old file back when the new one does not arrive
+// whole. written gets the phone path the plug-in wrote,
+// as progress learnt it. exact: the name and bytes as they stand.
 int UploadReplacing(const Progress& progress, const std::string& local, const std::string& remote, bool exact,
                     std::string& written);
 
@@ -31,9 +29,9 @@ int Transferred(Context& c, const std::string& label, std::uint64_t size,
 // After a failed transfer: whether the phone still answers (else the run stops).
 bool PhoneStillAnswers();
 
-// Counts a transfer's result and prints shown when it is done; false when it
-// failed and the phone no longer answers, so the run must stop (the line
-// saying so is printed).
-bool Settle(Outcome& outcome, int code, const std::string& shown);
+// Counts a transfer's result and prints shown when it is done; kExitOk to go
+// on, or the code that ends the run: the phone no longer answers after a
+// failure (the line saying so printed) or the run was interrupted.
+int Settle(Outcome& outcome, int code, const std::string& shown);
 
 }  // namespace zorvikcli

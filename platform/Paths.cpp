@@ -73,11 +73,21 @@ std::string XdgDir(const char* variable, const char* fallback) {
   return WithSlash(h) + fallback + "/zorvik/";
 }
 
+// The user's own folder of the program holds traces, settings and copies of
+// phone files: only the user may look in, also when an older program or
+// another tool made it open to all.
+void MakePrivateDirs(const std::string& dir) {
+  if (!MakeDirs(dir)) return;
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+    chmod(dir.c_str(), st.st_mode & 0700);
+}
+
 std::string WritableOr(const char* variable, const char* fallback) {
   std::string dir = PluginDir();
   if (access(dir.c_str(), W_OK | X_OK) == 0) return dir;
   std::string alt = XdgDir(variable, fallback);
-  MakeDirs(alt);
+  MakePrivateDirs(alt);
   return alt;
 }
 
@@ -98,6 +108,11 @@ void SetPluginDir(std::string dir) {
 std::string ConfigDir() { return WritableOr("XDG_CONFIG_HOME", ".config"); }
 std::string CacheDir() { return WritableOr("XDG_CACHE_HOME", ".cache"); }
 std::string UserConfigDir() { return XdgDir("XDG_CONFIG_HOME", ".config"); }
+std::string UserCacheDir() {
+  std::string dir = XdgDir("XDG_CACHE_HOME", ".cache");
+  MakeDirs(dir);
+  return dir;
+}
 
 std::string_view ExtensionOf(std::string_view path) {
   const size_t slash = path.rfind('/');

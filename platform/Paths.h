@@ -16,16 +16,23 @@ std::string PluginDir();
 void SetPluginDir(std::string dir);
 
 // PluginDir when that folder can be written, else $XDG_CONFIG_HOME/zorvik/
-// (default ~/.config/zorvik/), created when missing. Ends in "/".
+// (default ~/.config/zorvik/), created when missing; that folder is made
+// 0700 (the user's only). Ends in "/".
 std::string ConfigDir();
 
 // PluginDir when that folder can be written, else $XDG_CACHE_HOME/zorvik/
-// (default ~/.cache/zorvik/), created when missing. Ends in "/".
+// (default ~/.cache/zorvik/), created when missing; that folder is made
+// 0700 (the user's only). Ends in "/".
 std::string CacheDir();
 
 // $XDG_CONFIG_HOME (when absolute) or ~/.config, with "/zorvik/" appended;
 // not created. The second place where ports/com<n> links are looked up.
 std::string UserConfigDir();
+
+// $XDG_CACHE_HOME (when absolute) or ~/.cache, with "/zorvik/" appended,
+// created when missing: what every host of the user shares, wherever its
+// PluginDir is.
+std::string UserCacheDir();
 
 // The extension of the path's last part, from its last "." on ("" without one).
 std::string_view ExtensionOf(std::string_view path);

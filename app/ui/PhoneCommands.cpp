@@ -355,7 +355,7 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
   QList<TGamePart> parts;
   for (const QString& ext : {QStringLiteral(".jad"), QStringLiteral(".jar")}) {
     TGamePart part{ProgramPath(QStringLiteral("Base/games/") + file + ext),
-                   QStringLiteral("/java/") + file + QStringLiteral("_suite") + ext};
+                   QString::fromStdString(games::PhoneSuitePath(file.toStdString(), ext.toStdString()))};
     if (!QFileInfo(part.local).isFile()) {
       failure = QStringLiteral("Файл ") + part.local + QStringLiteral(" не найден: игра ") + file +
                 QStringLiteral(" не закачана.");

@@ -60,8 +60,8 @@ TEST_F(CliTest, FoldersBothWaysAndSkippingWhatExists) {
   sim_->clearLog();
   RunResult put = Run({"-q", "-n", "-r", "put", "Other", "/"});
   ASSERT_EQ(put.code, 0) << put.err;
-  EXPECT_EQ(put.err, "");  // quiet
-  EXPECT_NE(put.out.find("skipped /Other/one.txt (exists)"), std::string::npos) << put.out;
+  EXPECT_EQ(put.err, "");  // quiet: nothing but errors
+  EXPECT_EQ(put.out, "");
   EXPECT_EQ(ReadAll(root_ / "a/Other/one.txt"), "one");
   EXPECT_EQ(ReadAll(root_ / "a/Other/three.txt"), "three");
   EXPECT_EQ(Sent("AT+FSFW").size(), 1u) << sim_->logText();
@@ -75,9 +75,10 @@ TEST_F(CliTest, EachFailureIsALineAndTheRunGoesOn) {
   WriteAll(work_ / "pc/a.txt", "a");
   WriteAll(work_ / "pc/b.txt", "b");
   WriteAll(root_ / "a/Other/b.txt", "on the phone");
-  RunResult r = Run({"-q", "put", "a.txt", "nosuch.txt", "b.txt", "/Other"});
+  RunResult r = Run({"put", "a.txt", "nosuch.txt", "b.txt", "/Other"});
   EXPECT_EQ(r.code, 4) << r.err;  // the first failure's code
-  EXPECT_EQ(r.err, "zorvik-cli: no such file: nosuch.txt\nzorvik-cli: already exists: /Other/b.txt\n");
+  EXPECT_EQ(ErrorsOf(r.err),
+            "zorvik-cli: no such file: nosuch.txt\nzorvik-cli: already exists: /Other/b.txt\n");
   EXPECT_EQ(r.out, "/Other/a.txt\n");
   EXPECT_EQ(ReadAll(root_ / "a/Other/a.txt"), "a");
   EXPECT_EQ(ReadAll(root_ / "a/Other/b.txt"), "on the phone");
@@ -102,8 +103,7 @@ TEST_F(CliTest, GetOfAPictureLeavesTheUsersBmpAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags.empty() ? "plain" : c.flags[0]);
     WriteAll(work_ / "pc/Pictures/logo.bmp", mine);
-    std::vector<std::string> args = {"-q"};
-    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    std::vector<std::string> args = c.flags;
     args.insert(args.end(), {"get", "/Pictures/logo.ani", "Pictures/"});
     RunResult r = Run(args);
     EXPECT_EQ(r.code, c.code) << r.err;
@@ -112,7 +112,7 @@ TEST_F(CliTest, GetOfAPictureLeavesTheUsersBmpAlone) {
     } else {
       EXPECT_EQ(r.out, c.out);
     }
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ErrorsOf(r.err), c.err);
     EXPECT_EQ(ReadAll(work_ / "pc/Pictures/logo.bmp") != mine, c.replaced);
     EXPECT_EQ(std::distance(fs::directory_iterator(work_ / "pc/Pictures"), fs::directory_iterator()), 1)
         << "a work file was left";
@@ -178,13 +178,12 @@ TEST_F(CliTest, NamesThePhoneCannotHoldAreRefusedBeforeAnythingIsSent) {
   EXPECT_TRUE(fs::is_empty(root_ / "a/Other"));
 }
 
-// put -f over a phone file: the new copy goes up under a work name, then
-// the old file is erased and the new one written under its name, then the
-// work copy is erased. A hang-up in any step leaves a whole copy, old or new,
-// and the same command run again completes the replacement.
+// put -f over a phone file: a PC copy of the old file is fetched, then the
+// new one goes up over it. A hang-up in either step leaves the old file
+// whole, and the same command run again completes the replacement.
 TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
   const std::string oldData(900, 'o'), newData(1200, 'n');
-  const fs::path file = root_ / "a/Other/notes.txt", work = root_ / "a/Other/~notes.txt";
+  const fs::path file = root_ / "a/Other/notes.txt";
   WriteAll(work_ / "pc/notes.txt", newData);
 
   WriteAll(file, oldData);
@@ -192,51 +191,29 @@ TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
   ASSERT_EQ(plain.code, 0) << plain.err;
   std::vector<std::string> order;
   for (const auto& line : sim_->commandLog())
-    if (line.rfind("AT+FSFW", 0) == 0 || line.rfind("AT+FSFE", 0) == 0)
+    if (line.rfind("AT+FSF", 0) == 0)
       order.push_back(
           line.substr(0, line.find(",\"", 12) == std::string::npos ? line.size() : line.find('"', 12) + 1));
-  EXPECT_EQ(order, (std::vector<std::string>{"AT+FSFW=-1,\"~notes.txt\"", "AT+FSFE=-1,\"notes.txt\"",
-                                             "AT+FSFW=-1,\"notes.txt\"", "AT+FSFE=-1,\"~notes.txt\""}));
+  EXPECT_EQ(order, (std::vector<std::string>{"AT+FSFR=-1,\"notes.txt\"", "AT+FSFW=-1,\"notes.txt\""}));
   EXPECT_EQ(ReadAll(file), newData);
-  EXPECT_FALSE(fs::exists(work));
 
-  const struct {
-    const char* step;
-    long afterBytes;
-    const char* left;  // what the phone holds under its name after the hang-up
-    bool workCopy;     // whether the new copy is there under the work name
-  } steps[] = {
-      {"AT+FSFW=-1,\"~notes.txt\"", 600, "old", false},
-      {"AT+FSFE=-1,\"notes.txt\"", 0, "old", true},
-      {"AT+FSFW=-1,\"notes.txt\"", 600, "none", true},
-      {"AT+FSFE=-1,\"~notes.txt\"", 0, "new", true},
-  };
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.step);
+  for (const char* step : {"AT+FSFR=-1,\"notes.txt\"", "AT+FSFW=-1,\"notes.txt\""}) {
+    SCOPED_TRACE(step);
     WriteAll(file, oldData);
-    sim_->addFault({phonesim::FaultKind::HangUp, s.step, s.afterBytes});
+    sim_->addFault({phonesim::FaultKind::HangUp, step, 600});
     RunResult cut = Run({"-f", "put", "notes.txt", "/Other"});
     EXPECT_NE(cut.code, 0);
-    const std::string left = fs::exists(file) ? (ReadAll(file) == oldData   ? "old"
-                                                 : ReadAll(file) == newData ? "new"
-                                                                            : "part")
-                                              : "none";
-    EXPECT_EQ(left, s.left);
-    EXPECT_EQ(fs::exists(work), s.workCopy);
-    if (s.workCopy) {
-      EXPECT_EQ(ReadAll(work), newData);
-    }
+    EXPECT_EQ(ReadAll(file), oldData);
 
     RunResult again = Run({"-f", "put", "notes.txt", "/Other"});
     EXPECT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(ReadAll(file), newData);
-    EXPECT_FALSE(fs::exists(work));
   }
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "a/Other"), fs::directory_iterator()), 1);
 }
 
-// The phone stores a game under a suite name, its work copy too: the
-// replacement must erase the work copy the phone holds, not the one asked
-// for, and -n must see the game there.
+// The phone stores a game under a suite name: the replacement goes by the
+// name the phone holds, leaves no other copy, and -n must see the game there.
 TEST_F(CliTest, OverwriteAndSkipOfAGameGoByTheNameThePhoneStored) {
   const std::string oldData(700, 'o'), newData(1100, 'n');
   for (const char* name : {"Game.jar", "Game.jad"}) {

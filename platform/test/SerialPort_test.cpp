@@ -179,6 +179,13 @@ TEST(Paths, ConfigAndCacheFallBackToTheUserFolders) {
   EXPECT_EQ(CacheDir(), (tmp / "cache/zorvik/").string());
   EXPECT_TRUE(fs::is_directory(tmp / "cfg/zorvik"));
   EXPECT_TRUE(fs::is_directory(tmp / "cache/zorvik"));
+  // The user's only, also when another tool made it open to all.
+  const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+  EXPECT_EQ(mode(tmp / "cfg/zorvik"), fs::perms::owner_all);
+  fs::permissions(tmp / "cache/zorvik", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(CacheDir(), (tmp / "cache/zorvik/").string());
+  EXPECT_EQ(mode(tmp / "cache/zorvik"), fs::perms::owner_all);
   oldConfig ? setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
   oldCache ? setenv("XDG_CACHE_HOME", savedCache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
   SetPluginDir("");

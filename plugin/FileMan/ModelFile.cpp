@@ -102,6 +102,16 @@ bool FindModelSection() {
   return true;
 }
 
+bool IsHiddenPimsFolder(const std::string& Path) {
+  if (FMState.PIMS) return false;
+  const std::optional<std::vector<int>> DirLines = ModelSectionDirLines();
+  if (!DirLines) return false;
+  return std::any_of(DirLines->begin(), DirLines->end(), [&Path](int i) {
+    const std::string& Line = FMState.ModelFile[i];
+    return GetAttrValue(Line, "mode") == "PIMS" && GetAttrValue(Line, "name") == Path;
+  });
+}
+
 std::string FindFolderLine(const std::string& Path) {
   const TListing& Dirs = FMState.ModelDirs;
   if (Dirs.Empty()) return {};

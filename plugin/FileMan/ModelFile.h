@@ -20,4 +20,7 @@ int32_t DecimalValue(std::string_view Text);
 // the section that serves ModelName; none when no section does.
 std::optional<std::vector<int>> ModelSectionDirLines();
 bool FindModelSection();
+// True for a folder of the connected model that only the PIMS&FM mode has,
+// while that mode is off: the phone lists it, but it is no file.
+bool IsHiddenPimsFolder(const std::string& Path);
 std::string FindFolderLine(const std::string& Path);

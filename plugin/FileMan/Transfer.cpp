@@ -1,6 +1,8 @@
 // The common frame of the file transfers, and the erase command.
 #include "FileMan/Transfer.h"
 
+#include <algorithm>
+
 #include "FileMan/Exchange.h"
 #include "FileMan/Listing.h"
 #include "FileMan/OverlappedReply.h"
@@ -15,7 +17,7 @@ void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Resu
   EndAbandonedUpload();
   const bool WasIdle = !S.Busy;
   if (WasIdle) SetBusy();
-  const bool NameSafe = IsSafeCommandText(EntryName(PhoneName));
+  const bool NameSafe = IsSafeCommandText(PhoneEntryNameOf(PhoneName));
   bool FolderEntered = true;
   if (NameSafe && ChangeDir) FolderEntered = ChangePhoneDir(ParentPath(PhoneName));
   if (!S.Connected)
@@ -71,20 +73,15 @@ bool ReportTransferProgress(const char* Title) {
 
 int TransferPercent() {
   const TFileManState& S = FMState;
-  if (S.TransferSize == 0) return 100;
+  if (S.TransferSize == 0) return kUnconfirmedPercent;
   const uint64_t Done = static_cast<uint32_t>(S.TransferDone);
-  return static_cast<int>((Done * 100 + S.TransferSize / 2) / S.TransferSize);
+  return static_cast<int>(std::min<uint64_t>((Done * 100 + S.TransferSize / 2) / S.TransferSize,
+                                             kUnconfirmedPercent));
 }
 
 void SetBlockingFailure() { FMState.Reply = LostOrTimedOut(); }
 
-bool CutLine(std::string& Text, std::string& Line) {
-  const size_t Cr = Text.find('\r');
-  if (Cr == std::string::npos || Cr + 1 >= Text.size()) return false;
-  Line = Text.substr(0, Cr);
-  Text.erase(0, Cr + 2);
-  return true;
-}
+bool CutLine(std::string& Text, std::string& Line) { return CutReplyLine(Text, Line); }
 
 void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& Result) {
   RunTransfer(PhoneName, ChangeDir, Result, [&] {
@@ -92,7 +89,7 @@ void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& R
     const std::string Name = EntryName(PhoneName);
     LogText("Удаление файла " + PhoneName);
     std::string Body;
-    ExecCommand("AT+FSFE=-1,\"" + Name + "\"", Result, Body);
+    ExecCommand("AT+FSFE=-1,\"" + PhoneEntryName(Name) + "\"", Result, Body);
     S.Reply.clear();
     if (Result == "OK" && S.Listing) S.Listing->Delete(S.Listing->IndexOf(Name));
   });

@@ -34,17 +34,21 @@ void AwaitOverlappedTransfer(const std::string& Command);
 // half-way no final report is made and Aborted is set.
 void EndTransfer(const char* Title);
 
-// Reports TransferDone as progress. True when the host answered 1 (abort)
+// Reports TransferDone (the bytes the phone has: blocks it acknowledged,
+// records that arrived) as progress. True when the host answered 1 (abort)
 // before the end: Reply := kTransferAborted and ReplyState idle. The answer to
-// the last block or record counts as the answer to the final report.
+// the last record counts as the answer to the final report.
 bool ReportTransferProgress(const char* Title);
 
-// TransferDone as a percentage of TransferSize, rounded; 100 for an empty file.
+// The most a report before the phone's closing "OK" shows.
+inline constexpr int kUnconfirmedPercent = 99;
+// TransferDone as a percentage of TransferSize, rounded, at most
+// kUnconfirmedPercent: only the phone's "OK" makes a transfer complete.
 int TransferPercent();
 
 // Reply := the status after the blocking reads stopped short.
 void SetBlockingFailure();
 
-// Removes the first line of Text (through CR and the LF after it) into Line;
-// false while no complete line is there.
+// Removes the first reply line of Text (through CR and the LF after it) into
+// Line, unsolicited codes set aside; false while no complete line is there.
 bool CutLine(std::string& Text, std::string& Line);

@@ -9,6 +9,7 @@
 #include "PortTrace.h"
 #include "Zorvik/ExportBodies.h"
 #include "Zorvik/ExportGuard.h"
+#include "Zorvik/Overwrite.h"
 #include "Zorvik/Plugin.h"
 #include "Zorvik/QtUi.h"
 #include "platform/CodePage.h"
@@ -42,9 +43,25 @@ int32_t HostProgress(const std::string& source, const std::string& target, int32
 
 void ForwardLogText(const std::string& text) { HostLog(FS_MSG_DETAILS, text); }
 
+namespace {
+// The share of the whole operation that FileMan's reports stand for.
+struct TProgressShare {
+  int From = 0, Span = 100;
+  bool Muted = false;
+} ProgressShare;
+}  // namespace
+
+THostProgressShare::THostProgressShare(int From, int Span, bool Muted)
+    : From_(ProgressShare.From), Span_(ProgressShare.Span), Muted_(ProgressShare.Muted) {
+  ProgressShare = {From_ + From * Span_ / 100, Span * Span_ / 100, Muted || Muted_};
+}
+
+THostProgressShare::~THostProgressShare() { ProgressShare = {From_, Span_, Muted_}; }
+
 int ForwardProgress(const std::string& /*title*/, const std::string& source, const std::string& target,
                     int percent) {
-  return HostProgress(source, target, percent);
+  if (ProgressShare.Muted) return 0;
+  return HostProgress(source, target, ProgressShare.From + percent * ProgressShare.Span / 100);
 }
 
 void ForwardConnectEvent(const std::string& text) {
@@ -88,6 +105,7 @@ void ConnectPhone() {
     EnsureUnloadHook();
     if (r == 0) {
       SaveSettings();
+      zorvik::RestoreAfterConnect();
       return;
     }
     if (r != 1 && r != 2) return;
@@ -95,11 +113,34 @@ void ConnectPhone() {
   }
 }
 
+namespace {
+// A session ended because its line was lost: the next call connects again.
+bool ReconnectDue = false;
+}  // namespace
+
 void DisconnectPhone() {
-  HostLog(FS_MSG_DISCONNECT, "DISCONNECT");
+  HostLog(FS_MSG_DISCONNECT, PhoneUnplugged() ? kUnpluggedEvent : "DISCONNECT");
   ReleaseSession();
   FMState.ModelFile.clear();
   FindList = nullptr;
+  ReconnectDue = false;
+}
+
+void LoseSession() {
+  FMState.PhoneDir.clear();
+  DisconnectPhone();
+  ReconnectDue = true;
+}
+
+bool LiveSession() {
+  // The port tells of a hang-up (a phone unplugged or restarted) with no
+  // traffic, so cached listings are not shown for a phone that is gone.
+  if (FMState.Connected && PortLost()) LoseSession();
+  if (!FMState.Connected && ReconnectDue) {
+    ReconnectDue = false;
+    ConnectPhone();
+  }
+  return FMState.Connected;
 }
 
 void LibraryLoad() {

@@ -41,6 +41,7 @@ namespace zorvik {
 FsHandle FindFirst(const char* path, FsFindData* findData) {
   if (!findData) return FS_INVALID_HANDLE;
   std::memset(findData, 0, sizeof *findData);
+  LiveSession();
   if (!FMState.Connected && !FMState.SessionOpen) {
     if (!SettingsFileExists()) ShowSettingsDialog();  // the first-use dialog
     if (!FMState.Connected) ConnectPhone();
@@ -60,12 +61,16 @@ FsHandle FindFirst(const char* path, FsFindData* findData) {
   FMState.CurrentPath = folder;
   SessionRecords.FindPath = folder;
   FindList = ListFolder();
-  // A phone lost during the listing ends the session as a lost transfer
-  // does, so that the next call connects afresh.
-  if (!FMState.Connected) DisconnectPhone();
-  SessionRecords.FindDirLine = FMState.DirLine;
   FMState.PhoneDir.clear();
   FMState.Reply.clear();
+  // A listing that did not arrive whole is an error, never an empty folder.
+  // A phone lost during it ends the session as a lost transfer does, so that
+  // the next call connects afresh.
+  if (!FindList) {
+    if (!FMState.Connected) LoseSession();
+    return FS_INVALID_HANDLE;
+  }
+  SessionRecords.FindDirLine = FMState.DirLine;
   FindHandle = 1;
   FindIndex = 0;
   return reinterpret_cast<FsHandle>(static_cast<intptr_t>(FindHandle));
@@ -77,6 +82,9 @@ FsBool FindNext(FsHandle /*handle*/, FsFindData* findData) {
   if (!FMState.Connected || !FindListAlive()) return FS_FALSE;
   const std::string prefix = SessionRecords.FindPath == "/" ? std::string() : SessionRecords.FindPath;
   const size_t count = FindList->Count();
+  while (FindIndex >= 0 && static_cast<size_t>(FindIndex) < count &&
+         IsHiddenPimsFolder(prefix + "/" + FindList->Items[static_cast<size_t>(FindIndex)].Name))
+    ++FindIndex;
   if (FindIndex >= 0 && static_cast<size_t>(FindIndex) < count) {
     const TListEntry& e = FindList->Items[static_cast<size_t>(FindIndex)];
     int32_t value = e.Value;

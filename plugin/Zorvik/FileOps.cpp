@@ -15,6 +15,7 @@
 #include "FileMan/SuiteRegistry.h"
 #include "Zorvik/Media.h"
 #include "Zorvik/MediaFile.h"
+#include "Zorvik/Overwrite.h"
 #include "Zorvik/Plugin.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
@@ -93,9 +94,7 @@ bool MustEnter(const std::string& Folder) {
 // A lost phone ends the session as FsDisconnect does, so that the next call
 // connects afresh and enters its folder again.
 void DisconnectIfLost(const std::string& Status) {
-  if (Status != "DISCONNECT") return;
-  FMState.PhoneDir.clear();
-  DisconnectPhone();
+  if (Status == "DISCONNECT") LoseSession();
 }
 
 // FS_FILE_OK for the status "OK", FS_FILE_USERABORT for a transfer the host
@@ -133,10 +132,11 @@ int32_t GetFile(const std::string& RemoteName, THostName& LocalName, int32_t Cop
   if (Requested.empty()) return FS_FILE_READERROR;
   if (!(CopyFlags & FS_COPYFLAGS_OVERWRITE) && LocalFileExists(Requested)) return FS_FILE_EXISTS;
 
+  LiveSession();
   const std::string Folder = ParentPath(Remote);
   const std::string Line = FolderLine(Folder);
   const TListEntry* Entry = FindEntry(ListFolder(Folder), EntryName(Remote));
-  if (!Entry || Entry->Value == 0) return FS_FILE_NOTFOUND;
+  if (!Entry || Entry->Value == 0 || IsHiddenPimsFolder(Remote)) return FS_FILE_NOTFOUND;
 
   const std::string Kind = GetAttrValue(Line, "ext");
   const std::string SourceExt = LoweredExtension(Remote);
@@ -177,6 +177,7 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   TFileManState& S = FMState;
   const std::string Requested = NormalizePath(RemoteName.Original());
   const std::string Folder = ParentPath(Requested);
+  LiveSession();
   // A file put into a folder the phone lacks would land in another one.
   if (S.Connected && !IsPhoneFolder(Folder)) return FS_FILE_WRITEERROR;
   const std::string Line = FolderLine(Folder);
@@ -223,28 +224,27 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   if (Work) Upload = Work->Path();
 
   const std::string Remote = PathIn(Folder, Name);
-  // The erase and the upload keep the folder's listing up to date.
+  if (IsHiddenPimsFolder(Remote)) return FS_FILE_WRITEERROR;  // a folder stands there
+  // The uploads and erases keep the folder's listing up to date.
   const bool Exists = FindEntry(SelectListing(Folder), Name) != nullptr;
   if (Exists && !(CopyFlags & FS_COPYFLAGS_OVERWRITE)) return FS_FILE_EXISTS;
-  bool ChangeDir = MustEnter(Folder);
-  if (Exists) {
-    std::string Erased;
-    ErasePhoneFile(Remote, ChangeDir, Erased);
-    ChangeDir = false;
-  }
 
   RemoteName.WriteBack(Remote);
   S.ProgressSource = LocalName;
   S.ProgressTarget = Remote;
   std::string Status;
-  WritePhoneFile(Upload, Remote, ChangeDir, Status, Exact);
+  if (Exists)
+    Status = ReplacePhoneFile(Upload, Remote, MustEnter(Folder), Exact);
+  else
+    WritePhoneFile(Upload, Remote, MustEnter(Folder), Status, Exact);
   return WithAbort(TransferResult(Status, FS_FILE_WRITEERROR));
 }
 
 FsBool DeleteFile(const std::string& RemoteName) {
   const std::string Remote = NormalizePath(RemoteName);
   const std::string Folder = ParentPath(Remote);
-  if (!FindEntry(ListFolder(Folder), EntryName(Remote))) return FS_FALSE;
+  LiveSession();
+  if (!FindEntry(ListFolder(Folder), EntryName(Remote)) || IsHiddenPimsFolder(Remote)) return FS_FALSE;
   std::string Status;
   ErasePhoneFile(Remote, MustEnter(Folder), Status);
   return TransferResult(Status, FS_FILE_WRITEERROR) == FS_FILE_OK ? FS_TRUE : FS_FALSE;
@@ -256,12 +256,16 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
   const std::string New = NormalizePath(NewName);
   const std::string OldFolder = ParentPath(Old);
   const std::string NewFolder = ParentPath(New);
+  LiveSession();
   if (S.Connected && !IsPhoneFolder(OldFolder)) return FS_FILE_NOTFOUND;
   if (S.Connected && !IsPhoneFolder(NewFolder)) return FS_FILE_WRITEERROR;
   ListFolder(OldFolder);
   ListFolder(NewFolder);
-  if (!FindEntry(FindCachedListing(OldFolder), EntryName(Old))) return FS_FILE_NOTFOUND;
-  if (FindEntry(FindCachedListing(NewFolder), EntryName(New))) {
+  if (!FindEntry(FindCachedListing(OldFolder), EntryName(Old)) || IsHiddenPimsFolder(Old))
+    return FS_FILE_NOTFOUND;
+  if (IsHiddenPimsFolder(New)) return FS_FILE_WRITEERROR;
+  const bool Replacing = FindEntry(FindCachedListing(NewFolder), EntryName(New)) != nullptr;
+  if (Replacing) {
     if (!OverWrite) return FS_FILE_EXISTS;
     // A file copied onto itself and then erased would be lost.
     if (New == Old) return FS_FILE_OK;
@@ -275,7 +279,10 @@ int32_t RenMovFile(const std::string& OldName, const std::string& NewName, bool 
   if (const int32_t Read = TransferResult(Status, FS_FILE_READERROR); Read != FS_FILE_OK) return Read;
 
   SelectListing(NewFolder);  // the upload enters the new name into it
-  WritePhoneFile(Copy.Path(), New, MustEnter(NewFolder), Status);
+  if (Replacing)
+    Status = ReplacePhoneFile(Copy.Path(), New, MustEnter(NewFolder), false);
+  else
+    WritePhoneFile(Copy.Path(), New, MustEnter(NewFolder), Status);
   if (const int32_t Written = TransferResult(Status, FS_FILE_WRITEERROR); Written != FS_FILE_OK)
     return Written;
   const bool Aborted = S.Aborted;
@@ -306,7 +313,9 @@ void CompileJava(bool AddHidden) {
   // The rebuild's transfers work in the folder entered here.
   if (ChangePhoneDir(kJavaFolder)) S.PhoneDir = kJavaFolder;
   S.CurrentPath = kJavaFolder;
+  const bool WasConnected = S.Connected;
   RebuildSuiteRegistry(AddHidden);
+  if (WasConnected && !S.Connected) DisconnectIfLost("DISCONNECT");
 }
 
 }  // namespace zorvik

@@ -47,6 +47,21 @@ int ForwardProgress(const std::string& title, const std::string& source, const s
                     int percent);
 void ForwardConnectEvent(const std::string& text);
 
+// While one lives, FileMan's progress reports reach the host as the share
+// From .. From + Span of the whole operation, or not at all (nor the host's
+// answer) when muted. The previous share comes back with its end.
+class THostProgressShare {
+ public:
+  THostProgressShare(int From, int Span, bool Muted = false);
+  ~THostProgressShare();
+  THostProgressShare(const THostProgressShare&) = delete;
+  THostProgressShare& operator=(const THostProgressShare&) = delete;
+
+ private:
+  int From_, Span_;
+  bool Muted_;
+};
+
 // ---- Connect routine and internal bodies of exports -------------------------
 // Loads "Zorvik.xml" and the settings, connects, offers the settings dialog
 // again after a port or silence failure. The outcome is FMState.Connected.
@@ -55,6 +70,14 @@ void ConnectPhone();
 // the model description and the enumeration cursor. Use this (not FsDisconnect)
 // from inside the plug-in, e.g. after a transfer reported "DISCONNECT".
 void DisconnectPhone();
+// A session whose line was lost (a transfer or listing said "DISCONNECT"):
+// ended as DisconnectPhone does, and the next call connects again.
+void LoseSession();
+// The session for a call that needs the phone: one whose port has hung up
+// since the last call is lost here, and a lost one is connected again (with
+// the connect's error box when the phone is not there). A host's own
+// disconnect is left as it is. True when a session is there.
+bool LiveSession();
 
 // ---- Settings (Zorvik.ini, section "FileManager") ---------------------------
 void LoadSettings();        // nothing unless UseIniFile

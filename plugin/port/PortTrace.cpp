@@ -1,5 +1,9 @@
 #include "PortTrace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
 
@@ -41,13 +45,31 @@ void Write(char direction, const std::string& text) {
   std::fflush(g_file);
 }
 
+// The trace holds the phone's serial number and file names: the user's only,
+// also when it is appended to a file that was open to others.
+std::FILE* OpenPrivate(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0)) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "a");
+  if (!file) close(fd);
+  return file;
+}
+
 }  // namespace
 
 bool Open(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_file) std::fclose(g_file);
-  g_file = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
-  if (g_file) std::fprintf(g_file, "# zorvik protocol trace: monotonic seconds, > sent, < received\n");
+  g_file = path.empty() ? nullptr : OpenPrivate(path);
+  if (g_file)
+    std::fprintf(g_file,
+                 "# zorvik protocol trace, private: it holds the phone's serial number and file names."
+                 " Monotonic seconds, > sent, < received\n");
   return g_file != nullptr || path.empty();
 }
 
@@ -62,6 +84,10 @@ void Sent(std::string_view bytes) {
 
 void Received(std::string_view bytes) {
   if (Active()) Write('<', Escaped(bytes));
+}
+
+void SetAside(std::string_view line) {
+  if (Active()) Write('<', "[unsolicited, set aside] " + Escaped(line));
 }
 
 void Block(char direction, const void* data, size_t size) {

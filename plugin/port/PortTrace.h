@@ -9,14 +9,17 @@
 
 namespace porttrace {
 
-// Traces into path (appended to); an empty path ends the trace. False when
-// the file cannot be opened (the trace is then off).
+// Traces into path (appended to, made 0600), after a line that says the
+// trace holds the serial number and file names; an empty path ends the
+// trace. False when the file cannot be opened (the trace is then off).
 bool Open(const std::string& path);
 bool Active();
 
 // Text sent or received, shown with CR, LF and other control bytes escaped.
 void Sent(std::string_view bytes);
 void Received(std::string_view bytes);
+// A line the phone sent of its own accord, set aside from the reply.
+void SetAside(std::string_view line);
 // A data block of a transfer: direction '>' or '<', its size and CRC-32.
 void Block(char direction, const void* data, size_t size);
 

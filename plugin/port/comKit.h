@@ -23,6 +23,14 @@ void ClosePort(int& handle);
 // out the limit and returns False.
 bool ReadLine(int handle, std::string& line, int timeoutMs, bool keepEmptyLines = false);
 
+// Looks at every line that ReadLine completes in line mode (not with
+// keepEmptyLines): may tidy it in place and returns how many lines, this one
+// first, are no reply and are set aside instead of returned (0: none). The
+// lines set aside count against the same time limit. Null: every line is
+// returned.
+using LineSieve = int (*)(std::string& line);
+void SetLineSieve(LineSieve sieve);
+
 // Writes all bytes of text (waiting while the device is full). False when the
 // device failed, hung up, or took nothing for 5000 ms. The text form goes
 // into the protocol trace; the bytes form (transfer data) is traced by its
@@ -38,9 +46,12 @@ bool WriteLine(int handle, const std::string& text);
 void DiscardInput(int handle);
 
 // True once the device of this open handle has hung up (the other end closed,
-// the cable was pulled): the line is lost until the port is closed and opened
-// again. False for silence, and for a handle that is not open.
+// the cable was pulled), also when nothing was read or written since: the line
+// is lost until the port is closed and opened again. False for silence, and
+// for a handle that is not open.
 bool PortHungUp(int handle);
+// True when the open device fd reports a hang-up or an error now; no wait.
+bool DeviceHungUp(int fd);
 
 // Closes every port that OpenPort opened and ClosePort did not close.
 void CloseAllPorts();

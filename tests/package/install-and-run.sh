@@ -78,11 +78,9 @@ run desktop-file-validate "$desktop"
 run appstreamcli validate --no-net "$metainfo"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $app_id.desktop"
-# Every screenshot it names is one of the pictures in docs/.
-docs=$(dirname "$0")/../../docs
-shots=$(sed -n 's#.*<image>[^<]*/\([^/<]*\)</image>.*#\1#p' "$metainfo")
-[ -n "$shots" ] || fail "the metainfo names no screenshot"
-for shot in $shots; do [ -f "$docs/$shot" ] || fail "screenshot $shot is not in docs/"; done
+# The project has no web site: the metainfo names no web address, and its licence is the one the sources carry.
+! grep -Eq 'https?://' "$metainfo" || fail "the metainfo names a web address: $(grep -Eo 'https?://[^<]*' "$metainfo")"
+grep -q '<project_license>GPL-2.0-or-later</project_license>' "$metainfo" || fail "the metainfo's project_license is not GPL-2.0-or-later"
 exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -x "$usr/bin/$exec_cmd" ] || fail "Exec=$exec_cmd is not a program in /usr/bin"
@@ -112,6 +110,7 @@ doc=$usr/share/doc/tellurin
 [ -f "$doc/copyright" ] || fail "the package has no $doc/copyright"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
   fail "the copyright file is not in Debian's format"
+grep -q '^License: GPL-2.0-or-later$' "$doc/copyright" || fail "the copyright file does not give GPL-2.0-or-later"
 gzip -t "$doc/changelog.gz" || fail "changelog.gz is not a gzip file"
 
 echo "== one version: the package, its changelog, the metainfo, both programs and the plug-in"

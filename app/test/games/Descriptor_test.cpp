@@ -32,6 +32,8 @@ struct TParseCase {
   std::string error;                                            // expected part of the error
 };
 
+void PrintTo(const TParseCase& c, std::ostream* os) { *os << c.label; }
+
 class ParseTest : public ::testing::TestWithParam<TParseCase> {};
 
 TEST_P(ParseTest, ReadsAttributesOrGivesAClearError) {
@@ -198,6 +200,8 @@ struct TCheckCase {
   std::vector<std::string> problems;  // DescribeProblem of each, in order
   std::string name, vendor, profile;  // expected facts
 };
+
+void PrintTo(const TCheckCase& c, std::ostream* os) { *os << c.label; }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))

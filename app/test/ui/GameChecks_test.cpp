@@ -25,6 +25,8 @@ struct TCheckCase {
   bool installed;
 };
 
+void PrintTo(const TCheckCase& c, std::ostream* os) { *os << c.label; }
+
 class InstallCheckTest : public WindowTest, public ::testing::WithParamInterface<TCheckCase> {};
 
 TEST_P(InstallCheckTest, AGameThatWouldFailIsAskedAboutBeforeAnythingIsSent) {

@@ -24,8 +24,8 @@ TEST(FindDataLayout, IsTheWindowsRecord) {
 TEST_F(ExportsTest, RootShowsDeclaredFoldersQuotedNamesAndNoCompileEntry) {
   ASSERT_TRUE(ConnectCom3());
   const std::vector<Entry> want = {
-      {"..", kDir, 0},         {"Memo", 0, 0},  // declared for PIMS&FM mode only: not a folder here
-      {"games", kDir, 0},      {"java", kDir, 0}, {"one, two.txt", 0, 2},  // quoted name with a comma
+      {"..", kDir, 0},  // no "Memo": a folder of the PIMS&FM mode only, neither folder nor file here
+      {"games", kDir, 0}, {"java", kDir, 0}, {"one, two.txt", 0, 2},  // quoted name with a comma
       {"readme.txt", 0, 1234},
   };
   EXPECT_EQ(List("\\"), want);
@@ -85,7 +85,7 @@ TEST_F(ExportsTest, UnreachablePhoneGivesInvalidHandleAndDisconnectLog) {
 
 TEST_F(ExportsTest, FileManagerFirstUseConnectsFromTheSettingsFileAndCompletesIt) {
   WriteFile(pluginDir / "Zorvik.ini", "[FileManager]\r\nCOMPort=3\r\n");
-  EXPECT_EQ(List("/").size(), 6u);
+  EXPECT_EQ(List("/").size(), 5u);
   EXPECT_TRUE(HostEvents::Get().Logged(FS_MSG_CONNECT, "CONNECT \\"));
   const std::string ini = ReadFile(pluginDir / "Zorvik.ini");
   EXPECT_NE(ini.find("BaudRate=115200"), std::string::npos) << ini;

@@ -115,6 +115,57 @@ TEST_P(HangUp, MidTransferEndsTheSessionAndReconnects) {
   EXPECT_EQ(ReadFile(pc / "down.bin"), data);
 }
 
+// A phone restarted on its line between two calls: a listing is the
+// phone's folder or an error, never an empty folder, and the next call
+// connects again by itself.
+TEST_P(HangUp, RestartedPhoneIsNoticedByTheNextCall) {
+  WriteFile(phone / "a/Other/a.txt", "file a");
+  WriteFile(phone / "a/java/g.jar", "jar");
+  WriteFile(pc / "new.txt", "new file");
+  ASSERT_TRUE(Connect(GetParam()));
+  Enumerate("/Other");
+  const auto restart = [this] {
+    StartPhone({});
+    HostEvents::Get().Clear();
+  };
+  const std::vector<std::string> java{"g.jar", " [Компилировать Java]"};
+
+  restart();
+  EXPECT_EQ(Names("/java"), java) << "a folder not listed before";
+  WriteFile(phone / "a/Other/c.txt", "file c");
+  restart();
+  EXPECT_EQ(Names("/Other"), (std::vector<std::string>{"a.txt", "c.txt"})) << "a folder listed before";
+  restart();
+  HostString remote("/Other/new.txt");
+  EXPECT_EQ(Put(pc / "new.txt", remote), FS_FILE_OK);
+  EXPECT_EQ(ReadFile(phone / "a/Other/new.txt"), "new file");
+  restart();
+  HostString local((pc / "a.txt").string());
+  EXPECT_EQ(Get("/Other/a.txt", local), FS_FILE_OK);
+  EXPECT_EQ(ReadFile(pc / "a.txt"), "file a");
+  restart();
+  EXPECT_EQ(host->FsDeleteFile("/Other/new.txt"), FS_TRUE);
+  EXPECT_FALSE(fs::exists(phone / "a/Other/new.txt"));
+  restart();
+  EXPECT_EQ(host->FsRenMovFile("/Other/a.txt", "/Other/b.txt", 1, 0, nullptr), FS_FILE_OK);
+  EXPECT_EQ(ReadFile(phone / "a/Other/b.txt"), "file a");
+
+  // A line dropped during a listing: an error, then the next listing connects again.
+  sim->addFault({phonesim::FaultKind::HangUp, "AT+FSDL", 10});
+  HostEvents::Get().Clear();
+  FsFindData cut;
+  EXPECT_EQ(host->FsFindFirst("/java", &cut), FS_INVALID_HANDLE);
+  EXPECT_TRUE(HostEvents::Get().Logged(FS_MSG_DISCONNECT, "DISCONNECT"));
+  EXPECT_EQ(Names("/java"), java);
+
+  // With no phone at all, a listing is an error.
+  sim.reset();
+  HostEvents::Get().Clear();
+  FsFindData fd;
+  EXPECT_EQ(host->FsFindFirst("/java", &fd), FS_INVALID_HANDLE);
+  EXPECT_TRUE(HostEvents::Get().Logged(FS_MSG_DISCONNECT, "DISCONNECT"));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPortModes, HangUp, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Blocking" : "Overlapped"; });
 

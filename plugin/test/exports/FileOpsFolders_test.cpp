@@ -1,5 +1,7 @@
 // Folders the phone does not have: nothing is listed, written or moved there,
 // and nothing lands in another folder (the root) in their place.
+#include <algorithm>
+
 #include "plugin/test/exports/FileOpsHost.h"
 
 namespace zorvik_test {
@@ -26,16 +28,25 @@ TEST_F(MissingFolders, AreNeitherListedNorWrittenNorMovedInto) {
     EXPECT_EQ(host->FsFindFirst(folder, &fd), FS_INVALID_HANDLE) << folder;
     EXPECT_EQ(host->FsFindNext(FS_INVALID_HANDLE, &fd), FS_FALSE) << folder;
   }
-  for (const char* remote : {"/nosuch/chess.jad", "/Memo/chess.jad", "/Other/x.txt/chess.jad"}) {
+  // The phone lists the PIMS-only folder in its root; it is no file there either.
+  const std::vector<std::string> root = Names("/");
+  EXPECT_EQ(std::count(root.begin(), root.end(), "Game.jar"), 1);
+  EXPECT_EQ(std::count(root.begin(), root.end(), "Memo"), 0);
+  for (const char* remote : {"/nosuch/chess.jad", "/Memo/chess.jad", "/Other/x.txt/chess.jad", "/Memo"}) {
     HostString name(remote);
     EXPECT_EQ(Put(pc / "chess.jad", name, FS_COPYFLAGS_OVERWRITE), FS_FILE_WRITEERROR) << remote;
     EXPECT_EQ(name.text(), remote);
   }
   EXPECT_EQ(host->FsRenMovFile("/Other/x.txt", "/Memo/x.txt", FS_TRUE, FS_TRUE, nullptr), FS_FILE_WRITEERROR);
+  EXPECT_EQ(host->FsRenMovFile("/Other/x.txt", "/Memo", FS_TRUE, FS_TRUE, nullptr), FS_FILE_WRITEERROR);
+  EXPECT_EQ(host->FsRenMovFile("/Memo", "/Other/Memo", FS_TRUE, FS_TRUE, nullptr), FS_FILE_NOTFOUND);
+  EXPECT_EQ(host->FsDeleteFile("/Memo"), FS_FALSE);
   EXPECT_EQ(host->FsRenMovFile("/nosuch/Game.jar", "/Other/Game.jar", FS_TRUE, FS_TRUE, nullptr),
             FS_FILE_NOTFOUND);
   HostString local((pc / "Game.jar").string());
   EXPECT_EQ(Get("/nosuch/Game.jar", local), FS_FILE_NOTFOUND);  // not the root's Game.jar
+  HostString memo((pc / "Memo").string());
+  EXPECT_EQ(Get("/Memo", memo), FS_FILE_NOTFOUND);
   EXPECT_EQ(host->FsDeleteFile("/nosuch/Game.jar"), FS_FALSE);
 
   // Nothing reached the phone, and the files stayed where they were.
@@ -44,7 +55,7 @@ TEST_F(MissingFolders, AreNeitherListedNorWrittenNorMovedInto) {
   EXPECT_FALSE(Sent("AT+FSFE")) << sim->logText();
   EXPECT_EQ(ReadFile(phone / "a/Other/x.txt"), "keep");
   EXPECT_EQ(ReadFile(phone / "a/Game.jar"), "in the root");
-  EXPECT_TRUE(fs::is_empty(phone / "a/Memo"));
+  EXPECT_TRUE(fs::is_directory(phone / "a/Memo") && fs::is_empty(phone / "a/Memo"));
   EXPECT_FALSE(fs::exists(phone / "a/chess_suite.jad"));
   EXPECT_FALSE(fs::exists(pc / "Game.jar"));
 

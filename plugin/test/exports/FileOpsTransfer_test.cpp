@@ -1,6 +1,8 @@
 // Copying, deleting and renaming single files through the real zorvik.so: the
 // folder rules (read-only, picture and melody conversion, numbered melodies,
 // suite names), the overwrite checks and what each leaves on both sides.
+#include <algorithm>
+
 #include "plugin/test/exports/FileOpsHost.h"
 
 namespace zorvik_test {
@@ -223,7 +225,10 @@ TEST_F(Upload, PictureOfAnotherSizeComesBackFittedToTheFolder) {
   EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
 }
 
-TEST_F(Upload, OverwriteErasesThePhoneFileFirst) {
+// The old file stays until the new one is whole on the phone: a PC copy of
+// it is fetched first (to be put back when the upload fails), then the new
+// one goes up over it. The host's bar covers both, by their sizes.
+TEST_F(Upload, OverwriteFetchesTheOldFileFirst) {
   WriteFile(phone / "a/Other/notes.txt", "old");
   WriteFile(pc / "notes.txt", "new notes");
   ASSERT_TRUE(Connect());
@@ -232,13 +237,24 @@ TEST_F(Upload, OverwriteErasesThePhoneFileFirst) {
   HostString remote("/Other/notes.txt");
   EXPECT_EQ(Put(pc / "notes.txt", remote), FS_FILE_EXISTS);
   EXPECT_TRUE(Commands().empty());
+  HostEvents::Get().Clear();
   ASSERT_EQ(Put(pc / "notes.txt", remote, FS_COPYFLAGS_OVERWRITE), FS_FILE_OK);
   const std::vector<std::string> commands = Commands();
   ASSERT_EQ(commands.size(), 3u);
   EXPECT_EQ(commands[0], "AT+FSCD=\"/a/Other\"");
-  EXPECT_EQ(commands[1], "AT+FSFE=-1,\"notes.txt\"");
+  EXPECT_EQ(commands[1], "AT+FSFR=-1,\"notes.txt\"");
   EXPECT_EQ(commands[2].rfind("AT+FSFW=-1,\"notes.txt\",407,\" \",9,", 0), 0u);
   EXPECT_EQ(ReadFile(phone / "a/Other/notes.txt"), "new notes");
+  EXPECT_EQ(Names("/Other"), std::vector<std::string>{"notes.txt"});
+  // 3 old bytes and 9 new: the fetch is the first quarter of the bar.
+  const std::vector<int> percents = HostEvents::Get().Percents();
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.front(), 0);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_TRUE(std::find(percents.begin(), percents.end(), 25) != percents.end());
+  EXPECT_EQ(std::count(percents.begin(), percents.end(), 100), 1);
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
 }
 
 // A backup's restore: the name as the phone showed it and the bytes as they

@@ -57,7 +57,7 @@ TEST_P(TransferTest, DownloadOfTwoRecords) {
   WriteBytes(Root() / "a/java/game.jar", Data);
   EXPECT_EQ(Download("/java/game.jar", Local("game.jar")), "OK");
   EXPECT_EQ(ReadBytes(Local("game.jar")), Data);
-  EXPECT_EQ(Percents(), (std::vector<int>{0, 51, 100, 100}));
+  EXPECT_EQ(Percents(), (std::vector<int>{0, 51, 99, 100}));  // complete with the phone's "OK"
   EXPECT_EQ(Sim->commandLog(), (std::vector<std::string>{"AT+FSCD=\"/a/java\"", "AT+FSFR=-1,\"game.jar\"",
                                                          "##>", "##>", "##>"}));
   EXPECT_EQ(LocalFiles(), (std::vector<std::string>{"game.jar"}));
@@ -97,10 +97,27 @@ TEST_P(TransferTest, UploadInBlocksOf512) {
   WriteBytes(Local("big.bin"), Data);
   EXPECT_EQ(Upload(Local("big.bin"), "/java/big.bin"), "OK");  // the phone checks the CRC
   EXPECT_EQ(ReadBytes(Root() / "a/java/big.bin"), Data);
-  EXPECT_EQ(DoneAtReports(), (std::vector<int32_t>{0, 512, 1024, 1300, 1300}));
-  EXPECT_EQ(Percents(), (std::vector<int>{0, 39, 79, 100, 100}));
+  // A block counts once the phone asks for the next one; the last one with its "OK".
+  EXPECT_EQ(DoneAtReports(), (std::vector<int32_t>{0, 512, 1024, 1300}));
+  EXPECT_EQ(Percents(), (std::vector<int>{0, 39, 79, 100}));
   EXPECT_EQ(EntrySize("/java/big.bin"), 1300);
   EXPECT_EQ(CommandsStartingWith("AT+FSDL"), 0u);  // the cached listing was updated
+  ExpectReadyForNextCall();
+}
+
+// Every byte went over the line, but the phone refused the file: the
+// progress never showed it complete.
+TEST_P(TransferTest, ProgressIsCompleteOnlyWithThePhonesOk) {
+  const std::string Data = PatternBytes(1300);
+  WriteBytes(Local("big.bin"), Data);
+  WriteBytes(Root() / "a/java/down.bin", Data);
+  Sim->addFault({phonesim::FaultKind::Error, "AT+FSFW", 1300});
+  EXPECT_NE(Upload(Local("big.bin"), "/java/big.bin"), "OK");
+  EXPECT_EQ(Percents(), (std::vector<int>{0, 39, 79}));
+  Reports.clear();
+  Sim->addFault({phonesim::FaultKind::Error, "AT+FSFR", 1300});
+  EXPECT_NE(Download("/java/down.bin", Local("down.bin")), "OK");
+  EXPECT_EQ(Percents(), (std::vector<int>{0, 39, 79}));  // the last record did not end whole
   ExpectReadyForNextCall();
 }
 
