@@ -182,11 +182,11 @@ void TMainForm::PutBackAfterLoss() {
       std::string name = kept.Remote.toStdString();
       int result = FS_FILE_WRITEERROR;
       RunOffWindowThread([&] { result = PutPhoneFile(kept.Copy.toStdString(), name, true); });
-      Log(result == FS_FILE_OK ? QStringLiteral(" В телефон возвращён прежний файл ") + kept.Remote +
-                                     QStringLiteral(" игры ") + kept.Game + QStringLiteral(".")
-                               : QStringLiteral(" Прежний файл ") + kept.Remote +
-                                     QStringLiteral(" не возвращён в телефон: ") +
-                                     CopyFailure(result, CurrentPluginReports().lost) + QStringLiteral("."));
+      Log(result == FS_FILE_OK
+              ? QStringLiteral(" В телефон возвращён прежний файл ") + kept.Remote +
+                    QStringLiteral(" игры ") + kept.Game + QStringLiteral(".")
+              : QStringLiteral(" Прежний файл ") + kept.Remote + QStringLiteral(" не возвращён в телефон: ") +
+                    CopyFailure(result, CurrentPluginReports().lost) + QStringLiteral("."));
       if (result != FS_FILE_OK && CurrentPluginReports().lost) {
         putBackDue_.prepend(kept);  // the phone went again: at the next connect
         break;
@@ -509,10 +509,11 @@ bool TMainForm::AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipp
   // A missing game is never checked, so none is counted twice.
   const bool threeWay = games.size() > missing.size() + failing.size();
   text += QStringLiteral("Да — ") + all;
-  text += threeWay ? QStringLiteral(", Нет — закачать только ") +
-                         (failing.isEmpty() ? QStringLiteral("остальные") : QStringLiteral("игры без замечаний")) +
-                         QStringLiteral(", Отмена — ничего не закачивать.")
-                   : QStringLiteral(", Нет — ничего не закачивать.");
+  text += threeWay
+              ? QStringLiteral(", Нет — закачать только ") +
+                    (failing.isEmpty() ? QStringLiteral("остальные") : QStringLiteral("игры без замечаний")) +
+                    QStringLiteral(", Отмена — ничего не закачивать.")
+              : QStringLiteral(", Нет — ничего не закачивать.");
   const TMsgAnswer answer =
       ShowMessage(threeWay ? TMsgKind::ThreeWayQuestion : TMsgKind::Question, text, this);
   if (answer != TMsgAnswer::Yes && !(threeWay && answer == TMsgAnswer::No)) {

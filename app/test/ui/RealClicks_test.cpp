@@ -74,7 +74,8 @@ class RealClicksTest : public WindowTest {
 
   // Runs the install; `act` once, on the first progress report of the file
   // whose name ends in `file`.
-  void InstallActingOnTheArchive(const std::function<void()>& act, const QString& file = QStringLiteral(".jar")) {
+  void InstallActingOnTheArchive(const std::function<void()>& act,
+                                 const QString& file = QStringLiteral(".jar")) {
     bool acted = false;
     QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int value) {
       if (acted || value <= 0 || value >= 100 || !form->Label6->text().endsWith(file)) return;
