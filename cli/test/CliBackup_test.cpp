@@ -382,6 +382,15 @@ TEST_F(BackupTest, HostileNamesAreKeptEscapedOrCountedNeverDropped) {
   // Only the file taken off the phone above goes back.
   ASSERT_EQ(Sent("AT+FSFW").size(), 1u) << sim_->logText();
   EXPECT_EQ(Sent("AT+FSFW")[0].rfind("AT+FSFW=-1,\"empty.txt\"", 0), 0u);
+
+  // A file gone from the phone goes back under its exact name (this phone
+  // takes no such new name: the restore fails and says so).
+  fs::remove(root_ / "a/Other/back\\slash.txt");
+  sim_->clearLog();
+  RunResult back = Run({"-q", "restore", "bk"});
+  EXPECT_NE(back.code, 0);
+  EXPECT_EQ(Sent("AT+FSFW=-1,\"back\\slash.txt\"").size(), 1u) << sim_->logText();
+  EXPECT_NE(back.err.find("/Other/back%5Cslash.txt"), std::string::npos) << back.err;
 }
 
 // A file with the backup's size and other bytes: a plain restore leaves it,
