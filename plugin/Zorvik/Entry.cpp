@@ -232,6 +232,7 @@ void GetDefRootName(char* buffer, int32_t size) {
 uint8_t IsBusy() { return FMState.Busy ? 1 : 0; }
 
 void SendCommand(const char* command, char* reply) {
+  LiveSession();
   std::string status, body;
   ExecCommand(command ? command : "", status, body);
   FMState.Reply = body + "\r\n" + status + "\r\n";
