@@ -106,6 +106,9 @@ int PhoneLink::EnsureSession() {
     connectFailure_ = "the phone session of this process is held by " + TSessionOwner::CurrentHolder();
     return EBUSY;
   }
+  // A phone unplugged or restarted since the last call: connect afresh
+  // rather than fail the call once.
+  if (s.Connected && PortLost()) ClosePhoneSession();
   if (s.Connected) return 0;
   if (!modelLoaded_) {
     LoadModelFile(settings_.modelFile);
