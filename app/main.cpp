@@ -4,6 +4,8 @@
 // with are read and run by the demo driver.
 #include <QApplication>
 
+#include <vector>
+
 #include "ui/DemoDriver.h"
 #include "ui/MainUnit.h"
 #include "ui/WindowStyle.h"
@@ -21,7 +23,13 @@ int main(int argc, char* argv[]) {
   // is asked for: neither needs a display.
   TDemoOptions options;
   {
-    QCoreApplication probe(argc, argv);
+    // The usage line names the program as it is typed, not the path the
+    // launcher runs it by.
+    std::vector<char*> probeArgs(argv, argv + argc);
+    static char name[] = "tellurin";
+    if (!probeArgs.empty()) probeArgs[0] = name;
+    int probeCount = argc;
+    QCoreApplication probe(probeCount, probeArgs.data());
     Introduce(probe);
     options = ReadDemoOptions(probe);
     if (options.PrintVersion) {

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# tellurin-catalogue on a generated folder of GAMES games (5000 by default,
-# in the seven models, 100 to a folder; every tenth with a PNG screenshot
-# that is converted, the others with a GIF of the screen's size), next to
-# `rsync -a` copying the same folder in the same run: a first build, then a
-# rebuild after one game changed.  Lists what the rebuild wrote.
-#   bench/catalogue_builder_bench.sh [build-dir] [games]
+# tellurin-catalogue on generated folders of games (1,000 and 5,000 by
+# default, in the seven models, 700 to a folder; every tenth with a PNG
+# screenshot that is converted, the others with a GIF of the screen's size),
+# next to `rsync -a` copying the same folder in the same run: a first build,
+# then a rebuild after one game changed.  The builder flushes its tree to
+# disk, rsync does not.  Lists what the rebuild wrote.
+#   bench/catalogue_builder_bench.sh [build-dir] [games...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
-games=${2:-5000}
+shift || true
+sizes=("$@")
+[ $# -gt 0 ] || sizes=(1000 5000)
 builder=$build/bin/tellurin-catalogue
 [ -x "$builder" ] || { echo "no $builder: build the target tellurin-catalogue first" >&2; exit 1; }
 for tool in rsync python3 convert; do
   command -v $tool >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/catalogue-builder-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+base=$(mktemp -d /tmp/catalogue-builder-bench.XXXXXX)
+trap 'rm -rf "$base"' EXIT
+
+now() { date +%s%N; }
+ms() { echo $(( ($2 - $1) / 1000000 )); }
+row() { printf '%-22s %10s ms %10s ms %8s\n' "$1" "$2" "$3" "$(python3 -c "print('%.2f' % ($2 / max($3, 1)))")"; }
+
+echo "$(nproc) cores for this run, all of them used by the builder (run it under taskset to use fewer)"
+for games in "${sizes[@]}"; do
+work=$base/$games
+mkdir -p "$work"
 convert -size 128x128 xc:navy "$work/shot.gif"
 convert -size 240x180 gradient:red-yellow "$work/shot.png"
 
@@ -41,10 +53,7 @@ for i in range(n):
         f.write("Name: Игра %d\nOwner: Стенд\n\nОписание игры номер %d.\n" % (i, i))
 PY
 
-now() { date +%s%N; }
-ms() { echo $(( ($2 - $1) / 1000000 )); }
-row() { printf '%-22s %10s ms %10s ms %8s\n' "$1" "$2" "$3" "$(python3 -c "print('%.2f' % ($2 / max($3, 1)))")"; }
-
+sync
 t0=$(now); "$builder" -q "$work/src" "$work/out"; t1=$(now)
 rsync -a "$work/src/" "$work/peer/"; t2=$(now)
 first_ours=$(ms $t0 $t1) first_peer=$(ms $t1 $t2)
@@ -66,14 +75,18 @@ PY
 # again has a new inode (copies keep their source's time, not a new one).
 inodes() { (cd "$work/out" && find . -type f ! -name .tellurin-catalogue -printf '%i %P\n' | sort); }
 inodes > "$work/before"
+sync
 t0=$(now); "$builder" -q "$work/src" "$work/out"; t1=$(now)
 rsync -a "$work/src/" "$work/peer/"; t2=$(now)
 again_ours=$(ms $t0 $t1) again_peer=$(ms $t1 $t2)
 
-echo "$games games ($(find "$work/src" -type f | wc -l) files, $(du -sh "$work/src" | cut -f1)), one core, $(nproc) on the machine"
+echo
+echo "$games games ($(find "$work/src" -type f | wc -l) files, $(du -sh "$work/src" | cut -f1))"
 printf '%-22s %13s %13s %8s\n' "" "catalogue" "rsync -a" "ratio"
 row "first build" "$first_ours" "$first_peer"
 row "rebuild, one changed" "$again_ours" "$again_peer"
 inodes > "$work/after"
 echo "files the rebuild wrote (besides its state file):"
 comm -13 "$work/before" "$work/after" | cut -d' ' -f2- | sed 's/^/  /'
+rm -rf "$work"
+done

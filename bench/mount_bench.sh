@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Copying a 300 KB file in and out through zorvik-mount against zorvik-cli
 # put/get, on the same simulated phone and the same paced 115200 bit/s line in
-# one run; then `ls -l` of a 500-file folder ten times, counting the listings
-# that crossed the line in the phone's command log.
+# one run; then `ls -l` of a 2000-file folder ten times, counting the listings
+# that crossed the line in the phone's command log, and a warm `ls -l` of it
+# against the same folder on the local disk.
 #   bench/mount_bench.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -60,8 +61,21 @@ printf '%-22s %10s %10s %8s\n' "" "zorvik-cli" "mount" "ratio"
 printf '%-22s %9.2fs %9.2fs %8.4f\n' "copy in (put / cp)" "$cli_put" "$mount_in" "$(ratio "$mount_in" "$cli_put")"
 printf '%-22s %9.2fs %9.2fs %8.4f\n' "copy out (get / cp)" "$cli_get" "$mount_out" "$(ratio "$mount_out" "$cli_get")"
 
-for i in $(seq 500); do printf '%d' "$i" > "$work/phone/a/Pictures/p$i.dat"; done
+for i in $(seq 2000); do printf '%d' "$i" > "$work/phone/a/Pictures/p$i.dat"; done
 before=$(grep -c '^AT+FSDL="/a/Pictures"' "$work/sim.log" || true)
 for _ in $(seq 10); do ls -l "$work/mnt/Pictures" >/dev/null; done
 after=$(grep -c '^AT+FSDL="/a/Pictures"' "$work/sim.log" || true)
-printf 'ls -l of a 500-file folder, 10 times: %d listing(s) on the line\n' "$((after - before))"
+printf 'ls -l of a 2000-file folder, 10 times: %d listing(s) on the line\n' "$((after - before))"
+
+# A warm ls -l through the mount against one of the same files on the local
+# disk: the best of five runs each, taken in turns.
+best() { awk 'NR == 1 || $1 < m { m = $1 } END { printf "%.4f", m }'; }
+mount_runs= local_runs=
+for _ in $(seq 5); do
+  mount_runs+="$(seconds ls -l "$work/mnt/Pictures")"$'\n'
+  local_runs+="$(seconds ls -l "$work/phone/a/Pictures")"$'\n'
+done
+mount_ls=$(printf '%s' "$mount_runs" | best)
+local_ls=$(printf '%s' "$local_runs" | best)
+printf '%-22s %10s %10s %8s\n' "" "local" "mount" "ratio"
+printf '%-22s %9.4fs %9.4fs %8.4f\n' "warm ls -l, 2000 files" "$local_ls" "$mount_ls" "$(ratio "$mount_ls" "$local_ls")"

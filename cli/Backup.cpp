@@ -7,10 +7,12 @@
 #include <set>
 #include <system_error>
 
+#include "FileMan/Paths.h"
 #include "binding/PluginBinding.h"
 #include "cli/CliSupport.h"
 #include "cli/Manifest.h"
 #include "cli/PhoneFolders.h"
+#include "cli/Plan.h"
 #include "cli/Transfer.h"
 
 namespace fs = std::filesystem;
@@ -18,8 +20,6 @@ namespace fs = std::filesystem;
 namespace zorvikcli {
 
 namespace {
-
-constexpr const char* kWorkPrefix = ".zorvik-cli-";
 
 struct Identity {
   std::string model;
@@ -42,13 +42,6 @@ std::optional<Identity> AskIdentity(int& code) {
 // The backup copy of a phone file.
 fs::path LocalCopy(const std::string& folder, const std::string& phonePath) {
   return fs::path(folder) / phonePath.substr(1);
-}
-
-// Work files that a killed run left behind.
-void RemoveLeftWorkFiles(const std::string& folder) {
-  std::error_code ec;
-  for (const auto& p : LocalFilesUnder(folder))
-    if (fs::path(p).filename().string().rfind(kWorkPrefix, 0) == 0) fs::remove(p, ec);
 }
 
 // Whether folder holds a manifest; none (with error) when that cannot be told.
@@ -87,203 +80,327 @@ int FetchCopy(const PhoneFile& f, const fs::path& local) {
   return DownloadAtomically(f.path, local.string(), true, written, true);
 }
 
-}  // namespace
+// The rules of the model for a phone path's folder, and for the path itself
+// when it names a folder.
+class FolderRules {
+ public:
+  FolderRules(const std::string& modelFile, const std::string& model)
+      : kinds_(ModelFolderKinds(modelFile, model)) {}
+  FolderKind Of(const std::string& path) const { return Kind(PhoneFolderOf(path)); }
+  // A folder that the phone lists as a plain entry while PIMS is off: no file.
+  bool IsPimsFolder(const std::string& path) const { return Kind(path).pimsOnly; }
 
-// NOLINTNEXTLINE(readability-function-size): the backup's steps in order, each a few lines
-int CmdBackup(Context& c, const std::vector<std::string>& args) {
-  const std::string& folder = args[0];
-  std::string error;
-  std::optional<Manifest> old;
-  const auto hasManifest = HasManifest(folder, error);
-  if (!hasManifest) return Fail(kExitRead, error);
-  if (*hasManifest) {
-    old = Manifest::Load(folder, error);
-    if (!old) return Fail(kExitRead, error);
+ private:
+  FolderKind Kind(const std::string& folder) const {
+    auto k = kinds_.find(folder);
+    return k == kinds_.end() ? FolderKind{} : k->second;
   }
-  if (int code = c.connect(); code != kExitOk) return code;
-  int code = kExitOk;
-  auto id = AskIdentity(code);
-  if (!id) return code;
-  if (old && (old->model != id->model || old->serial != id->serial) && !c.options.force)
-    return Fail(kExitUsage, "the backup in " + folder + " is of another phone (" + old->model + " " +
-                                old->serial + "); --force to go on");
-  Outcome outcome;
-  auto phoneFiles = PhoneFilesUnder("/", outcome);
-  if (!phoneFiles) return Fail(kExitUnreachable, "phone not reachable");
+  std::map<std::string, FolderKind> kinds_;
+};
 
-  Manifest m = old ? *old : Manifest{};
-  m.model = id->model;
-  m.serial = id->serial;
-  std::vector<PhoneFile> fetch;
-  std::uint64_t bytes = 0;
+constexpr const char* kPimsFolderNote = "a folder the phone shows only in PIMS mode, not a file";
+
+struct BackupPlan {
+  std::vector<Step> steps;
+  std::size_t unchanged = 0;
+};
+
+// Copies of files gone from the phone: kept, or with --delete removed. A
+// PIMS folder that an earlier backup took for a file leaves the backup.
+void PlanGone(const Context& c, const Manifest& m, const std::set<std::string>& onPhone,
+              const FolderRules& rules, BackupPlan& plan) {
+  for (const auto& [path, f] : m.files) {
+    if (onPhone.count(path)) continue;
+    if (rules.IsPimsFolder(path) && f.size == 0)
+      plan.steps.push_back({Act::Remove, path, 0, kPimsFolderNote});
+    else if (c.options.deleteExtra)
+      plan.steps.push_back({Act::Remove, path, 0, ""});
+    else
+      plan.steps.push_back({Act::Keep, path, 0, "no longer on the phone"});
+  }
+}
+
+BackupPlan PlanBackup(const Context& c, const Manifest& m, const std::vector<PhoneFile>& phoneFiles,
+                      const std::string& folder, const FolderRules& rules, NameTally& tally) {
+  BackupPlan plan;
   std::set<std::string> onPhone;
-  for (const auto& f : *phoneFiles) {
+  std::vector<Step> fetches;
+  for (const auto& f : phoneFiles) {
+    if (rules.IsPimsFolder(f.path)) {
+      Note("skipped %s (%s)\n", f.path.c_str(), kPimsFolderNote);
+      continue;
+    }
     // The backup's own names: a copy under them would be overwritten or
     // taken for what a killed run left.
     if (f.path == std::string("/") + kManifestName || RemoteBaseName(f.path).rfind(kWorkPrefix, 0) == 0) {
-      outcome.Add(LeaveOut(PhoneFolderOf(f.path), RemoteBaseName(f.path)));
+      tally.LeaveOut(f.path, "a name the backup keeps for itself");
       continue;
     }
     onPhone.insert(f.path);
     auto known = m.files.find(f.path);
     const bool same =
         known != m.files.end() && known->second.size == f.size && SizeOf(LocalCopy(folder, f.path)) == f.size;
-    if (same && !c.options.verify) continue;
-    fetch.push_back(f);
-    bytes += f.size;
-  }
-  std::vector<std::string> gone;
-  for (const auto& [path, f] : m.files)
-    if (!onPhone.count(path)) gone.push_back(path);
-
-  if (c.options.dryRun) {
-    for (const auto& f : fetch) std::printf("would fetch %s (%u bytes)\n", f.path.c_str(), f.size);
-    for (const auto& path : gone)
-      std::printf(c.options.deleteExtra ? "would remove %s\n" : "would keep %s (no longer on the phone)\n",
-                  path.c_str());
-    return outcome.Code();
-  }
-
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return Fail(kExitWrite, "cannot create " + folder + ": " + ec.message());
-  RemoveLeftWorkFiles(folder);
-  for (const auto& path : gone) {
-    if (!c.options.deleteExtra) {
-      std::printf("kept %s (no longer on the phone)\n", path.c_str());
-      continue;
-    }
-    fs::remove(LocalCopy(folder, path), ec);
-    m.files.erase(path);
-    std::printf("removed %s\n", path.c_str());
-  }
-  c.progress.StartRun(int(fetch.size()), bytes);
-  int fetched = 0, changed = 0;
-  for (const auto& f : fetch) {
-    const fs::path local = LocalCopy(folder, f.path);
-    fs::create_directories(local.parent_path(), ec);
-    int result = Transferred(c, f.path, f.size, [&] { return FetchCopy(f, local); });
-    if (result != kExitOk) {
-      if (!Settle(outcome, result, f.path)) return kExitUnreachable;
-      continue;
-    }
-    auto crc = FileCrc(local.string());
-    if (!crc) {
-      outcome.Add(Fail(kExitRead, "cannot read " + local.string()));
-      continue;
-    }
-    auto known = m.files.find(f.path);
-    const bool differs = known != m.files.end() && known->second.crc != *crc;
-    if (c.options.verify && known != m.files.end() && known->second.size == f.size)
-      std::printf(differs ? "changed %s\n" : "verified %s\n", f.path.c_str());
+    if (same && !c.options.verify)
+      ++plan.unchanged;
     else
-      std::printf("%s\n", f.path.c_str());
-    changed += differs;
-    ++fetched;
-    m.files[f.path] = {SizeOf(local), *crc, UtcNow()};
-    if (!Save(m, folder)) return kExitWrite;
+      fetches.push_back({Act::Fetch, f.path, f.size, ""});
   }
-  m.time = UtcNow();
-  if (!Save(m, folder)) return kExitWrite;
-  std::printf("%d fetched, %zu unchanged%s\n", fetched, phoneFiles->size() - fetch.size(),
-              c.options.verify ? (", " + std::to_string(changed) + " changed").c_str() : "");
-  return outcome.Code();
+  plan.steps = std::move(fetches);
+  PlanGone(c, m, onPhone, rules, plan);
+  return plan;
 }
 
-// NOLINTNEXTLINE(readability-function-size): the restore's steps in order, each a few lines
-int CmdRestore(Context& c, const std::vector<std::string>& args) {
-  const std::string& folder = args[0];
-  std::string error;
-  auto m = Manifest::Load(folder, error);
-  if (!m) {
-    std::string why;
-    const auto hasManifest = HasManifest(folder, why);
-    return Fail(hasManifest && !*hasManifest ? kExitNotFound : kExitRead, error);
-  }
-  // Nothing is sent while any name is one the phone cannot hold as it stands.
-  bool refused = false;
-  for (const auto& [path, f] : m->files)
-    if (auto problem = PhoneNameProblem(RemoteBaseName(path), true)) {
-      RefuseName(path, *problem);
-      refused = true;
-    }
-  if (refused) return kExitUsage;
+// Takes the backup's steps, saving the manifest after each change.
+class BackupRunner {
+ public:
+  BackupRunner(const Context& c, const std::string& folder, Manifest& m) : c_(c), folder_(folder), m_(m) {}
 
+  int operator()(const Step& s) {
+    if (s.act == Act::Keep) return kExitOk;
+    const fs::path local = LocalCopy(folder_, s.path);
+    std::error_code ec;
+    if (s.act == Act::Remove) {
+      fs::remove(local, ec);
+      m_.files.erase(s.path);
+      return Save(m_, folder_) ? kExitOk : kExitWrite;
+    }
+    fs::create_directories(local.parent_path(), ec);
+    if (ec) return Fail(kExitWrite, "cannot create " + local.parent_path().string() + ": " + ec.message());
+    if (int code = FetchCopy({s.path, std::uint32_t(s.size)}, local); code != kExitOk) return code;
+    auto crc = FileCrc(local.string());
+    if (!crc) return Fail(kExitRead, "cannot read " + local.string());
+    auto known = m_.files.find(s.path);
+    const bool differs = known != m_.files.end() && known->second.crc != *crc;
+    if (c_.options.verify && known != m_.files.end() && known->second.size == s.size)
+      Note(differs ? "changed %s\n" : "verified %s\n", s.path.c_str());
+    else
+      Note("%s\n", s.path.c_str());
+    changed += differs;
+    ++fetched;
+    m_.files[s.path] = {SizeOf(local), *crc, UtcNow()};
+    return Save(m_, folder_) ? kExitOk : kExitWrite;
+  }
+
+  int fetched = 0;
+  int changed = 0;
+
+ private:
+  const Context& c_;
+  const std::string& folder_;
+  Manifest& m_;
+};
+
+// The manifest of folder when it has one (old stays empty when not); false
+// with its line and code when it cannot be read.
+bool LoadOld(const std::string& folder, std::optional<Manifest>& old, int& code) {
+  std::string error;
+  const auto hasManifest = HasManifest(folder, error);
+  if (hasManifest && *hasManifest) old = Manifest::Load(folder, error);
+  if (hasManifest && (!*hasManifest || old)) return true;
+  code = Fail(kExitRead, error);
+  return false;
+}
+
+}  // namespace
+
+int CmdBackup(Context& c, const std::vector<std::string>& args) {
+  const std::string& folder = args[0];
+  std::optional<Manifest> old;
+  int code = kExitOk;
+  if (!LoadOld(folder, old, code)) return code;
+  if (code = c.connect(); code != kExitOk) return code;
+  auto id = AskIdentity(code);
+  if (!id) return code;
+  if (old && (old->model != id->model || old->serial != id->serial) && !c.options.force)
+    return Fail(kExitUsage, "the backup in " + folder + " is of another phone (" + old->model + " " +
+                                old->serial + "); --force to go on");
+  NameTally names;
+  auto phoneFiles = PhoneFilesUnder("/", names);
+  if (!phoneFiles) return FailLostPhone();
+
+  Manifest m = old ? *old : Manifest{};
+  m.model = id->model;
+  m.serial = id->serial;
+  const FolderRules rules(c.modelFile, id->model);
+  const BackupPlan plan = PlanBackup(c, m, *phoneFiles, folder, rules, names);
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) RemoveDeadRunsWork(folder);
+  BackupRunner runner(c, folder, m);
   Outcome outcome;
+  const int stop = Execute(c, plan.steps, std::ref(runner), outcome, [&]() -> int {
+    fs::create_directories(folder, ec);
+    if (ec) return Fail(kExitWrite, "cannot create " + folder + ": " + ec.message());
+    m.time = UtcNow();
+    if (!Save(m, folder)) return kExitWrite;
+    std::string summary =
+        std::to_string(runner.fetched) + " fetched, " + std::to_string(plan.unchanged) + " unchanged";
+    if (c.options.verify) summary += ", " + std::to_string(runner.changed) + " changed";
+    if (names.Escaped() > 0) summary += ", " + std::to_string(names.Escaped()) + " under escaped names";
+    Note("%s\n", summary.c_str());
+    return kExitOk;
+  });
+  if (stop != kExitOk) return stop;
+  return names.Close(outcome.Code());
+}
+
+namespace {
+
+// Refuses the whole restore while any name is one the phone cannot hold.
+bool NamesFit(const Manifest& m) {
+  bool fit = true;
+  for (const auto& [path, f] : m.files)
+    if (auto problem = PhoneNameProblem(PhoneEntryName(RemoteBaseName(path)), true)) {
+      RefuseName(path, *problem);
+      fit = false;
+    }
+  return fit;
+}
+
+// Whether the phone's copy of path (size on the phone) is the backup's; with
+// --verify its bytes are read and compared, else its size decides.
+bool SameOnPhone(const Context& c, const std::string& path, std::uint64_t size, const ManifestFile& f,
+                 const std::string& folder, Outcome& outcome) {
+  if (size != f.size) return false;
+  if (!c.options.verify) return true;
+  int code = kExitOk;
+  const auto crc = PhoneFileCrc(path, size, folder, code);
+  if (!crc) {
+    outcome.Add(code);
+    return true;  // not readable: not to be overwritten blindly
+  }
+  if (*crc != f.crc) return false;
+  Note("verified %s\n", path.c_str());
+  return true;
+}
+
+std::vector<Step> PlanRestore(const Context& c, const Manifest& m,
+                              const std::map<std::string, const ManifestFile*>& usable,
+                              const std::map<std::string, std::uint32_t>& onPhone, const FolderRules& rules,
+                              const std::string& folder, Outcome& outcome) {
+  std::vector<Step> steps;
+  for (const auto& [path, f] : usable) {
+    if (rules.IsPimsFolder(path)) {
+      Note("skipped %s (%s)\n", path.c_str(), kPimsFolderNote);
+      continue;
+    }
+    auto there = onPhone.find(path);
+    if (there != onPhone.end() && SameOnPhone(c, path, there->second, *f, folder, outcome)) continue;
+    if (rules.Of(path).readOnly) {
+      Note("skipped %s (read-only folder)\n", path.c_str());
+      continue;
+    }
+    steps.push_back({Act::Upload, path, f->size, ""});
+  }
+  if (c.options.deleteExtra)
+    for (const auto& [path, size] : onPhone)
+      if (!m.files.count(path) && !rules.Of(path).readOnly && !rules.IsPimsFolder(path))
+        steps.push_back({Act::Erase, path, 0, ""});
+  return steps;
+}
+
+// Takes the restore's steps; with --verify each upload is read back and
+// compared with the backup.
+class RestoreRunner {
+ public:
+  RestoreRunner(Context& c, const std::string& folder,
+                const std::map<std::string, const ManifestFile*>& usable, const FolderRules& rules)
+      : c_(c), folder_(folder), usable_(usable), rules_(rules) {}
+
+  int operator()(const Step& s) {
+    if (s.act == Act::Erase) {
+      if (!DeletePhoneFile(s.path)) return Fail(kExitWrite, "cannot delete " + s.path);
+      javaChanged = javaChanged || rules_.Of(s.path).registry;
+      return kExitOk;
+    }
+    std::string written;
+    if (int code = UploadReplacing(c_.progress, LocalCopy(folder_, s.path).string(), s.path, true, written);
+        code != kExitOk)
+      return code;
+    Note("%s\n", s.path.c_str());
+    javaChanged = javaChanged || rules_.Of(s.path).registry;
+    return c_.options.verify ? VerifyUploaded(s) : kExitOk;
+  }
+
+  bool javaChanged = false;
+
+ private:
+  int VerifyUploaded(const Step& s) const {
+    int code = kExitOk;
+    const auto crc = PhoneFileCrc(s.path, s.size, folder_, code);
+    if (!crc) return code;
+    if (*crc != usable_.at(s.path)->crc)
+      return Fail(kExitWrite, "differs from the backup after the restore: " + s.path);
+    Note("verified %s\n", s.path.c_str());
+    return kExitOk;
+  }
+
+  Context& c_;
+  const std::string& folder_;
+  const std::map<std::string, const ManifestFile*>& usable_;
+  const FolderRules& rules_;
+};
+
+// The local copies that match the manifest; each other one is named.
+std::map<std::string, const ManifestFile*> UsableCopies(const Manifest& m, const std::string& folder,
+                                                        Outcome& outcome) {
   std::map<std::string, const ManifestFile*> usable;
-  for (const auto& [path, f] : m->files) {
+  for (const auto& [path, f] : m.files) {
     const fs::path local = LocalCopy(folder, path);
     if (SizeOf(local) != f.size || FileCrc(local.string()) != f.crc)
       outcome.Add(Fail(kExitRead, "changed since the backup, not restored: " + local.string()));
     else
       usable[path] = &f;
   }
+  return usable;
+}
 
-  if (int code = c.connect(); code != kExitOk) return code;
+// The manifest of a backup folder, or none with the line saying why.
+std::optional<Manifest> LoadBackup(const std::string& folder, int& code) {
+  std::string error;
+  auto m = Manifest::Load(folder, error);
+  if (m) return m;
+  std::string why;
+  const auto hasManifest = HasManifest(folder, why);
+  code = Fail(hasManifest && !*hasManifest ? kExitNotFound : kExitRead, error);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int CmdRestore(Context& c, const std::vector<std::string>& args) {
+  const std::string& folder = args[0];
   int code = kExitOk;
+  const auto m = LoadBackup(folder, code);
+  if (!m) return code;
+  if (!NamesFit(*m)) return kExitUsage;
+  Outcome outcome;
+  const auto usable = UsableCopies(*m, folder, outcome);
+
+  if (code = c.connect(); code != kExitOk) return code;
   auto id = AskIdentity(code);
   if (!id) return code;
   if (id->model != m->model && !c.options.force)
     return Fail(kExitUsage, "the backup is of a " + m->model + ", the phone is a " + id->model +
                                 "; --force to restore anyway");
-  const auto kinds = ModelFolderKinds(c.modelFile, id->model);
-  auto folderKind = [&kinds](const std::string& path) {
-    auto k = kinds.find(PhoneFolderOf(path));
-    return k == kinds.end() ? FolderKind{} : k->second;
-  };
-  auto phoneFiles = PhoneFilesUnder("/", outcome);
-  if (!phoneFiles) return Fail(kExitUnreachable, "phone not reachable");
+  const FolderRules rules(c.modelFile, id->model);
+  NameTally names;
+  auto phoneFiles = PhoneFilesUnder("/", names);
+  if (!phoneFiles) return FailLostPhone();
   std::map<std::string, std::uint32_t> onPhone;
   for (const auto& f : *phoneFiles) onPhone[f.path] = f.size;
+  RemoveDeadRunsWork(folder);
+  const std::vector<Step> steps = PlanRestore(c, *m, usable, onPhone, rules, folder, outcome);
 
-  std::vector<std::string> uploads, erases;
-  std::uint64_t bytes = 0;
-  for (const auto& [path, f] : usable) {
-    auto there = onPhone.find(path);
-    if (there != onPhone.end() && there->second == f->size) continue;
-    if (folderKind(path).readOnly) {
-      std::printf("skipped %s (read-only folder)\n", path.c_str());
-      continue;
-    }
-    uploads.push_back(path);
-    bytes += f->size;
-  }
-  if (c.options.deleteExtra)
-    for (const auto& [path, size] : onPhone)
-      if (!m->files.count(path) && !folderKind(path).readOnly) erases.push_back(path);
-
-  if (c.options.dryRun) {
-    for (const auto& path : uploads)
-      std::printf("would upload %s (%llu bytes)\n", path.c_str(),
-                  static_cast<unsigned long long>(usable[path]->size));
-    for (const auto& path : erases) std::printf("would erase %s\n", path.c_str());
-    return outcome.Code();
-  }
-
-  bool javaChanged = false;
-  c.progress.StartRun(int(uploads.size()), bytes);
-  for (const auto& path : uploads) {
-    std::string written;
-    int result = Transferred(c, path, usable[path]->size, [&] {
-      return UploadReplacing(c.progress, LocalCopy(folder, path).string(), path, true, written);
-    });
-    if (!Settle(outcome, result, path)) return kExitUnreachable;
-    javaChanged = javaChanged || (result == kExitOk && folderKind(path).java);
-  }
-  for (const auto& path : erases) {
-    if (!DeletePhoneFile(path)) {
-      outcome.Add(Fail(kExitWrite, "cannot delete " + path));
-      continue;
-    }
-    std::printf("erased %s\n", path.c_str());
-    javaChanged = javaChanged || folderKind(path).java;
-  }
-  if (javaChanged) {
+  RestoreRunner runner(c, folder, usable, rules);
+  const int stop = Execute(c, steps, std::ref(runner), outcome, [&]() -> int {
+    if (!runner.javaChanged) return kExitOk;
     c.progress.StartFile("Java registry", 0);
     outcome.Add(RebuildRegistry());
     c.progress.Finish();
-  }
-  return outcome.Code();
+    return kExitOk;
+  });
+  if (stop != kExitOk) return stop;
+  return c.options.deleteExtra ? names.Close(outcome.Code()) : outcome.Code();
 }
 
 }  // namespace zorvikcli

@@ -6,16 +6,24 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <system_error>
 
+#include "FileMan/PhoneNames.h"
 #include "binding/PluginBinding.h"
 #include "binding/SuiteRebuild.h"
+#include "cli/Manifest.h"
 #include "cli/Transfer.h"
+#include "host/PortArgument.h"
+#include "platform/SerialPort.h"
 
 namespace fs = std::filesystem;
 
@@ -23,38 +31,57 @@ namespace zorvikcli {
 
 namespace {
 
-constexpr const char* kWorkPrefix = ".zorvik-cli-";
+// Work folders: kWorkFolderParent/zorvik-cli-PID-XXXXXX.
+constexpr const char* kWorkFolderParent = "/tmp";
+constexpr const char* kWorkFolderPrefix = "zorvik-cli-";
 
-// Paths the interrupt handler cleans up; fixed buffers, set before the work starts.
-char gWorkFolder[4096];
-char gWorkPrefix[256];
-char gPortRoot[4096];
+// This run's work files in the folder of the download under way: the
+// cleanup after an interrupt removes them.
+std::string gWorkFolder;
+std::string gWorkPrefix;
 
-void RemoveTree(const char* root) {
-  if (!root[0]) return;
-  std::error_code ec;
-  fs::remove_all(root, ec);
-}
+volatile std::sig_atomic_t gInterrupted = 0;
 
 void RemoveWorkFiles() {
-  if (!gWorkFolder[0]) return;
-  if (DIR* d = opendir(gWorkFolder)) {
-    while (dirent* e = readdir(d)) {
-      if (std::strncmp(e->d_name, gWorkPrefix, std::strlen(gWorkPrefix)) == 0) {
-        std::string path = std::string(gWorkFolder) + "/" + e->d_name;
-        unlink(path.c_str());
-      }
-    }
-    closedir(d);
-  }
+  if (gWorkFolder.empty()) return;
+  std::error_code ec;
+  std::vector<fs::path> mine;
+  for (fs::directory_iterator it(gWorkFolder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind(gWorkPrefix, 0) == 0) mine.push_back(it->path());
+  for (const auto& path : mine) fs::remove(path, ec);
 }
 
-void OnInterrupt(int) {
-  RemoveWorkFiles();
-  RemoveTree(gPortRoot);
-  static const char text[] = "\nzorvik-cli: aborted\n";
-  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, text, sizeof text - 1);
-  _exit(kExitAborted);
+// Only notes the signal: the run stops at its next progress report or
+// transfer, and the cleanup runs there, outside the handler.
+void OnInterrupt(int) { gInterrupted = 1; }
+
+// The PID in a work name: prefix, digits, "-"; 0 when the name is none.
+pid_t WorkNamePid(const std::string& name, const std::string& prefix) {
+  if (name.rfind(prefix, 0) != 0) return 0;
+  const std::size_t dash = name.find('-', prefix.size());
+  if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) return 0;
+  pid_t pid = 0;
+  for (std::size_t i = prefix.size(); i < dash; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
+// Whether the run of zorvik-cli that was pid is over: no such process, or
+// the number now serves another program.
+bool RunIsGone(pid_t pid) {
+  if (pid <= 0 || pid == getpid()) return false;
+  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  if (!std::getline(comm, name)) return false;  // cannot tell: leave it
+  return name != "zorvik-cli";
+}
+
+bool OwnedByMe(const fs::path& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && st.st_uid == getuid();
 }
 
 std::string Lower(std::string s) {
@@ -64,15 +91,58 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
+namespace {
+bool gQuiet = false;
+}  // namespace
+
+void SetQuiet(bool quiet) { gQuiet = quiet; }
+
+void Note(const char* format, ...) {
+  if (gQuiet) return;
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+}
+
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "zorvik-cli: %s\n", message.c_str());
   return code;
 }
 
+namespace {
+std::string gSessionPort;
+std::string gSessionDevice;  // what gSessionPort leads to
+struct stat gDeviceAtConnect {};
+
+bool SameNode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether the session's device went away: its path leads nowhere now, or to
+// a device node made since the connect (the phone back under a new node).
+bool DeviceGone() {
+  struct stat now {};
+  return stat(gSessionDevice.c_str(), &now) != 0 || !SameNode(now, gDeviceAtConnect);
+}
+}  // namespace
+
+void SetSessionPort(const std::string& given, int number) {
+  gSessionPort = given;
+  gSessionDevice = given.find('/') != std::string::npos ? given : platform::ResolveComDevice(number);
+  if (stat(gSessionDevice.c_str(), &gDeviceAtConnect) != 0) gSessionDevice.clear();
+}
+
+int FailLostPhone(const std::string& detail) {
+  if (!gSessionDevice.empty() && DeviceGone())
+    return Fail(kExitUnplugged, "the phone was unplugged (" + gSessionPort + " is gone)");
+  return Fail(kExitUnreachable, "phone not reachable" + detail);
+}
+
 int FailStatus(const std::string& status, const std::string& command) {
   if (status.empty() || status == "TIMEOUT" || status == "DISCONNECT")
-    return Fail(kExitUnreachable,
-                "phone not reachable (" + (status.empty() ? PluginError() : status) + ") on " + command);
+    return FailLostPhone(" (" + (status.empty() ? PluginError() : status) + ") on " + command);
   return Fail(kExitPhoneError, "the phone answered " + status + " to " + command);
 }
 
@@ -96,7 +166,7 @@ int ExitForFileResult(int fileResult, const std::string& name) {
 }
 
 int FailFolder(const std::string& folder) {
-  if (!PhoneStillAnswers()) return Fail(kExitUnreachable, "phone not reachable");
+  if (!PhoneStillAnswers()) return FailLostPhone();
   return Fail(kExitNotFound, "no such folder: " + folder);
 }
 
@@ -108,7 +178,7 @@ int RebuildRegistry() {
     case TRebuildOutcome::NoExport:
       return Fail(kExitWrite, "the plug-in cannot rebuild the registry");
     case TRebuildOutcome::Lost:
-      return Fail(kExitUnreachable, "the phone was lost during the registry rebuild");
+      return FailLostPhone(": the phone was lost during the registry rebuild");
     case TRebuildOutcome::NothingWritten:
       return Fail(kExitWrite, "the registry rebuild wrote nothing (the phone's registry could not be read)");
     case TRebuildOutcome::NotAccepted:
@@ -131,7 +201,6 @@ PortLink::~PortLink() {
   if (!root_.empty()) {
     std::error_code ec;
     fs::remove_all(root_, ec);
-    gPortRoot[0] = '\0';
   }
 }
 
@@ -152,13 +221,13 @@ std::optional<int> PortLink::Create(const std::string& device, const std::string
     error = "every COM number is taken by a ports/ link beside the plug-in";
     return std::nullopt;
   }
-  char pattern[] = "/tmp/zorvik-cli-XXXXXX";
-  if (!mkdtemp(pattern)) {
+  std::string pattern =
+      std::string(kWorkFolderParent) + "/" + kWorkFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
     error = std::string("cannot create a work folder: ") + std::strerror(errno);
     return std::nullopt;
   }
   root_ = pattern;
-  std::snprintf(gPortRoot, sizeof gPortRoot, "%s", root_.c_str());
   fs::path ports = fs::path(root_) / "zorvik" / "ports";
   fs::create_directories(ports, ec);
   if (!ec) fs::create_symlink(fs::absolute(device), ports / ("com" + std::to_string(number)), ec);
@@ -172,15 +241,9 @@ std::optional<int> PortLink::Create(const std::string& device, const std::string
 
 std::optional<int> PreparePort(const std::string& port, const std::string& pluginFolder, PortLink& link,
                                std::string& error) {
-  if (port.find('/') != std::string::npos) return link.Create(port, pluginFolder, error);
-  std::string digits = Lower(port);
-  if (digits.rfind("com", 0) == 0) digits = digits.substr(3);
-  if (!digits.empty() && digits.back() == ':') digits.pop_back();
-  auto n = ParseNumber(digits);
-  if (!n || *n < 1 || *n > 255) {
-    error = "bad port: " + port + " (a COM number 1..255 or a device path)";
-    return std::nullopt;
-  }
+  if (host::IsDevicePath(port)) return link.Create(port, pluginFolder, error);
+  auto n = host::ComNumber(port);
+  if (!n) error = host::BadPortText(port);
   return n;
 }
 
@@ -246,11 +309,13 @@ int DownloadAtomically(const std::string& remote, const std::string& local, bool
   }
   fs::path folder = target.parent_path();
   if (!fs::is_directory(folder, ec)) return Fail(kExitRead, "no such folder: " + folder.string());
+  static std::set<fs::path> cleaned;
+  if (cleaned.insert(folder).second) RemoveDeadRunsWork(folder.string());
   // The work name keeps the target's extension, because the plug-in decides
   // conversions by it and reports the name it actually wrote.
   std::string prefix = kWorkPrefix + std::to_string(getpid()) + "-";
-  std::snprintf(gWorkFolder, sizeof gWorkFolder, "%s", folder.c_str());
-  std::snprintf(gWorkPrefix, sizeof gWorkPrefix, "%s", prefix.c_str());
+  gWorkFolder = folder.string();
+  gWorkPrefix = prefix;
   fs::path work = folder / (prefix + target.filename().string());
   std::string received = work.string();
   int code = ExitForFileResult(GetPhoneFile(remote, received, true, exact), remote);
@@ -285,20 +350,74 @@ std::optional<std::string> CompanionJar(const std::string& jad) {
 }
 
 std::string SuiteFileName(const std::string& local) {
-  fs::path p = fs::path(local).filename();
-  std::string stem = p.stem().string();
-  const std::string suffix = "_suite";
-  bool suite =
-      stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
-  return stem + (suite ? "" : suffix) + p.extension().string();
+  const fs::path p = fs::path(local).filename();
+  return WithSuiteEnding(p.stem().string()) + p.extension().string();
+}
+
+void RemoveDeadRunsWork(const std::string& folder, bool below) {
+  std::error_code ec;
+  std::vector<fs::path> left;
+  const auto take = [&left](const fs::directory_entry& e) {
+    const std::string name = e.path().filename().string();
+    if (RunIsGone(WorkNamePid(name, kWorkPrefix)) && OwnedByMe(e.path())) left.push_back(e.path());
+  };
+  const auto options = fs::directory_options::skip_permission_denied;
+  if (below)
+    for (fs::recursive_directory_iterator it(folder, options, ec), end; !ec && it != end; it.increment(ec))
+      take(*it);
+  else
+    for (fs::directory_iterator it(folder, options, ec), end; !ec && it != end; it.increment(ec)) take(*it);
+  for (const auto& path : left) fs::remove(path, ec);
+}
+
+void RemoveDeadRunsFolders() {
+  std::error_code ec;
+  std::vector<fs::path> left;
+  for (fs::directory_iterator it(kWorkFolderParent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (RunIsGone(WorkNamePid(name, kWorkFolderPrefix)) && OwnedByMe(it->path()) &&
+        it->symlink_status(ec).type() == fs::file_type::directory)
+      left.push_back(it->path());
+  }
+  for (const auto& path : left) fs::remove_all(path, ec);
 }
 
 void InstallInterruptCleanup() {
   struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
+  // No SA_RESTART: a wait on the port ends at once. A second signal ends
+  // the run outright.
+  sa.sa_flags = SA_RESETHAND;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool Interrupted() { return gInterrupted != 0; }
+
+int EndInterrupted() {
+  RemoveWorkFiles();
+  std::fputs("\n", stderr);
+  return Fail(kExitAborted, "aborted");
+}
+
+std::optional<std::uint32_t> PhoneFileCrc(const std::string& remote, std::uint64_t size,
+                                          const std::string& folder, int& code) {
+  // The plug-in takes a file listed empty for a missing one: nothing to read.
+  if (size == 0) return 0u;  // the CRC-32 of no bytes
+  gWorkFolder = folder;
+  gWorkPrefix = kWorkPrefix + std::to_string(getpid()) + "-";
+  // An extension of its own: the plug-in names the file it wrote by it.
+  const std::string work = (fs::path(folder) / (gWorkPrefix + "verify.tmp")).string();
+  std::string received = work;
+  code = ExitForFileResult(GetPhoneFile(remote, received, true, true), remote);
+  std::optional<std::uint32_t> crc;
+  if (code == kExitOk) {
+    crc = FileCrc(received);
+    if (!crc) code = Fail(kExitRead, "cannot read " + received);
+  }
+  RemoveWorkFiles();
+  return crc;
 }
 
 }  // namespace zorvikcli

@@ -2,27 +2,36 @@
 // links and safe downloads.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/ExitCodes.h"
+
 namespace zorvikcli {
 
-enum ExitCode {
-  kExitOk = 0,
-  kExitUsage = 2,
-  kExitUnreachable = 3,
-  kExitNotFound = 4,
-  kExitExists = 5,
-  kExitRead = 6,
-  kExitWrite = 7,
-  kExitAborted = 8,
-  kExitPhoneError = 9,
-};
+using enum host::ExitCode;
+
+// Start of the names of this program's work files (".zorvik-cli-PID-...").
+inline constexpr const char* kWorkPrefix = ".zorvik-cli-";
+
+// A line of what a run did (a file moved, skipped, verified), on stdout;
+// nothing after SetQuiet(true). Errors and what a command is asked to show
+// (ls, info, at, a dry run) are printed whatever the setting.
+void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SetQuiet(bool quiet);
 
 // Prints "zorvik-cli: <message>" on stderr and returns code.
 int Fail(int code, const std::string& message);
+// The port of the session as given ("/dev/ttyACM0", "COM3") and its COM
+// number, for telling a phone that stopped answering from one unplugged.
+void SetSessionPort(const std::string& given, int number);
+// The line for a phone that no longer answers: "unplugged" (kExitUnplugged)
+// when the port's device is gone, else "phone not reachable" and then
+// detail (kExitUnreachable).
+int FailLostPhone(const std::string& detail = "");
 // Exit code and error line for a phone status other than "OK".
 int FailStatus(const std::string& status, const std::string& command);
 // Exit code and error line for a plug-in file result code.
@@ -102,7 +111,25 @@ std::optional<std::string> CompanionJar(const std::string& jad);
 // before the extension ("Snake.jad" -> "Snake_suite.jad"), as Tellurin does.
 std::string SuiteFileName(const std::string& local);
 
-// On SIGINT/SIGTERM: removes this run's work files and port link, exits 8.
+// Removes the work files (".zorvik-cli-PID-...") that runs of zorvik-cli
+// which are gone left in folder (below: in every folder under it too). A
+// run is gone when its PID is dead or now belongs to another program.
+void RemoveDeadRunsWork(const std::string& folder, bool below = false);
+// The same for the work folders ("/tmp/zorvik-cli-PID-XXXXXX") of this user.
+void RemoveDeadRunsFolders();
+
+// On SIGINT/SIGTERM the run is marked interrupted: the progress reports
+// answer "abort", the commands stop after the transfer under way, and main
+// ends with EndInterrupted.
 void InstallInterruptCleanup();
+bool Interrupted();
+// Removes this run's work files, prints "aborted"; returns kExitAborted.
+int EndInterrupted();
+
+// The CRC-32 of a phone file of the listed size as it stands, read exactly
+// through a work file in folder; none, with the failure's line and code, when
+// it cannot be read.
+std::optional<std::uint32_t> PhoneFileCrc(const std::string& remote, std::uint64_t size,
+                                          const std::string& folder, int& code);
 
 }  // namespace zorvikcli

@@ -23,8 +23,9 @@ struct Options {
   bool recursive = false;     // -r
   bool dryRun = false;
   bool verify = false;
-  bool deleteExtra = false;       // --delete
-  std::vector<std::string> args;  // command and its arguments
+  bool deleteExtra = false;           // --delete
+  std::vector<std::string> switches;  // the long names of the command options given
+  std::vector<std::string> args;      // command and its arguments
 };
 
 struct Context {

@@ -1,26 +1,33 @@
 #include "cli/PhoneFolders.h"
 
 #include <fnmatch.h>
+#include <limits.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "FileMan/FileMan.h"
+#include "FileMan/Paths.h"
 #include "FileMan/PhoneNames.h"
 #include "binding/PluginBinding.h"
 #include "cli/CliSupport.h"
 
 namespace zorvikcli {
 
-namespace {
-
 std::string Shown(const std::string& name) {
   std::string out;
-  for (char c : name) out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      out += c;
+      continue;
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02x", u);
+    out += code;
+  }
   return out;
 }
-
-}  // namespace
 
 std::optional<std::vector<PhoneEntry>> ListPhoneFolder(const std::string& folder) {
   FsFindData data{};
@@ -53,15 +60,16 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
   return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
 }
 
-std::string FolderKind::Describe() const {
+std::string Describe(const FolderKind& kind) {
   std::string text;
   auto add = [&text](bool on, const char* word) {
     if (on) text += (text.empty() ? "" : ", ") + std::string(word);
   };
-  add(picture, "picture");
-  add(melody, "melody");
-  add(java, "Java");
-  add(readOnly, "read-only");
+  add(kind.picture, "picture");
+  add(kind.melody, "melody");
+  add(kind.registry, "Java");
+  add(kind.readOnly, "read-only");
+  add(kind.pimsOnly, "PIMS mode only");
   return text;
 }
 
@@ -78,9 +86,8 @@ std::map<std::string, FolderKind> ModelFolderKinds(const std::string& modelFile,
     if (!inSection) continue;
     if (line.find("</filemanager") != std::string::npos) break;
     if (line.find("<dir ") == std::string::npos) continue;
-    const std::string ext = GetAttrValue(line, "ext");
-    kinds[GetAttrValue(line, "name")] = {ext == "ani", ext == "mel", !GetAttrValue(line, "compile").empty(),
-                                         !GetAttrValue(line, "readonly").empty()};
+    const FolderKind kind = host::FolderRuleOf(line);
+    kinds[kind.path] = kind;
   }
   return kinds;
 }
@@ -103,28 +110,54 @@ int RefuseName(const std::string& name, const std::string& problem) {
 namespace zorvikcli {
 
 bool StorableOnPc(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.size() <= NAME_MAX;
 }
 
-int LeaveOut(const std::string& folder, const std::string& name) {
-  return Fail(kExitRead, "left out, not a name the PC can store: " + Shown(JoinPhonePath(folder, name)));
+bool IsEscapedName(const std::string& name) { return PhoneEntryName(name) != name; }
+
+bool NameTally::Admit(const std::string& folder, const std::string& name) {
+  const std::string path = JoinPhonePath(folder, name);
+  if (!StorableOnPc(name)) {
+    LeaveOut(path, name.size() > NAME_MAX ? "a name longer than a PC file name may be"
+                                          : "not a name the PC can store");
+    return false;
+  }
+  if (IsEscapedName(name)) {
+    ++escaped_;
+    std::fprintf(stderr, "zorvik-cli: %s: the phone's name holds bytes a PC name cannot, kept escaped\n",
+                 Shown(path).c_str());
+  }
+  return true;
 }
 
-std::optional<std::vector<PhoneFile>> PhoneFilesUnder(const std::string& folder, Outcome& outcome) {
+void NameTally::LeaveOut(const std::string& path, const std::string& why) {
+  ++leftOut_;
+  Fail(kExitIncomplete, "left out, " + why + ": " + Shown(path));
+}
+
+int NameTally::Close(int code) const {
+  if (escaped_ > 0)
+    std::fprintf(stderr, "zorvik-cli: %d name%s kept escaped (%%XX is a byte of the phone's name)\n",
+                 escaped_, escaped_ == 1 ? "" : "s");
+  if (leftOut_ == 0) return code;
+  Fail(kExitIncomplete, "incomplete: " + std::to_string(leftOut_) + " file" + (leftOut_ == 1 ? "" : "s") +
+                            " of the phone left out");
+  return code == kExitOk ? kExitIncomplete : code;
+}
+
+std::optional<std::vector<PhoneFile>> PhoneFilesUnder(const std::string& folder, NameTally& tally) {
   auto entries = ListPhoneFolder(folder);
   if (!entries) return std::nullopt;
   std::vector<PhoneFile> files;
   for (const auto& e : *entries) {
-    if (!StorableOnPc(e.name)) {
-      outcome.Add(LeaveOut(folder, e.name));
-      continue;
-    }
+    if (!tally.Admit(folder, e.name)) continue;
     const std::string path = JoinPhonePath(folder, e.name);
     if (!e.folder) {
       files.push_back({path, e.size});
       continue;
     }
-    auto inner = PhoneFilesUnder(path, outcome);
+    auto inner = PhoneFilesUnder(path, tally);
     if (!inner) return std::nullopt;
     files.insert(files.end(), inner->begin(), inner->end());
   }

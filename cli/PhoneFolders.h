@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "host/FolderRules.h"
 
 namespace zorvikcli {
 
@@ -34,14 +35,9 @@ bool IsPattern(const std::string& path);
 bool MatchesPattern(const std::string& pattern, const std::string& name);
 
 // The rules of the model description file for one folder.
-struct FolderKind {
-  bool picture = false;  // ext="ani": phone pictures
-  bool melody = false;   // ext="mel"
-  bool java = false;     // a Java suite registry (compile=)
-  bool readOnly = false;
-  // "picture, read-only"; empty for a plain folder.
-  std::string Describe() const;
-};
+using FolderKind = host::FolderRule;
+// "picture, read-only"; empty for a plain folder.
+std::string Describe(const FolderKind& kind);
 
 // Folder path -> kind, from the section of the model description file (beside
 // the plug-in) that serves model; empty when the file or section is missing.
@@ -63,16 +59,38 @@ struct PhoneFile {
   std::uint32_t size = 0;
 };
 
+// The names from the phone that a PC cannot hold as they stand, in one run:
+// those the plug-in lists escaped (each "%XX" a byte of the phone's name),
+// which are fetched under that name, and those left out (a name longer than
+// a PC name may be, or one the backup keeps for itself). Each is printed as
+// it is met; the run's end says how many.
+class NameTally {
+ public:
+  // Whether the entry can be stored under its listed name; when not, prints
+  // the line that leaves it out.
+  bool Admit(const std::string& folder, const std::string& name);
+  void LeaveOut(const std::string& path, const std::string& why);
+  int Escaped() const { return escaped_; }
+  // The closing line of a run that left files out, and kExitIncomplete, or
+  // code as it is when nothing was left out and code is a failure already.
+  int Close(int code) const;
+
+ private:
+  int escaped_ = 0;
+  int leftOut_ = 0;
+};
+
 // Every file under a phone folder, its sub-folders first-to-last in listing
 // order; none when the phone cannot be reached. An entry whose name cannot be
-// a PC file name inside the target folder ("..", a slash) is left out with
-// a line and counted in outcome.
-std::optional<std::vector<PhoneFile>> PhoneFilesUnder(const std::string& folder, Outcome& outcome);
+// a PC file name is left out through tally.
+std::optional<std::vector<PhoneFile>> PhoneFilesUnder(const std::string& folder, NameTally& tally);
 
 // Whether a name from the phone's listing can be stored on the PC as one
-// file name inside a folder (no slash, not "." or "..").
+// file name inside a folder (no slash, not "." or "..", not too long).
 bool StorableOnPc(const std::string& name);
-// The line for an entry that is not; returns its code.
-int LeaveOut(const std::string& folder, const std::string& name);
+// A name the plug-in lists escaped: its phone name differs.
+bool IsEscapedName(const std::string& name);
+// A name for the terminal: control bytes as \xNN.
+std::string Shown(const std::string& name);
 
 }  // namespace zorvikcli

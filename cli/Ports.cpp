@@ -30,8 +30,9 @@ std::string Ask(int port, const std::string& command) {
 }
 
 // What answers on device, opened only when nobody holds it (the open takes
-// the lock before it changes anything).
-std::string Probe(const std::string& device, int speed) {
+// the lock before it changes anything); phone is set when a phone answered.
+std::string Probe(const std::string& device, int speed, bool& phone) {
+  phone = false;
   int port = OpenPort(device, speed, 0);
   if (port < 0) {
     if (errno == EBUSY) {
@@ -44,6 +45,7 @@ std::string Probe(const std::string& device, int speed) {
   const std::string model = maker.empty() ? std::string() : Ask(port, "AT+CGMM");
   ClosePort(port);
   if (maker.empty()) return "no answer to AT+CGMI";
+  phone = true;
   return maker + " " + (model.empty() ? "?" : model);
 }
 
@@ -60,11 +62,16 @@ int CmdPorts(Context& c, const std::vector<std::string>& args) {
     if (path.empty()) continue;
     const platform::SerialDeviceInfo info = platform::DescribeSerialDevice(path);
     std::string line = platform::ComPortLabel(n);
+    bool phone = false;
     if (info.device.empty())
       line += "  (no such device)";
     else if (probe)
-      line += "  " + Probe(info.device, c.options.speed);
+      line += "  " + Probe(info.device, c.options.speed, phone);
     std::printf("%s\n", line.c_str());
+    // A phone on a USB adapter the package's rule does not know: the line
+    // that makes the rule act on it.
+    const std::string rule = phone && !platform::LinkedAsPhone(info.device) ? platform::PhoneRuleLine(info) : "";
+    if (!rule.empty()) std::printf("  udev line for %s:\n%s\n", platform::kLocalRulesFile, rule.c_str());
     ++listed;
   }
   if (listed == 0) std::printf("no serial ports: no ports/com<n> links and no ttyACM/ttyUSB devices\n");

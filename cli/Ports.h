@@ -1,5 +1,5 @@
 // zorvik-cli ports: which COM number is which device, and with --probe what
-// answers on each.
+// answers on each, with the udev line to add for a phone's USB adapter.
 #pragma once
 
 #include <string>

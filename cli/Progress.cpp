@@ -88,7 +88,9 @@ void Progress::Report(const std::string& source, const std::string& target, int 
   if (quiet_) return;
   if (label_.empty()) label_ = !target.empty() ? target : source;
   percent = std::clamp(percent, 0, 100);
-  if (percent == lastPercent_) return;  // a repeated 100 adds nothing
+  // A repeated 100 adds nothing, and a second phase of the same work (the
+  // registry's read and write) does not start the line again.
+  if (percent <= lastPercent_) return;
   // Plain lines at the start, at every tenth and at the end.
   const bool show = terminal_ || lastPercent_ < 0 || percent / 10 != lastPercent_ / 10 || percent == 100;
   lastPercent_ = percent;

@@ -33,25 +33,25 @@ std::uint64_t TotalSize(const std::vector<Move>& moves) {
 
 // The phone files a get or rm argument names: a file, the matches of a
 // pattern, or with recursive every file under a folder (each with its path
-// below the folder's parent). Failures are reported and counted.
+// below the folder's parent). Failures are reported and counted; with tally
+// (files to be stored on the PC), names the PC cannot hold go through it.
 std::vector<PhoneFile> ExpandRemote(const std::string& arg, bool recursive, Outcome& outcome,
-                                    std::vector<std::string>* relative) {
+                                    std::vector<std::string>* relative, NameTally* tally) {
   std::vector<PhoneFile> found;
   Outcome failures;
+  bool matched = false;
   const std::string folder = PhoneFolderOf(arg);
   const std::string name = RemoteBaseName(arg);
   auto entries = ListPhoneFolder(folder);
   if (!entries) {
-    outcome.Add(Fail(kExitUnreachable, "phone not reachable"));
+    outcome.Add(FailLostPhone());
     return found;
   }
   for (const auto& e : *entries) {
     const bool match = IsPattern(arg) ? MatchesPattern(name, e.name) : e.name == name;
     if (!match) continue;
-    if (!StorableOnPc(e.name)) {
-      failures.Add(LeaveOut(folder, e.name));
-      continue;
-    }
+    matched = true;
+    if (tally && !tally->Admit(folder, e.name)) continue;
     const std::string path = JoinPhonePath(folder, e.name);
     if (!e.folder) {
       found.push_back({path, e.size});
@@ -62,9 +62,10 @@ std::vector<PhoneFile> ExpandRemote(const std::string& arg, bool recursive, Outc
       failures.Add(Fail(kExitUsage, "a folder (use -r): " + path));
       continue;
     }
-    auto inner = PhoneFilesUnder(path, failures);
+    NameTally unstored;
+    auto inner = PhoneFilesUnder(path, tally ? *tally : unstored);
     if (!inner) {
-      failures.Add(Fail(kExitUnreachable, "phone not reachable"));
+      failures.Add(FailLostPhone());
       continue;
     }
     for (const auto& f : *inner) {
@@ -72,7 +73,7 @@ std::vector<PhoneFile> ExpandRemote(const std::string& arg, bool recursive, Outc
       if (relative) relative->push_back(f.path.substr(folder == "/" ? 1 : folder.size() + 1));
     }
   }
-  if (found.empty() && failures.Code() == 0)
+  if (found.empty() && failures.Code() == 0 && !matched)
     failures.Add(Fail(kExitNotFound, (IsPattern(arg) ? "no match: " : "not found: ") + arg));
   outcome.Add(failures.Code());
   return found;
@@ -91,15 +92,12 @@ int Transferred(Context& c, const std::string& label, std::uint64_t size,
   return code;
 }
 
-bool Settle(Outcome& outcome, int code, const std::string& shown) {
+int Settle(Outcome& outcome, int code, const std::string& shown) {
   outcome.Add(code);
-  if (code == kExitOk)
-    std::printf("%s\n", shown.c_str());
-  else if (!PhoneStillAnswers()) {
-    Fail(kExitUnreachable, "phone not reachable; run the command again to go on");
-    return false;
-  }
-  return true;
+  if (code == kExitOk) Note("%s\n", shown.c_str());
+  if (Interrupted()) return kExitAborted;
+  if (code != kExitOk && !PhoneStillAnswers()) return FailLostPhone("; run the command again to go on");
+  return kExitOk;
 }
 
 namespace {
@@ -128,10 +126,11 @@ int CmdGet(Context& c, const std::vector<std::string>& args) {
   const std::string target = args.size() == 1 ? "." : args.back();
   if (int code = c.connect(); code != kExitOk) return code;
   Outcome outcome;
+  NameTally tally;
   std::vector<Move> moves;
   for (const auto& source : sources) {
     std::vector<std::string> relative;
-    auto files = ExpandRemote(source, c.options.recursive, outcome, &relative);
+    auto files = ExpandRemote(source, c.options.recursive, outcome, &relative, &tally);
     const bool many = files.size() > 1 || IsPattern(source) || sources.size() > 1 || c.options.recursive;
     std::error_code ec;
     const bool toFolder = fs::is_directory(target, ec);
@@ -156,14 +155,14 @@ int CmdGet(Context& c, const std::vector<std::string>& args) {
     });
     if (code == kExitExists) {
       if (c.options.skipExisting) {
-        std::printf("skipped %s (exists)\n", written.c_str());
+        Note("skipped %s (exists)\n", written.c_str());
         continue;
       }
       code = Fail(kExitExists, "already exists: " + written);
     }
-    if (!Settle(outcome, code, written)) return kExitUnreachable;
+    if (int stop = Settle(outcome, code, Shown(written)); stop != kExitOk) return stop;
   }
-  return outcome.Code();
+  return tally.Close(outcome.Code());
 }
 
 int CmdPut(Context& c, const std::vector<std::string>& args) {
@@ -222,10 +221,10 @@ int CmdPut(Context& c, const std::vector<std::string>& args) {
       return c.options.skipExisting && result == FS_FILE_EXISTS ? kExitOk : ExitForFileResult(result, m.to);
     });
     if (c.options.skipExisting && result == FS_FILE_EXISTS) {
-      std::printf("skipped %s (exists)\n", m.to.c_str());
+      Note("skipped %s (exists)\n", m.to.c_str());
       continue;
     }
-    if (!Settle(outcome, code, written)) return kExitUnreachable;
+    if (int stop = Settle(outcome, code, written); stop != kExitOk) return stop;
   }
   return outcome.Code();
 }
@@ -234,7 +233,7 @@ int CmdRm(Context& c, const std::vector<std::string>& args) {
   if (int code = c.connect(); code != kExitOk) return code;
   Outcome outcome;
   for (const auto& arg : args)
-    for (const auto& f : ExpandRemote(arg, false, outcome, nullptr))
+    for (const auto& f : ExpandRemote(arg, false, outcome, nullptr, nullptr))
       if (!DeletePhoneFile(f.path)) outcome.Add(Fail(kExitWrite, "cannot delete " + f.path));
   return outcome.Code();
 }

@@ -29,9 +29,9 @@ int Transferred(Context& c, const std::string& label, std::uint64_t size,
 // After a failed transfer: whether the phone still answers (else the run stops).
 bool PhoneStillAnswers();
 
-// Counts a transfer's result and prints shown when it is done; false when it
-// failed and the phone no longer answers, so the run must stop (the line
-// saying so is printed).
-bool Settle(Outcome& outcome, int code, const std::string& shown);
+// Counts a transfer's result and prints shown when it is done; kExitOk to go
+// on, or the code that ends the run: the phone no longer answers after a
+// failure (the line saying so printed) or the run was interrupted.
+int Settle(Outcome& outcome, int code, const std::string& shown);
 
 }  // namespace zorvikcli

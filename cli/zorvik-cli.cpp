@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "cli/PhoneFolders.h"
 #include "cli/Ports.h"
 #include "cli/Transfer.h"
+#include "platform/SerialDiagnosis.h"
 
 namespace fs = std::filesystem;
 using namespace zorvikcli;
@@ -62,10 +64,11 @@ constexpr const char* kUsage =
     "  -n, --skip-existing leave targets that exist alone (get, put)\n"
     "  -r, --recursive     get and put folders\n"
     "      --dry-run       backup/restore: print what would move, move nothing\n"
-    "      --verify        backup: re-read every file and compare CRCs\n"
+    "      --verify        backup: re-read every file and compare CRCs; restore:\n"
+    "                      compare what is on the phone and what was restored\n"
     "      --delete        backup: drop copies of files gone from the phone;\n"
     "                      restore: erase phone files the backup does not hold\n"
-    "  -q, --quiet         no progress lines\n"
+    "  -q, --quiet         no progress lines, no line per file; errors only\n"
     "  -v, --verbose       show the plug-in's log lines\n"
     "      --version       program and plug-in versions\n"
     "  -h, --help          this text\n"
@@ -74,7 +77,8 @@ constexpr const char* kUsage =
     "code is then that of the first failure.\n"
     "Exit codes: 0 done, 2 bad usage or a game that fails its checks, 3 phone not\n"
     "reachable, 4 not found, 5 exists, 6 read error, 7 write error, 8 aborted,\n"
-    "9 the phone answered an error.\n";
+    "9 the phone answered an error, 10 incomplete (names the PC cannot store\n"
+    "left out), 11 the phone was unplugged.\n";
 
 std::string PluginPathOf(const Options& o) { return o.plugin.empty() ? DefaultPluginPath() : o.plugin; }
 
@@ -93,16 +97,17 @@ struct Switch {
   const char* shortName;
   const char* longName;
   bool Options::*field;
+  bool everyCommand;  // else only the commands that name it take it
 };
 constexpr Switch kSwitches[] = {
-    {"-v", "--verbose", &Options::verbose},
-    {"-f", "--force", &Options::force},
-    {"-n", "--skip-existing", &Options::skipExisting},
-    {"-r", "--recursive", &Options::recursive},
-    {"-q", "--quiet", &Options::quiet},
-    {"", "--dry-run", &Options::dryRun},
-    {"", "--verify", &Options::verify},
-    {"", "--delete", &Options::deleteExtra},
+    {"-v", "--verbose", &Options::verbose, true},
+    {"-f", "--force", &Options::force, false},
+    {"-n", "--skip-existing", &Options::skipExisting, false},
+    {"-r", "--recursive", &Options::recursive, false},
+    {"-q", "--quiet", &Options::quiet, true},
+    {"", "--dry-run", &Options::dryRun, false},
+    {"", "--verify", &Options::verify, false},
+    {"", "--delete", &Options::deleteExtra, false},
 };
 
 const Switch* SwitchNamed(const std::string& a) {
@@ -128,6 +133,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
     if (const Switch* s = SwitchNamed(a)) {
       o.*(s->field) = true;
+      if (!s->everyCommand) o.switches.emplace_back(s->longName);
     } else if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       std::exit(kExitOk);
@@ -178,6 +184,33 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   return o;
 }
 
+// Why a port does not open, in the program's words; none when it opens.
+std::optional<std::string> PortFailureText(const platform::PortDiagnosis& d, const std::string& given) {
+  const std::string device = d.info.device.empty() ? d.info.path : d.info.device;
+  switch (d.failure) {
+    case platform::PortFailure::None:
+      return std::nullopt;
+    case platform::PortFailure::NoSuchDevice:
+      return "no such port: " + given +
+             (d.info.path.empty() ? " (no ports/ link and no such ttyACM/ttyUSB device)"
+                                  : " (" + d.info.path + " leads to no device)");
+    case platform::PortFailure::NoPermission:
+      return "no permission to open the port " + given + (d.group.empty() ? "" : " (group " + d.group + ")") +
+             ". Way out: the package's udev rule (60-zorvik.rules) lets the logged-in user in, reconnect the "
+             "cable" +
+             (d.group.empty() ? "."
+                              : "; or join the device's group: sudo usermod -aG " + d.group +
+                                    " $USER, then log in again.");
+    case platform::PortFailure::Busy:
+      return "the port " + given + " is in use by " + (d.holder.empty() ? "another program" : d.holder);
+    case platform::PortFailure::NotSerial:
+      return "not a serial port: " + given;
+    case platform::PortFailure::Other:
+      break;
+  }
+  return "cannot open the port " + given + ": " + std::strerror(d.error);
+}
+
 // A phone session for the length of one command.
 class Session {
  public:
@@ -186,6 +219,10 @@ class Session {
 
   int Open() {
     std::string error;
+    std::error_code ec;
+    if (options_.port.find('/') != std::string::npos && !fs::exists(options_.port, ec))
+      return Fail(kExitUnreachable, ec ? "cannot open the port " + options_.port + ": " + ec.message()
+                                       : "no such port: " + options_.port);
     auto port = PreparePort(options_.port, PluginFolder(), link_, error);
     if (!port) return Fail(kExitUsage, error);
     // No windows from a command-line run: the plug-in reports without them.
@@ -201,6 +238,7 @@ class Session {
       if (verbose) std::fprintf(stderr, "%s\n", text.c_str());
     };
     auto onProgress = [this](const std::string& source, const std::string& target, int percent) {
+      if (Interrupted()) SetPluginAbort(true);
       progress_.Report(source, target, percent);
     };
     // The plug-in's own error box would add a second line: its text comes
@@ -209,10 +247,15 @@ class Session {
     const bool connected = ConnectPlugin(*port, options_.speed, log, onProgress, settings);
     hold.Release(connected);
     if (!connected) {
-      const bool linked = options_.port.find('/') != std::string::npos;
-      return Fail(kExitUnreachable,
-                  linked ? NameGivenPort(PluginError(), *port, options_.port) : PluginError());
+      // A port that does not open is told in the program's words; what the
+      // phone did once it opened, in the plug-in's.
+      const std::string given =
+          options_.port.find('/') != std::string::npos ? options_.port : "COM" + std::to_string(*port);
+      if (auto why = PortFailureText(platform::DiagnoseComPort(*port), given))
+        return Fail(kExitUnreachable, *why);
+      return Fail(kExitUnreachable, NameGivenPort(PluginError(), *port, given));
     }
+    SetSessionPort(options_.port, *port);
     return kExitOk;
   }
 
@@ -239,39 +282,52 @@ int CmdInfo(Context& c, const std::vector<std::string>&) {
   return kExitOk;
 }
 
-int CmdLs(Context& c, const std::vector<std::string>& args) {
-  bool longForm = false;
-  std::string path;
-  for (const auto& a : args) {
-    if (a == "-l")
-      longForm = true;
-    else if (path.empty())
-      path = a;
-    else
-      return Fail(kExitUsage, "ls takes one folder");
-  }
-  if (path.empty()) path = "/";
-  if (int code = c.connect(); code != kExitOk) return code;
+// One folder's lines of ls; false (with its line) when there is no such folder.
+int ListOne(const std::string& path, bool longForm, const std::map<std::string, FolderKind>& kinds) {
   auto entries = ListPhoneFolder(path);
   if (!entries) return FailFolder(path);
-  std::map<std::string, FolderKind> kinds;
-  if (longForm) {
-    std::printf("d %10u  ..\n", 0u);
-    PhoneReply model = SendPhoneCommand("AT+CGMM");
-    if (model.status == "OK") kinds = ModelFolderKinds(c.modelFile, model.reply);
-  }
+  int escaped = 0;
   for (const auto& e : *entries) {
+    escaped += IsEscapedName(e.name);
     if (!longForm) {
-      std::printf("%s%s\n", e.name.c_str(), e.folder ? "/" : "");
+      std::printf("%s%s\n", Shown(e.name).c_str(), e.folder ? "/" : "");
       continue;
     }
     std::string kind;
     if (auto k = kinds.find(JoinPhonePath(path, e.name)); e.folder && k != kinds.end())
-      kind = k->second.Describe();
-    std::printf("%c %10u  %s%s\n", e.folder ? 'd' : '-', e.size, e.name.c_str(),
+      kind = Describe(k->second);
+    std::printf("%c %10u  %s%s\n", e.folder ? 'd' : '-', e.size, Shown(e.name).c_str(),
                 kind.empty() ? "" : ("  (" + kind + ")").c_str());
   }
+  if (escaped > 0)
+    std::fprintf(stderr, "zorvik-cli: %s: %d name%s shown escaped (%%XX is a byte of the phone's name)\n",
+                 path.c_str(), escaped, escaped == 1 ? "" : "s");
   return kExitOk;
+}
+
+int CmdLs(Context& c, const std::vector<std::string>& args) {
+  bool longForm = false;
+  std::vector<std::string> paths;
+  for (const auto& a : args) {
+    if (a == "-l")
+      longForm = true;
+    else
+      paths.push_back(a);
+  }
+  if (paths.empty()) paths.push_back("/");
+  if (int code = c.connect(); code != kExitOk) return code;
+  std::map<std::string, FolderKind> kinds;
+  if (longForm) {
+    PhoneReply model = SendPhoneCommand("AT+CGMM");
+    if (model.status == "OK") kinds = ModelFolderKinds(c.modelFile, model.reply);
+  }
+  Outcome outcome;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::fflush(stdout);
+    if (paths.size() > 1) std::printf("%s%s:\n", i ? "\n" : "", paths[i].c_str());
+    outcome.Add(ListOne(paths[i], longForm, kinds));
+  }
+  return outcome.Code();
 }
 
 int CmdMv(Context& c, const std::vector<std::string>& args) {
@@ -301,6 +357,12 @@ int CmdCompile(Context& c, const std::vector<std::string>&) {
   return RebuildRegistry();
 }
 
+std::uint64_t LocalSize(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
 int CmdInstall(Context& c, const std::vector<std::string>& args) {
   std::vector<std::pair<std::string, std::string>> games;
   for (const auto& jad : args) {
@@ -318,13 +380,17 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
   }
   // The first failure ends the install; a phone lost on the way is said so.
   Outcome outcome;
+  std::uint64_t bytes = 0;
+  for (const auto& [jad, jar] : games) bytes += LocalSize(jad) + LocalSize(jar);
+  c.progress.StartRun(int(games.size() * 2), bytes);
   for (const auto& [jad, jar] : games) {
     std::string sentJad;
     for (const auto& local : {jad, jar}) {
       std::string remote = "/java/" + SuiteFileName(local);
-      c.progress.StartFile(local, 0);
-      const int code = ExitForFileResult(PutPhoneFile(local, remote, true), remote);
-      if (!Settle(outcome, code, remote)) return kExitUnreachable;
+      const int code = Transferred(c, local, LocalSize(local), [&] {
+        return ExitForFileResult(PutPhoneFile(local, remote, true), remote);
+      });
+      if (int stop = Settle(outcome, code, remote); stop != kExitOk) return stop;
       if (code != kExitOk) {
         // A descriptor without its archive would be registered by the next rebuild.
         if (!sentJad.empty()) DeletePhoneFile(sentJad);
@@ -342,24 +408,32 @@ struct Command {
   size_t minArgs;
   size_t maxArgs;
   const char* usage;
+  std::vector<std::string> takes;  // the options of some commands that this one takes
 };
 
 constexpr size_t kMany = ~size_t{0};
 
 const std::map<std::string, Command> kCommands = {
-    {"info", {CmdInfo, 0, 0, "info"}},
-    {"ls", {CmdLs, 0, 2, "ls [-l] PATH"}},
-    {"get", {CmdGet, 1, kMany, "get REMOTE... [LOCAL]"}},
-    {"put", {CmdPut, 2, kMany, "put LOCAL... REMOTE-FOLDER"}},
-    {"rm", {CmdRm, 1, kMany, "rm REMOTE..."}},
-    {"mv", {CmdMv, 2, 2, "mv OLD NEW"}},
-    {"at", {CmdAt, 1, kMany, "at COMMAND"}},
-    {"compile", {CmdCompile, 0, 0, "compile"}},
-    {"install", {CmdInstall, 1, kMany, "install GAME.jad..."}},
-    {"backup", {CmdBackup, 1, 1, "backup DIR"}},
-    {"restore", {CmdRestore, 1, 1, "restore DIR"}},
-    {"ports", {CmdPorts, 0, 1, "ports [--probe]"}},
+    {"info", {CmdInfo, 0, 0, "info", {}}},
+    {"ls", {CmdLs, 0, kMany, "ls [-l] [PATH...]", {}}},
+    {"get", {CmdGet, 1, kMany, "get REMOTE... [LOCAL]", {"--force", "--skip-existing", "--recursive"}}},
+    {"put", {CmdPut, 2, kMany, "put LOCAL... REMOTE-FOLDER", {"--force", "--skip-existing", "--recursive"}}},
+    {"rm", {CmdRm, 1, kMany, "rm REMOTE...", {}}},
+    {"mv", {CmdMv, 2, 2, "mv OLD NEW", {"--force"}}},
+    {"at", {CmdAt, 1, kMany, "at COMMAND", {}}},
+    {"compile", {CmdCompile, 0, 0, "compile", {}}},
+    {"install", {CmdInstall, 1, kMany, "install GAME.jad...", {"--force"}}},
+    {"backup", {CmdBackup, 1, 1, "backup DIR", {"--force", "--dry-run", "--verify", "--delete"}}},
+    {"restore", {CmdRestore, 1, 1, "restore DIR", {"--force", "--dry-run", "--verify", "--delete"}}},
+    {"ports", {CmdPorts, 0, 1, "ports [--probe]", {}}},
 };
+
+// The first option given that command does not take, if any.
+std::optional<std::string> OptionNotTaken(const Command& command, const Options& o) {
+  for (const auto& given : o.switches)
+    if (std::find(command.takes.begin(), command.takes.end(), given) == command.takes.end()) return given;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -372,10 +446,14 @@ int main(int argc, char** argv) {
   }
   auto command = kCommands.find(options->args[0]);
   if (command == kCommands.end()) return Fail(kExitUsage, "unknown command: " + options->args[0]);
+  if (auto option = OptionNotTaken(command->second, *options))
+    return Fail(kExitUsage, options->args[0] + " does not take " + *option + " (see --help)");
   std::vector<std::string> args(options->args.begin() + 1, options->args.end());
   if (args.size() < command->second.minArgs || args.size() > command->second.maxArgs)
     return Fail(kExitUsage, std::string("usage: zorvik-cli ") + command->second.usage);
   InstallInterruptCleanup();
+  RemoveDeadRunsFolders();
+  SetQuiet(options->quiet);
   Progress progress(isatty(STDERR_FILENO) == 1, options->quiet);
   Session session(*options, progress);
   std::optional<int> opened;
@@ -386,5 +464,5 @@ int main(int argc, char** argv) {
   Context context{*options, progress, connect, session.ModelFile()};
   int code = command->second.run(context, args);
   progress.Finish();
-  return code;
+  return Interrupted() ? EndInterrupted() : code;
 }

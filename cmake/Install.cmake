@@ -21,6 +21,7 @@ if(BUILD_APP)
   install(TARGETS tellurin RUNTIME DESTINATION ${TELLURIN_LIBEXEC_DIR})
   install(PROGRAMS ${TELLURIN_PACKAGING_DIR}/tellurin-launcher.sh
     DESTINATION bin RENAME tellurin)
+  install_manual_page(tellurin ${CMAKE_SOURCE_DIR}/app/tellurin.1)
   install(FILES ${TELLURIN_PACKAGING_DIR}/org.tellurin.Tellurin.desktop DESTINATION share/applications)
   install(FILES ${TELLURIN_PACKAGING_DIR}/org.tellurin.Tellurin.metainfo.xml DESTINATION share/metainfo)
   # Debian's layout: the copyright as it is, the changelog compressed.

@@ -43,3 +43,24 @@ function(add_unit name)
   unit_headers(${name} BASE ${U_BASE} HEADERS ${U_HEADERS})
   target_link_libraries(${name} PUBLIC ${U_LIBS})
 endfunction()
+
+# The test helpers' include folder: links to the headers under a test/ folder,
+# fuzz/ and bench/, spelled from the source root ("cli/test/CliFixture.h").
+# Tests, fuzzers and benchmarks see these and the headers of the units they
+# link, never a unit's header by its source path.
+function(test_helper_headers out)
+  set(folder ${CMAKE_BINARY_DIR}/units/test-helpers)
+  file(REMOVE_RECURSE ${folder})
+  set(patterns)
+  foreach(top IN ITEMS app cli mount platform plugin tools fuzz bench)
+    list(APPEND patterns ${CMAKE_SOURCE_DIR}/${top}/*.h)
+  endforeach()
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${patterns})
+  list(FILTER headers INCLUDE REGEX "(^|/)test/|^fuzz/|^bench/")
+  foreach(header IN LISTS headers)
+    get_filename_component(parent ${folder}/${header} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${header} ${folder}/${header} SYMBOLIC)
+  endforeach()
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()

@@ -18,10 +18,12 @@ function(project_add_tests)
       message(FATAL_ERROR "test name ${name} (${src}) is taken already: rename the file")
     endif()
     add_executable(${name} ${src})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PRIVATE ${TEST_HELPER_INCLUDE})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     target_compile_definitions(${name} PRIVATE
       TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300)
+    # A case is named by its suite's name generator, never by the printed
+    # parameter: that holds raw bytes and addresses and changes between runs.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300)
   endforeach()
 endfunction()

@@ -1,9 +1,21 @@
 // The catalogue: "Javadata.xml" loaded into the tables, its outline file and
 // the tree, and the outline parser on its own.
+//
+// So that a short input reaches catalogues as large and deep as an update
+// server may send, two escapes expand it before it is written:
+//   0x01 E    (at the start of a line) the line before it, 2^E more times;
+//   0x02 E c                          the byte c, 2^E times;
+// E is the byte taken modulo 24.  Sizes so spread evenly over their orders
+// of magnitude: most inputs stay small and quick, some reach nesting and
+// values far past their limits.  The whole stays within 1 MiB, a hundred
+// thousand entries and more; the limits on the file's size and on the
+// count of entries are the unit test's, whose files take seconds here.
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "FuzzSupport.h"
 #include "core/Catalogue.h"
@@ -24,17 +36,65 @@ bool SameTree(const TOutline& a, const TOutline& b) {
   return true;
 }
 
+constexpr size_t kMaxExpanded = 1024 * 1024;
+
+size_t Count(char exponent) { return size_t(1) << (uint8_t(exponent) % 24); }
+
+std::string Expand(std::string_view in) {
+  std::string out;
+  size_t lineStart = 0;  // in out: where the current line began
+  std::string previous;  // the line before it, with its break
+  for (size_t i = 0; i < in.size() && out.size() < kMaxExpanded; ++i) {
+    const char c = in[i];
+    if (c == '\x01' && out.size() == lineStart && i + 1 < in.size()) {
+      for (size_t n = Count(in[i + 1]); n > 0 && !previous.empty() && out.size() < kMaxExpanded; --n)
+        out += previous;
+      lineStart = out.size();
+      i += 1;
+    } else if (c == '\x02' && i + 2 < in.size()) {
+      out.append(std::min(Count(in[i + 1]), kMaxExpanded - out.size()), in[i + 2]);
+      i += 2;
+    } else {
+      out += c;
+      if (c == '\n') {
+        previous.assign(out, lineStart, std::string::npos);
+        lineStart = out.size();
+      }
+    }
+  }
+  if (out.size() > kMaxExpanded) out.resize(kMaxExpanded);
+  return out;
+}
+
+// Nothing read goes beyond the limits.
+bool WithinLimits(const TCatalogue& c, const TOutline& tree) {
+  if (qint64(c.Folders.size()) + qint64(c.Games.size()) > CatalogueLimit::kEntries) return false;
+  for (const TOutlineNode& n : tree)
+    if (n.Level > CatalogueLimit::kDepth + 1) return false;
+  auto fits = [](const QString& v) { return v.size() <= CatalogueLimit::kValueBytes; };
+  for (const TFolderItem& f : c.Folders)
+    if (!fits(f.Name) || !fits(f.Desc) || !fits(f.Pic)) return false;
+  for (const TJavaBaseItem& g : c.Games)
+    if (!fits(g.Name) || !fits(g.Size) || !fits(g.File) || !fits(g.Screen) || !fits(g.Desc) || !fits(g.Owner))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzz::fs::path folder = fuzz::ScratchDir() / "program";
-  const std::string_view text = fuzz::AsText(data, size);
+  const std::string text = Expand(fuzz::AsText(data, size));
   fuzz::fs::remove_all(folder);
   fuzz::fs::create_directories(folder);
   fuzz::WriteBytes(folder / "Javadata.xml", text);
 
   TCatalogue catalogue;
   const TCatalogueLoadResult result = catalogue.Load(QString::fromStdString(folder.string()));
+  // A refused catalogue leaves everything as it was: here, empty.
+  if (!result.TreeReplaced)
+    FUZZ_CHECK(catalogue.Folders.empty() && catalogue.Games.empty() && result.Tree.empty());
+  FUZZ_CHECK(WithinLimits(catalogue, result.Tree));
   // The outline is left behind only when it was rejected.
   const std::vector<std::string> left = fuzz::FolderNames(folder);
   if (result.Error.isEmpty() || !result.TreeReplaced)

@@ -40,15 +40,11 @@ std::vector<FolderRule> ModelFolders(bool pims, std::vector<std::string>& hidden
   if (!lines) return rules;
   for (int i : *lines) {
     const std::string& line = FMState.ModelFile[i];
-    if (!pims && GetAttrValue(line, "mode") == "PIMS") {
-      hidden.push_back(GetAttrValue(line, "name"));
+    const FolderRule rule = host::FolderRuleOf(line);
+    if (!pims && rule.pimsOnly) {
+      hidden.push_back(rule.path);
       continue;
     }
-    FolderRule rule;
-    rule.path = GetAttrValue(line, "name");
-    rule.readOnly = !GetAttrValue(line, "readonly").empty();
-    if (GetAttrValue(line, "ext") == "mel") rule.maxFiles = DecimalValue(GetAttrValue(line, "maxfiles"));
-    rule.registry = !GetAttrValue(line, "compile").empty();
     if (!rule.path.empty() && rule.path[0] == '/') rules.push_back(rule);
   }
   return rules;
@@ -137,6 +133,7 @@ int PhoneLink::EnsureSession() {
     connectFailure_ = "the phone did not tell its serial number (AT+CGSN: " + status + ")";
     return EIO;
   }
+  ++session_;
   std::lock_guard lock(mutex_);
   connectFailure_.clear();
   if (serial_.empty()) {
@@ -150,7 +147,10 @@ int PhoneLink::EnsureSession() {
 int PhoneLink::StatusError(const std::string& status) {
   if (status == "OK") return 0;
   // A phone that fell silent or hung up gets a fresh session next time.
-  if (status == "DISCONNECT" || status == "TIMEOUT" || !FMState.Connected) ClosePhoneSession();
+  if (status == "DISCONNECT" || status == "TIMEOUT" || !FMState.Connected) {
+    ClosePhoneSession();
+    ++session_;
+  }
   return status == kNameError ? EINVAL : EIO;
 }
 

@@ -3,6 +3,7 @@
 // and the overlapped port always talks to the thread that opened it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "FileMan/SessionOwner.h"
+#include "host/FolderRules.h"
 
 namespace zmount {
 
@@ -28,12 +30,7 @@ struct PhoneSettings {
 };
 
 // A folder of the phone's model and the rules of its description line.
-struct FolderRule {
-  std::string path;  // "/", "/java", ...
-  bool readOnly = false;
-  int maxFiles = 0;       // melody slots; 0: no limit
-  bool registry = false;  // holds the Java suite registry
-};
+using FolderRule = host::FolderRule;
 
 // A file of a folder listing; the model's folders are never among them.
 struct PhoneFile {
@@ -69,6 +66,9 @@ class PhoneLink {
   // Why the last connect failed, in the plug-in's words (which COM number,
   // and no device, no permission, busy and by whom, or no answer).
   std::string ConnectFailure() const;
+  // Changes whenever a session starts or is lost: what was learnt under
+  // another value may not hold any more (the phone may have been away).
+  uint64_t Session() const { return session_; }
   // Ends the session and the phone thread after the running operation.
   void Close();
 
@@ -89,6 +89,7 @@ class PhoneLink {
   std::vector<FolderRule> folders_;
   std::vector<std::string> notFiles_;  // every folder of the model
   bool modelLoaded_ = false;
+  std::atomic<uint64_t> session_{0};
   TSessionOwner owner_{"a phone link of zorvik-mount"};
   std::thread thread_;
 };

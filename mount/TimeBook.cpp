@@ -55,7 +55,8 @@ bool TimeBook::Save() {
     if (path.find('\n') == std::string::npos)
       out << static_cast<long long>(mark.time.tv_sec) << ' ' << mark.time.tv_nsec << ' ' << mark.size << ' '
           << path << '\n';
-  if (!platform::WriteFileAtomically(file_, out.str())) return false;
+  // Which files the phone holds is the owner's business alone.
+  if (!platform::WriteFileAtomically(file_, out.str(), {.create = 0600, .lessUmask = false})) return false;
   changed_ = false;
   return true;
 }

@@ -4,6 +4,7 @@
 // convert media and erase a file before its replacement is whole.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
+#include <fuse_lowlevel.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +22,16 @@
 #include <optional>
 #include <string>
 
+#include "mount/KernelNotes.h"
+#include "host/ExitCodes.h"
+#include "host/PortArgument.h"
 #include "mount/MountFs.h"
 #include "mount/PhoneLink.h"
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 using namespace zmount;
+using enum host::ExitCode;
 
 namespace {
 
@@ -45,6 +50,9 @@ constexpr const char* kUsage =
     "  -o compile          rebuild the Java registry after .jad/.jar changes\n"
     "  -o compile_quiet=N  ... N seconds after the last change (default 10)\n"
     "  -o pims             the phone's PIMS&FM mode (PIMS-only folders shown)\n"
+    "  -o listing_time=N   seconds a folder's listing is kept (default 20)\n"
+    "  -o entry_timeout=T  seconds the kernel keeps names (default 20)\n"
+    "  -o attr_timeout=T   seconds the kernel keeps sizes and times (default 20)\n"
     "  -o OPTION           any other FUSE mount option\n"
     "  -h, --help          this text\n"
     "\n"
@@ -60,6 +68,11 @@ struct Settings {
   int compile = 0;
   unsigned compileQuiet = 10;
   int pims = 0;
+  unsigned listingTime = 20;
+  // The mount tells the kernel of every change it did not see, so its caches
+  // may last as long as a listing.
+  double entryTimeout = 20;
+  double attrTimeout = 20;
 };
 
 struct Mount {
@@ -69,6 +82,9 @@ struct Mount {
   std::string serial;
   std::string cacheFolder;
   std::string workFolder;
+  double entryTimeout = 0;
+  double attrTimeout = 0;
+  std::unique_ptr<KernelNotes> notes;
   std::unique_ptr<PhoneLink> link;
   std::unique_ptr<MountFs> fs;
   bool finished = true;
@@ -104,11 +120,14 @@ MountFs& Fs() { return *gMount.fs; }
 int Result(int error) { return -error; }
 
 void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
-  cfg->hard_remove = 1;
+  // An open file that loses its name is renamed to a hidden name until it
+  // is closed (Rename below), so fstat and the kernel still find it.
+  cfg->hard_remove = 0;
+  // The library's node numbers as inode numbers: KernelNotes finds folders by them.
   cfg->use_ino = 0;
-  // Names are looked up afresh (from the mount's listing cache), so a file
-  // whose upload failed is gone at once.
-  cfg->entry_timeout = 0;
+  cfg->entry_timeout = gMount.entryTimeout;
+  cfg->attr_timeout = gMount.attrTimeout;
+  // A name the phone did not have is asked again: nothing tells of new ones.
   cfg->negative_timeout = 0;
   // O_TRUNC comes with the open: truncating first would upload an empty
   // file in place of the old one before the new one is written.
@@ -118,6 +137,8 @@ void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
   gMount.link = std::make_unique<PhoneLink>(gMount.phone);
   gMount.fs = std::make_unique<MountFs>(*gMount.link, gMount.folders, gMount.serial, gMount.cacheFolder,
                                         gMount.workFolder, gMount.options);
+  gMount.fs->OnChangedBehind([](const std::string& path) { gMount.notes->Forget(path); });
+  gMount.notes->Start(fuse_get_context()->fuse);
   // The port is held from now on, so no other program takes the phone
   // between the mount and its first file; a failure here is met again, and
   // told, by the first operation.
@@ -129,10 +150,22 @@ void Destroy(void*) {
   gMount.finished = gMount.fs->Finish();
   gMount.fs.reset();
   gMount.link.reset();
+  gMount.notes.reset();
 }
 
-int GetAttr(const char* path, struct stat* st, struct fuse_file_info*) {
-  return Result(Fs().GetAttr(path, *st));
+// A failed operation may have changed what the kernel keeps (a failed
+// upload's name is gone): the program sees the change once told.
+int Settled(int error) {
+  if (error) gMount.notes->Settle(std::chrono::seconds(2));
+  return -error;
+}
+
+// A file unlinked while open has no path left (hard_remove): its handle tells.
+std::string PathOf(const char* path) { return path ? path : ""; }
+
+int GetAttr(const char* path, struct stat* st, struct fuse_file_info* fi) {
+  const uint64_t handle = fi ? fi->fh : 0;
+  return Result(Fs().GetAttr(PathOf(path), *st, fi ? &handle : nullptr));
 }
 
 int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct fuse_file_info*,
@@ -157,9 +190,14 @@ int Open(const char* path, struct fuse_file_info* fi) {
   uint64_t handle = 0;
   const int e = Fs().Open(path, fi->flags, handle);
   fi->fh = handle;
+  // The listing asked for may have shown the file changed: reads go by the
+  // size the kernel keeps. (A create holds the folder, which the notes need.)
+  if (!(fi->flags & O_CREAT)) gMount.notes->Settle(std::chrono::seconds(2));
   return Result(e);
 }
 
+// A failed read settles no notes: the kernel holds the pages being read,
+// which the notes of this file wait for.
 int Read(const char*, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
   return static_cast<int>(Fs().Read(fi->fh, buffer, size, offset));
 }
@@ -168,17 +206,23 @@ int Write(const char*, const char* buffer, size_t size, off_t offset, struct fus
   return static_cast<int>(Fs().Write(fi->fh, buffer, size, offset));
 }
 
-int Flush(const char*, struct fuse_file_info* fi) { return Result(Fs().Flush(fi->fh)); }
-int Fsync(const char*, int, struct fuse_file_info* fi) { return Result(Fs().Flush(fi->fh)); }
-int Release(const char*, struct fuse_file_info* fi) { return Result(Fs().Release(fi->fh)); }
+int Flush(const char*, struct fuse_file_info* fi) { return Settled(Fs().Flush(fi->fh)); }
+int Fsync(const char*, int, struct fuse_file_info* fi) { return Settled(Fs().Flush(fi->fh)); }
+int Release(const char*, struct fuse_file_info* fi) { return Settled(Fs().Release(fi->fh)); }
 
 int Truncate(const char* path, off_t size, struct fuse_file_info* fi) {
   const uint64_t handle = fi ? fi->fh : 0;
-  return Result(Fs().Truncate(path, size, fi ? &handle : nullptr));
+  return Settled(Fs().Truncate(PathOf(path), size, fi ? &handle : nullptr));
 }
 
 int Unlink(const char* path) { return Result(Fs().Unlink(path)); }
-int Rename(const char* from, const char* to, unsigned flags) { return Result(Fs().Rename(from, to, flags)); }
+int Rename(const char* from, const char* to, unsigned flags) {
+  // The library's name for an open file unlinked or replaced.
+  const std::string target = to;
+  if (target.compare(target.rfind('/') + 1, 12, ".fuse_hidden") == 0)
+    return Result(Fs().Detach(from, target));
+  return Result(Fs().Rename(from, target, flags));
+}
 int Utimens(const char* path, const struct timespec tv[2], struct fuse_file_info*) {
   return Result(Fs().SetTimes(path, tv));
 }
@@ -230,21 +274,27 @@ std::optional<int> WholeNumber(const std::string& text) {
   return std::stoi(text);
 }
 
-// $XDG_CACHE_HOME/zorvik/ (default ~/.cache/zorvik/), created when missing.
+// $XDG_CACHE_HOME/zorvik/ (default ~/.cache/zorvik/), created when missing,
+// open to its owner alone: it holds copies of phone files and their times.
 std::string CacheFolder() {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
   fs::path base = xdg && xdg[0] == '/' ? fs::path(xdg) : fs::path(home ? home : "") / ".cache";
   fs::path folder = base / "zorvik";
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  return ec ? std::string() : folder.string() + "/";
+  if (!fs::exists(base, ec)) {
+    fs::create_directories(base, ec);
+    if (ec || ::chmod(base.c_str(), 0700) != 0) return {};
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (::chmod(folder.c_str(), 0700) != 0) return {};
+  return folder.string() + "/";
 }
 
 // The COM number for port; a device path becomes COM1 through a link in
 // the mount's work folder, which then serves as the folder of the ports.
 std::optional<int> PortNumber(const std::string& port, const std::string& workFolder) {
-  if (port.find('/') != std::string::npos) {
+  if (host::IsDevicePath(port)) {
     std::error_code ec;
     fs::create_directories(workFolder + "ports", ec);
     fs::create_symlink(fs::absolute(port), workFolder + "ports/com1", ec);
@@ -252,13 +302,7 @@ std::optional<int> PortNumber(const std::string& port, const std::string& workFo
     platform::SetPluginDir(workFolder);
     return 1;
   }
-  std::string digits = port;
-  if (digits.size() > 3 && (digits.compare(0, 3, "COM") == 0 || digits.compare(0, 3, "com") == 0))
-    digits = digits.substr(3);
-  if (!digits.empty() && digits.back() == ':') digits.pop_back();
-  auto n = WholeNumber(digits);
-  if (!n || *n < 1 || *n > 255) return std::nullopt;
-  return n;
+  return host::ComNumber(port);
 }
 
 // The connect failure as the user can act on it: a device path given by the
@@ -275,10 +319,29 @@ std::string NotReachable(const std::string& port, const std::string& why) {
   return named.append(why, from);
 }
 
+// The mount point as libfuse takes it from the arguments, made absolute
+// (a mount in the background works from /).
+std::string MountPoint(const struct fuse_args& args) {
+  struct fuse_args copy = FUSE_ARGS_INIT(0, nullptr);
+  for (int i = 0; i < args.argc; ++i) fuse_opt_add_arg(&copy, args.argv[i]);
+  struct fuse_cmdline_opts opts {};
+  std::string point;
+  if (fuse_parse_cmdline(&copy, &opts) == 0 && opts.mountpoint) {
+    std::error_code ec;
+    point = fs::canonical(opts.mountpoint, ec).string();
+  }
+  std::free(opts.mountpoint);
+  fuse_opt_free_args(&copy);
+  return point;
+}
+
 const struct fuse_opt kMountOptions[] = {
     {"compile", offsetof(Settings, compile), 1},
     {"compile_quiet=%u", offsetof(Settings, compileQuiet), 0},
     {"pims", offsetof(Settings, pims), 1},
+    {"listing_time=%u", offsetof(Settings, listingTime), 0},
+    {"entry_timeout=%lf", offsetof(Settings, entryTimeout), 0},
+    {"attr_timeout=%lf", offsetof(Settings, attrTimeout), 0},
     FUSE_OPT_END,
 };
 
@@ -292,20 +355,20 @@ int main(int argc, char** argv) {
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return kExitOk;
     } else if (a == "-p" || a == "--port") {
       const char* v = value();
-      if (!v) return Fail(2, "option --port needs a value");
+      if (!v) return Fail(kExitUsage, "option --port needs a value");
       settings.port = v;
     } else if (a == "-s" || a == "--speed") {
       const char* v = value();
       const std::optional<int> n = WholeNumber(v ? v : "");
-      if (!n || *n <= 0) return Fail(2, std::string("bad speed: ") + (v ? v : ""));
+      if (!n || *n <= 0) return Fail(kExitUsage, std::string("bad speed: ") + (v ? v : ""));
       settings.speed = *n;
     } else if (a == "-m" || a == "--mode") {
       const char* v = value();
       if (!v || (std::strcmp(v, "blocking") != 0 && std::strcmp(v, "overlapped") != 0))
-        return Fail(2, "bad port mode (blocking or overlapped)");
+        return Fail(kExitUsage, "bad port mode (blocking or overlapped)");
       settings.overlapped = std::strcmp(v, "overlapped") == 0;
     } else if (a == "-v" || a == "--verbose") {
       settings.verbose = true;
@@ -316,13 +379,16 @@ int main(int argc, char** argv) {
   struct fuse_args args = FUSE_ARGS_INIT(static_cast<int>(fuseArgs.size()), fuseArgs.data());
   // fuse_opt_parse copies the arguments; they are freed on every way out.
   const std::unique_ptr<fuse_args, decltype(&fuse_opt_free_args)> freeArgs(&args, fuse_opt_free_args);
-  if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0) return Fail(2, "bad mount options");
-  if (args.argc < 2) return Fail(2, "no mount point given (see --help)");
+  if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0) return Fail(kExitUsage, "bad mount options");
+  if (args.argc < 2) return Fail(kExitUsage, "no mount point given (see --help)");
+  const std::string mountPoint = MountPoint(args);
+  if (mountPoint.empty()) return Fail(kExitUsage, "no mount point given (see --help)");
+  if (settings.entryTimeout < 0 || settings.attrTimeout < 0) return Fail(kExitUsage, "bad mount options");
 
   const std::string cache = CacheFolder();
-  if (cache.empty()) return Fail(1, "cannot create the cache folder");
+  if (cache.empty()) return Fail(kExitWrite, "cannot create the cache folder");
   std::string pattern = cache + "mount-XXXXXX";
-  if (!::mkdtemp(pattern.data())) return Fail(1, "cannot create a work folder in " + cache);
+  if (!::mkdtemp(pattern.data())) return Fail(kExitWrite, "cannot create a work folder in " + cache);
   const std::string work = pattern + "/";
   const std::string modelFile = platform::PluginDir() + "Zorvik.xml";
   auto removeWork = [&] {
@@ -332,13 +398,17 @@ int main(int argc, char** argv) {
   const auto port = PortNumber(settings.port, work);
   if (!port) {
     removeWork();
-    return Fail(2, "bad port: " + settings.port);
+    return Fail(kExitUsage, host::BadPortText(settings.port));
   }
 
   gMount.phone = {*port, settings.speed, settings.overlapped, settings.pims != 0, settings.verbose, modelFile,
                   work};
   gMount.options.compile = settings.compile != 0;
   gMount.options.compileQuiet = std::chrono::seconds(std::max(1u, settings.compileQuiet));
+  gMount.options.listingLife = std::chrono::seconds(settings.listingTime);
+  gMount.entryTimeout = settings.entryTimeout;
+  gMount.attrTimeout = settings.attrTimeout;
+  gMount.notes = std::make_unique<KernelNotes>(mountPoint);
   gMount.cacheFolder = cache;
   gMount.workFolder = work;
   {
@@ -347,19 +417,20 @@ int main(int argc, char** argv) {
     PhoneLink probe(gMount.phone);
     if (probe.Connect() != 0) {
       removeWork();
-      return Fail(3, NotReachable(settings.port, probe.ConnectFailure()));
+      return Fail(kExitUnreachable, NotReachable(settings.port, probe.ConnectFailure()));
     }
     gMount.serial = probe.Serial();
     gMount.folders = probe.Folders();
   }
   if (gMount.folders.empty()) {
     removeWork();
-    return Fail(3, "the model description " + modelFile + " has no folders for this phone");
+    return Fail(kExitUnreachable, "the model description " + modelFile + " has no folders for this phone");
   }
   const struct fuse_operations ops = Operations();
   const int served = fuse_main(args.argc, args.argv, &ops, nullptr);
   if (gMount.finished) removeWork();
   // libfuse has told why on stderr.
-  if (served != 0 && !gEndedBySignal) return Fail(4, "the file system could not be mounted or served");
-  return gMount.finished ? 0 : 1;
+  if (served != 0 && !gEndedBySignal)
+    return Fail(kExitNotMounted, "the file system could not be mounted or served");
+  return gMount.finished ? kExitOk : kExitWrite;
 }

@@ -3,7 +3,7 @@
 # (~/.local/share/tellurin by default), which the program uses as its program
 # folder.  A missing or empty data folder is first filled with the sample
 # catalogue; one that holds anything is left as it is.  Arguments go to the
-# program unchanged.
+# program unchanged; --help and --version are answered without the folder.
 set -eu
 
 self=$(readlink -f "$0")
@@ -46,6 +46,12 @@ seed() {
 }
 
 [ -x "$program" ] || fail "$program is missing"
+# The help and the version need no data folder: nothing is made for them.
+for arg in "$@"; do
+  case $arg in
+    -h|--help|--help-all|--version) exec "$program" "$@" ;;
+  esac
+done
 if [ -e "$data" ] && [ ! -d "$data" ]; then
   fail "$data is not a folder"
 elif [ ! -e "$data" ] || is_empty_folder "$data"; then

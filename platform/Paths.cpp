@@ -108,6 +108,11 @@ void SetPluginDir(std::string dir) {
 std::string ConfigDir() { return WritableOr("XDG_CONFIG_HOME", ".config"); }
 std::string CacheDir() { return WritableOr("XDG_CACHE_HOME", ".cache"); }
 std::string UserConfigDir() { return XdgDir("XDG_CONFIG_HOME", ".config"); }
+std::string UserCacheDir() {
+  std::string dir = XdgDir("XDG_CACHE_HOME", ".cache");
+  MakeDirs(dir);
+  return dir;
+}
 
 std::string_view ExtensionOf(std::string_view path) {
   const size_t slash = path.rfind('/');

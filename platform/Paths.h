@@ -29,6 +29,11 @@ std::string CacheDir();
 // not created. The second place where ports/com<n> links are looked up.
 std::string UserConfigDir();
 
+// $XDG_CACHE_HOME (when absolute) or ~/.cache, with "/zorvik/" appended,
+// created when missing: what every host of the user shares, wherever its
+// PluginDir is.
+std::string UserCacheDir();
+
 // The extension of the path's last part, from its last "." on ("" without one).
 std::string_view ExtensionOf(std::string_view path);
 

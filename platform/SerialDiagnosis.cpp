@@ -51,10 +51,12 @@ std::string ByIdName(const std::string& device) {
   return {};
 }
 
+std::string g_sysfs = "/sys/";
+
 // The USB device above a tty in sysfs carries idVendor and idProduct.
 std::string UsbId(const std::string& device) {
   const std::string base = device.substr(device.find_last_of('/') + 1);
-  std::string dir = RealPath("/sys/class/tty/" + base + "/device");
+  std::string dir = RealPath(g_sysfs + "class/tty/" + base + "/device");
   for (int up = 0; up < 4 && dir.size() > 1; ++up) {
     std::string vendor = FirstLine(dir + "/idVendor");
     std::string product = FirstLine(dir + "/idProduct");
@@ -117,6 +119,26 @@ SerialDeviceInfo DescribeSerialDevice(const std::string& path) {
   info.byId = ByIdName(info.device);
   info.usbId = UsbId(info.device);
   return info;
+}
+
+void SetSysfsDir(std::string dir) {
+  if (dir.empty()) dir = "/sys/";
+  if (dir.back() != '/') dir += '/';
+  g_sysfs = std::move(dir);
+}
+
+std::string PhoneRuleLine(const SerialDeviceInfo& info) {
+  const size_t colon = info.usbId.find(':');
+  if (colon == std::string::npos) return {};
+  return "SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"" + info.usbId.substr(0, colon) + "\", ATTRS{idProduct}==\"" +
+         info.usbId.substr(colon + 1) + "\", ENV{ZORVIK_PHONE}=\"1\"";
+}
+
+bool LinkedAsPhone(const std::string& device) {
+  const std::string dir = SerialDeviceDir() + "zorvik/";
+  for (const std::string& name : Entries(dir))
+    if (RealPath(dir + name) == device) return true;
+  return false;
 }
 
 std::string DeviceText(const SerialDeviceInfo& info) {

@@ -19,6 +19,23 @@ SerialDeviceInfo DescribeSerialDevice(const std::string& path);
 // by-id name and USB ids where it has them; empty for an empty info.
 std::string DeviceText(const SerialDeviceInfo& info);
 
+// The folder where the kernel shows its devices ("/sys/" unless changed;
+// tests point it at a made-up tree). An empty text restores "/sys/".
+void SetSysfsDir(std::string dir);
+
+// Where a user's own udev lines go: read before the package's rule, which
+// acts on the devices they mark.
+inline constexpr char kLocalRulesFile[] = "/etc/udev/rules.d/59-zorvik-local.rules";
+
+// The udev line that marks the USB serial device of info as a phone's port
+// (SUBSYSTEM=="tty", ATTRS{idVendor}==…, ATTRS{idProduct}==…,
+// ENV{ZORVIK_PHONE}="1"); empty when it has no USB ids.
+std::string PhoneRuleLine(const SerialDeviceInfo& info);
+
+// True when a link in <device folder>zorvik/ leads to device: the package's
+// rule marks it as a phone's already.
+bool LinkedAsPhone(const std::string& device);
+
 // DeviceText of what COM n resolves to; empty when it resolves to nothing.
 std::string ComPortText(int n);
 

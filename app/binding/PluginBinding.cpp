@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -23,7 +24,7 @@ struct EntryPoints {
   decltype(&::FsFindClose) FindClose = nullptr;
   decltype(&::FsPutFile) PutFile = nullptr;
   decltype(&::FsCompileJava) CompileJava = nullptr;  // optional
-  // Optional: used only by the command-line host.
+  // Optional.
   decltype(&::FsGetFile) GetFile = nullptr;
   decltype(&::FsDeleteFile) DeleteFile = nullptr;
   decltype(&::FsRenMovFile) RenMovFile = nullptr;
@@ -39,7 +40,8 @@ struct BindingState {
   PluginLogHook onLog;
   PluginProgressHook onProgress;
   PluginLostHook onLost;
-  bool abort = false;
+  // Set by the window's thread while a call runs on a worker thread.
+  std::atomic<bool> abort = false;
   bool disconnecting = false;  // inside DisconnectPlugin: a disconnect report is expected
   PluginReports reports;
 };

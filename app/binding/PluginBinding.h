@@ -1,6 +1,8 @@
 // Tellurin's binding of the phone plug-in zorvik.so.
 //
-// One binding per process, used from the main thread only.  The library is
+// One binding per process, used from one thread at a time (a window may run a
+// long call on a worker thread while it waits; only the abort flag is set
+// from another thread meanwhile).  The library is
 // loaded at run time, every export is resolved by its exact name, and the
 // plug-in's progress and log callbacks are forwarded to replaceable hooks.
 // No Qt here: a command-line host shares this unit.
@@ -90,7 +92,7 @@ int PhoneFindClose(FsHandle handle);
 // exact: FS_COPYFLAGS_EXACT, the phone name as it stands and the bytes unconverted.
 int PutPhoneFile(const std::string& localPath, std::string& remoteName, bool overwrite, bool exact = false);
 
-// The command-line host's file operations, through the optional exports
+// File operations through the optional exports
 // FsGetFile, FsDeleteFile and FsRenMovFile.  Without the export (or a loaded
 // library) they fail with FS_FILE_READERROR, false and FS_FILE_WRITEERROR and
 // PluginError() says why.  localName is replaced by the name the plug-in

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -156,7 +157,8 @@ bool TOutlineBuilder::Add(qsizetype blanks, const QString& text) {
 }
 
 // Reads the catalogue's lines into the tables, the outline file's text and
-// the tree built from that outline.
+// the tree built from that outline.  A line beyond a limit ends the reading
+// with Refusal set.
 class TCatalogueReader {
  public:
   // Room for what a file of that size usually holds; pages are only taken
@@ -166,7 +168,7 @@ class TCatalogueReader {
     outline_.reserve(fileSize / 6);
   }
 
-  // False after the "<end>" line.
+  // False after the "<end>" line, or once the catalogue was refused.
   bool Line(QByteArrayView line);
   // The news leaf closes the outline.
   void Finish() { OutlineName(0, *EncodeWindows1251(kNewsNodeText), kNewsNodeText); }
@@ -175,6 +177,7 @@ class TCatalogueReader {
   std::vector<TJavaBaseItem> Games;
   std::optional<QString> BaseVersion;
   int Disp = 0;
+  QString Refusal;  // which limit the file went beyond; empty when none
   const QByteArray& Outline() const { return outline_; }
   TOutlineParseResult Tree() { return tree_.Result(); }
 
@@ -182,64 +185,118 @@ class TCatalogueReader {
   // An outline line: `blanks` blanks (none when below zero), then the name
   // given in the file's bytes and decoded.
   void OutlineName(int blanks, QByteArrayView name, const QString& decoded);
+  void ReadModel(QByteArrayView line);
+  void ReadFolder(QByteArrayView line);
+  void ReadGame(QByteArrayView line);
+  // A value of the line, decoded; refuses the catalogue when it is too long.
+  QString Value(QByteArrayView value);
+  QString Attribute(QByteArrayView line, const char* name) {
+    return Value(AttributeIn(line, QByteArrayView(name)));
+  }
+  // One more model, folder or game; false (and refused) beyond the limit.
+  bool NewEntry();
+  void Refuse(const QString& text) {
+    if (Refusal.isEmpty()) Refusal = text;
+  }
 
   const std::array<char16_t, 256>& table_ = Windows1251Table();
   QByteArray outline_;
   TOutlineBuilder tree_;
   bool treeStopped_ = false;
   int depth_ = 0;
+  qint64 lineNumber_ = 0;
 };
 
 void TCatalogueReader::OutlineName(int blanks, QByteArrayView name, const QString& decoded) {
   blanks = std::max(blanks, 0);
+  // Blanks in front of a name make the node deeper still.
+  qsizetype level = blanks;
+  while (level - blanks < name.size() && (name[level - blanks] == ' ' || name[level - blanks] == '\t'))
+    ++level;
+  if (level > CatalogueLimit::kDepth + 1) {
+    Refuse(CatalogueText::kTooDeep.arg(lineNumber_).arg(CatalogueLimit::kDepth));
+    return;
+  }
   AppendOutlineLine(outline_, blanks, name);
   // The tree stops at a rejected line; the outline file holds every line.
   if (!treeStopped_) treeStopped_ = !tree_.Add(blanks, decoded);
 }
 
+QString TCatalogueReader::Value(QByteArrayView value) {
+  if (value.size() > CatalogueLimit::kValueBytes) {
+    Refuse(CatalogueText::kLongValue.arg(lineNumber_).arg(CatalogueLimit::kValueBytes));
+    return {};
+  }
+  return Decoded(value, table_);
+}
+
+bool TCatalogueReader::NewEntry() {
+  if (qint64(Folders.size()) + qint64(Games.size()) < CatalogueLimit::kEntries) return true;
+  Refuse(CatalogueText::kTooMany.arg(lineNumber_).arg(CatalogueLimit::kEntries));
+  return false;
+}
+
+void TCatalogueReader::ReadModel(QByteArrayView line) {
+  if (!NewEntry()) return;
+  TFolderItem item;
+  const QByteArrayView name = AttributeIn(line, QByteArrayView("name"));
+  item.Name = Value(name);
+  OutlineName(0, name, item.Name);
+  const QByteArrayView disp = AttributeIn(line, QByteArrayView("disp"));
+  if (disp == "128") Disp = 128;
+  if (disp == "160") Disp = 160;
+  item.Desc = Attribute(line, "desc");
+  BaseVersion = Attribute(line, "vers");
+  item.Pic = Attribute(line, "pic");
+  Folders.push_back(std::move(item));
+  depth_ = 0;
+}
+
+void TCatalogueReader::ReadFolder(QByteArrayView line) {
+  if (!NewEntry()) return;
+  if (++depth_ > CatalogueLimit::kDepth) {
+    Refuse(CatalogueText::kTooDeep.arg(lineNumber_).arg(CatalogueLimit::kDepth));
+    return;
+  }
+  TFolderItem item;
+  const QByteArrayView name = AttributeIn(line, QByteArrayView("name"));
+  item.Name = Value(name);
+  OutlineName(depth_, name, item.Name);
+  item.Desc = Attribute(line, "desc");
+  item.Pic = Attribute(line, "pic");
+  Folders.push_back(std::move(item));
+}
+
+void TCatalogueReader::ReadGame(QByteArrayView line) {
+  if (!NewEntry()) return;
+  TJavaBaseItem game;
+  const QByteArrayView name = AttributeIn(line, QByteArrayView("name"));
+  game.Name = Value(name);
+  OutlineName(depth_ + 1, name, game.Name);
+  Games.push_back(std::move(game));
+}
+
 bool TCatalogueReader::Line(QByteArrayView line) {
+  ++lineNumber_;
   if (line.size() < 2 || line[0] != '<') return true;
-  auto attr = [line](const char* name) { return AttributeIn(line, QByteArrayView(name)); };
   if (Begins(line, "<model")) {
-    TFolderItem item;
-    const QByteArrayView name = attr("name");
-    item.Name = Decoded(name);
-    OutlineName(0, name, item.Name);
-    const QByteArrayView disp = attr("disp");
-    if (disp == "128") Disp = 128;
-    if (disp == "160") Disp = 160;
-    item.Desc = Decoded(attr("desc"));
-    BaseVersion = Decoded(attr("vers"));
-    item.Pic = Decoded(attr("pic"));
-    Folders.push_back(std::move(item));
-    depth_ = 0;
+    ReadModel(line);
   } else if (Begins(line, "<folder")) {
-    ++depth_;
-    TFolderItem item;
-    const QByteArrayView name = attr("name");
-    item.Name = Decoded(name);
-    OutlineName(depth_, name, item.Name);
-    item.Desc = Decoded(attr("desc"));
-    item.Pic = Decoded(attr("pic"));
-    Folders.push_back(std::move(item));
+    ReadFolder(line);
   } else if (Begins(line, "</folder")) {
     --depth_;
   } else if (Begins(line, "<game")) {
-    TJavaBaseItem game;
-    const QByteArrayView name = attr("name");
-    game.Name = Decoded(name);
-    OutlineName(depth_ + 1, name, game.Name);
-    Games.push_back(std::move(game));
+    ReadGame(line);
   } else if (!Games.empty()) {
     // Detail lines belong to the game read last; before the first game
     // there is none and they are skipped.
     for (const auto& [tag, field] : kGameDetails) {
       if (!Begins(line, tag)) continue;
-      Games.back().*field = Decoded(ValueFrom(line, tag.size() + 2), table_);
+      Games.back().*field = Value(ValueFrom(line, tag.size() + 2));
       break;
     }
   }
-  return !Begins(line, "<end>");
+  return Refusal.isEmpty() && !Begins(line, "<end>");
 }
 
 }  // namespace
@@ -280,50 +337,78 @@ TOutlineParseResult ParseOutline(const QStringList& lines) {
   return builder.Result();
 }
 
-TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
-  TCatalogueLoadResult result;
-  const QDir folder(programFolder.isEmpty() ? QStringLiteral(".") : programFolder);
-  const QString cataloguePath = folder.filePath(QStringLiteral("Javadata.xml"));
-  const QString outlinePath = folder.filePath(QStringLiteral("javabase.tmp"));
+namespace {
 
-  QFile catalogueFile(cataloguePath);
-  if (!catalogueFile.open(QIODevice::ReadOnly)) {
-    result.Error = QStringLiteral("Не могу открыть файл %1: %2")
-                       .arg(QDir::toNativeSeparators(cataloguePath), catalogueFile.errorString());
-    return result;
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// The catalogue file's bytes; nullopt with result.Error set when it cannot
+// be had or is beyond the size limit.
+std::optional<QByteArray> ReadCatalogueBytes(const QString& path, const QString& shown,
+                                             TCatalogueLoadResult& result) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.Error = QStringLiteral("Не могу открыть файл %1: %2").arg(Native(path), file.errorString());
+    return std::nullopt;
   }
+  // A device or pipe has no size to check and may never end.
+  if (!QFileInfo(path).isFile()) {
+    result.Error = CatalogueText::kRefused.arg(shown, CatalogueText::kNotAFile);
+    return std::nullopt;
+  }
+  // Room for the file as it stands; one growing meanwhile is read on, to
+  // one byte past the limit at most.
+  const qint64 size = file.size();
+  QByteArray bytes;
+  if (size <= CatalogueLimit::kFileBytes) bytes = file.read(size + 1);
+  if (bytes.size() > size) bytes += file.read(CatalogueLimit::kFileBytes + 1 - bytes.size());
+  if (size > CatalogueLimit::kFileBytes || bytes.size() > CatalogueLimit::kFileBytes) {
+    result.Error = CatalogueText::kRefused.arg(shown, CatalogueText::kTooBig.arg(CatalogueLimit::kFileBytes));
+    return std::nullopt;
+  }
+  if (file.error() != QFileDevice::NoError) {
+    result.Error = QStringLiteral("Ошибка чтения файла %1: %2").arg(Native(path), file.errorString());
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool WriteOutline(const QString& path, const QByteArray& outline, TCatalogueLoadResult& result) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    result.Error = QStringLiteral("Не могу создать файл %1: %2").arg(Native(path), file.errorString());
+    return false;
+  }
+  const bool written = file.write(outline) == outline.size();
+  file.close();
+  if (!written || file.error() != QFileDevice::NoError) {
+    result.Error = QStringLiteral("Ошибка записи файла %1: %2").arg(Native(path), file.errorString());
+    file.remove();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TCatalogueLoadResult TCatalogue::LoadFile(const QString& cataloguePath, const QString& outlinePath,
+                                          const QString& shownAs) {
+  TCatalogueLoadResult result;
+  const QString shown = shownAs.isEmpty() ? Native(cataloguePath) : shownAs;
   // The file's bytes are the one copy of the catalogue in memory: lines and
   // attributes are found in them, and only the values are decoded.
-  QByteArray bytes = catalogueFile.readAll();
-  if (catalogueFile.error() != QFileDevice::NoError) {
-    result.Error = QStringLiteral("Ошибка чтения файла %1: %2")
-                       .arg(QDir::toNativeSeparators(cataloguePath), catalogueFile.errorString());
+  std::optional<QByteArray> bytes = ReadCatalogueBytes(cataloguePath, shown, result);
+  if (!bytes) return result;
+
+  TCatalogueReader reader(bytes->size());
+  ForEachLine(QByteArrayView(*bytes), [&reader](QByteArrayView line) { return reader.Line(line); });
+  bytes.reset();
+  if (!reader.Refusal.isEmpty()) {
+    result.Error = CatalogueText::kRefused.arg(shown, reader.Refusal);
     return result;
   }
-  catalogueFile.close();
-
-  QFile outlineFile(outlinePath);
-  if (!outlineFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    result.Error = QStringLiteral("Не могу создать файл %1: %2")
-                       .arg(QDir::toNativeSeparators(outlinePath), outlineFile.errorString());
-    return result;
-  }
-
-  TCatalogueReader reader(bytes.size());
-  ForEachLine(QByteArrayView(bytes), [&reader](QByteArrayView line) { return reader.Line(line); });
-  bytes = QByteArray();
   reader.Finish();
+  if (!WriteOutline(outlinePath, reader.Outline(), result)) return result;
   result.Disp = reader.Disp;
-
-  const QByteArray& outline = reader.Outline();
-  const bool written = outlineFile.write(outline) == outline.size();
-  outlineFile.close();
-  if (!written || outlineFile.error() != QFileDevice::NoError) {
-    result.Error = QStringLiteral("Ошибка записи файла %1: %2")
-                       .arg(QDir::toNativeSeparators(outlinePath), outlineFile.errorString());
-    outlineFile.remove();
-    return result;
-  }
   Folders = std::move(reader.Folders);
   Games = std::move(reader.Games);
   if (reader.BaseVersion) BaseVersion = *reader.BaseVersion;
@@ -337,6 +422,19 @@ TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
   }
   QFile::remove(outlinePath);
   return result;
+}
+
+TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
+  const QDir folder(programFolder.isEmpty() ? QStringLiteral(".") : programFolder);
+  const QString outline = folder.filePath(QStringLiteral("javabase.tmp"));
+  TCatalogueLoadResult result = LoadFile(folder.filePath(QStringLiteral("Javadata.xml")), outline);
+  const QString good = folder.filePath(kGoodCatalogueName);
+  if (result.TreeReplaced || !QFileInfo(good).isFile()) return result;
+  TCatalogueLoadResult fallback = LoadFile(good, outline);
+  if (!fallback.TreeReplaced) return result;
+  fallback.Error = result.Error + QLatin1Char('\n') + CatalogueText::kOpenedGood.arg(kGoodCatalogueName) +
+                   (fallback.Error.isEmpty() ? QString() : QLatin1Char('\n') + fallback.Error);
+  return fallback;
 }
 
 const TJavaBaseItem* TCatalogue::FindGame(const QString& name) const {

@@ -55,6 +55,30 @@ struct TOutlineParseResult {
 };
 TOutlineParseResult ParseOutline(const QStringList& lines);
 
+// What a catalogue may hold.  A file beyond any of these is refused whole:
+// it comes from the update server, and the load's memory stays linear in
+// the file and bounded.
+namespace CatalogueLimit {
+inline constexpr qint64 kFileBytes = 128 * 1024 * 1024;  // the file
+inline constexpr qsizetype kValueBytes = 64 * 1024;      // one attribute's value
+inline constexpr int kDepth = 64;                        // folders inside folders
+inline constexpr qint64 kEntries = 1000000;              // models, folders and games together
+}  // namespace CatalogueLimit
+
+namespace CatalogueText {
+inline const QString kRefused = QStringLiteral("База %1 отклонена: %2.");
+inline const QString kTooBig = QStringLiteral("файл больше %1 байт");
+inline const QString kNotAFile = QStringLiteral("это не обычный файл");
+inline const QString kLongValue = QStringLiteral("строка %1: значение длиннее %2 байт");
+inline const QString kTooDeep = QStringLiteral("строка %1: папки вложены глубже %2 уровней");
+inline const QString kTooMany = QStringLiteral("строка %1: записей (моделей, папок и игр) больше %2");
+inline const QString kOpenedGood = QStringLiteral("Открыта последняя исправная база %1.");
+}  // namespace CatalogueText
+
+// The copy of the last catalogue an update checked and put in place; a
+// start whose catalogue cannot be loaded opens this one.
+inline const QString kGoodCatalogueName = QStringLiteral("Javadata.good");
+
 // Outcome of a catalogue load.
 struct TCatalogueLoadResult {
   // The tree view's content is to be replaced by Tree.  False when the
@@ -89,8 +113,15 @@ class TCatalogue {
   // Reads programFolder + "/Javadata.xml", writes its outline to
   // programFolder + "/javabase.tmp" and deletes it again once the tree is
   // built (kept when the outline was rejected).  The tree is built from the
-  // outline's lines in memory, exactly as from the file.
+  // outline's lines in memory, exactly as from the file.  A catalogue that
+  // cannot be read or is refused leaves everything as it was; the last good
+  // copy (kGoodCatalogueName) is then loaded instead when there is one, and
+  // the error says both.
   TCatalogueLoadResult Load(const QString& programFolder);
+  // The same for one catalogue file and outline file, without the copy;
+  // its errors name the catalogue shownAs (default: its path).
+  TCatalogueLoadResult LoadFile(const QString& cataloguePath, const QString& outlinePath,
+                                const QString& shownAs = QString());
 
   // First game in file order whose Name equals name exactly; nullptr if none.
   const TJavaBaseItem* FindGame(const QString& name) const;

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 #include <vector>
 
 struct TCurlMulti::TWatch {
@@ -19,12 +20,17 @@ struct TCurlMulti::TWatch {
 
 TCurlMulti::TCurlMulti(int maxConnections) {
   static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)global;
   multi_ = curl_multi_init();
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &TCurlMulti::OnSocket);
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &TCurlMulti::OnTimer);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  if (!multi_ || global != CURLE_OK) throw std::runtime_error("libcurl cannot be initialised");
+  // Without its callbacks the multi handle would never run a transfer.
+  const bool set = curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &TCurlMulti::OnSocket) == CURLM_OK &&
+                   curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this) == CURLM_OK &&
+                   curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &TCurlMulti::OnTimer) == CURLM_OK &&
+                   curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this) == CURLM_OK;
+  if (!set) {
+    curl_multi_cleanup(multi_);
+    throw std::runtime_error("libcurl refused its callbacks");
+  }
   curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, long(maxConnections));
   curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, long(maxConnections));
   timer_.setSingleShot(true);
@@ -42,7 +48,10 @@ TCurlMulti::~TCurlMulti() {
 
 void TCurlMulti::Start(CURL* easy, TFinished finished) {
   finished_[easy] = std::move(finished);
-  curl_multi_add_handle(multi_, easy);
+  // A handle the multi handle does not take ends at once, from the event
+  // loop like any other.
+  if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
+    QTimer::singleShot(0, &timer_, [this, easy] { Finish(easy, CURLE_FAILED_INIT); });
 }
 
 void TCurlMulti::Finish(CURL* easy, CURLcode result) {
@@ -82,11 +91,17 @@ int TCurlMulti::OnTimer(CURLM*, long timeoutMs, void* self) {
 
 void TCurlMulti::Act(curl_socket_t s, int events) {
   int running = 0;
-  curl_multi_socket_action(multi_, s, events, &running);
+  const CURLMcode acted = curl_multi_socket_action(multi_, s, events, &running);
   std::vector<std::pair<CURL*, CURLcode>> ended;
   int left = 0;
   while (CURLMsg* m = curl_multi_info_read(multi_, &left))
     if (m->msg == CURLMSG_DONE) ended.emplace_back(m->easy_handle, m->data.result);
+  // A socket libcurl has just closed is harmless; any other failure leaves
+  // the running transfers without a driver, so they end here.
+  if (acted != CURLM_OK && acted != CURLM_BAD_SOCKET)
+    for (const auto& [easy, finished] : finished_)
+      if (std::none_of(ended.begin(), ended.end(), [easy = easy](const auto& e) { return e.first == easy; }))
+        ended.emplace_back(easy, acted == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT);
   for (const auto& [easy, result] : ended) Finish(easy, result);
   if (AfterWork) AfterWork();
 }

@@ -1,5 +1,6 @@
 #include "core/Download.h"
 
+#include <sys/statvfs.h>
 #include <QEventLoop>
 #include <QSaveFile>
 #include <QTimer>
@@ -28,6 +29,15 @@ struct THttpGetFile::TTransfer {
   qint64 received = 0;
   bool writeFailed = false;
   CURLcode result = CURLE_OK;
+  QUrl url;               // of the request now running
+  qint64 limit = -1;      // the longest body taken; -1: any
+  bool noLength = false;  // stopped: a body without an announced length
+  bool tooLarge = false;  // stopped: the body is (or is announced) longer than limit
+  bool diskFull = false;  // stopped or failed: no room for the body
+  bool spaceChecked = false;
+  int redirects = 0;        // followed for this request
+  QString refusedRedirect;  // the target of a redirect to another server
+  bool tooManyRedirects = false;
 
   TTransfer() { idle.setSingleShot(true); }
   ~TTransfer() {
@@ -55,15 +65,33 @@ struct THttpGetFile::TTransfer {
     static_cast<TTransfer*>(transfer)->Touch();
     return size * count;
   }
+  // False when the body is not to be taken: without a length it could
+  // never be complete, and beyond the limit it is not wanted.
+  bool Acceptable(qint64 more) {
+    if (announced < 0) {
+      noLength = true;
+      return false;
+    }
+    tooLarge = limit >= 0 && (announced > limit || received + more > limit);
+    if (!tooLarge && !spaceChecked) {
+      spaceChecked = true;
+      struct statvfs fs;
+      diskFull =
+          ::fstatvfs(body->handle(), &fs) == 0 && qint64(fs.f_bavail) * qint64(fs.f_frsize) < announced;
+    }
+    return !tooLarge && !diskFull;
+  }
   static size_t OnBody(char* data, size_t size, size_t count, void* transfer) {
     auto& t = *static_cast<TTransfer*>(transfer);
     const size_t n = size * count;
     t.Touch();
     t.Answer();
+    if (t.statusOk && t.body && !t.Acceptable(qint64(n))) return 0;  // ends the transfer
     t.received += qint64(n);
     if (t.statusOk && t.body && t.body->write(data, qint64(n)) != qint64(n)) {
       t.writeFailed = true;
-      return 0;  // ends the transfer
+      t.diskFull = errno == ENOSPC || errno == EDQUOT;
+      return 0;
     }
     return n;
   }
@@ -97,19 +125,6 @@ THttpGetFile::~THttpGetFile() {
 THttpGetFile::TTransfer& THttpGetFile::Lane(size_t lane) {
   while (lanes_.size() <= lane) {
     auto t = std::make_unique<TTransfer>();
-    CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 50L);
-    // Only the proxy is ever given credentials; a server asking for them
-    // gets none.
-    curl_easy_setopt(e, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
     TTransfer* raw = t.get();
     QObject::connect(&t->idle, &QTimer::timeout, [this, raw] {
       const auto silent =
@@ -125,63 +140,137 @@ THttpGetFile::TTransfer& THttpGetFile::Lane(size_t lane) {
   return *lanes_[lane];
 }
 
-void THttpGetFile::Prepare(TTransfer& t, const QUrl& url, QSaveFile* body) {
+CURLcode THttpGetFile::Prepare(TTransfer& t, const QUrl& url, QSaveFile* body) {
   CURL* e = t.easy;
   t.body = body;
+  t.url = url;
+  t.limit = body ? MaxSize : -1;
   t.answered = false;
   t.status = 0;
   t.statusOk = false;
   t.announced = -1;
   t.received = 0;
   t.writeFailed = false;
+  t.noLength = false;
+  t.tooLarge = false;
+  t.diskFull = false;
+  t.spaceChecked = false;
+  t.redirects = 0;
+  t.refusedRedirect.clear();
+  t.tooManyRedirects = false;
   t.result = CURLE_OK;
   t.error[0] = '\0';
 
-  curl_easy_setopt(e, CURLOPT_URL, url.toEncoded().constData());
+  CURLcode refused = CURLE_OK;
+  // A request runs only with every option taken: one left at libcurl's
+  // default could send it elsewhere, or take a body past its limit.
+  auto set = [&](CURLoption option, auto value) {
+    const CURLcode code = curl_easy_setopt(e, option, value);
+    if (code != CURLE_OK && refused == CURLE_OK) refused = code;
+  };
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_ERRORBUFFER, t.error);
+  set(CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
+  set(CURLOPT_HEADERDATA, &t);
+  set(CURLOPT_WRITEFUNCTION, &TTransfer::OnBody);
+  set(CURLOPT_WRITEDATA, &t);
+  // Redirects are followed here, one by one, so each target is checked.
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  // Only the proxy is ever given credentials; a server asking for them
+  // gets none.
+  set(CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+  set(CURLOPT_URL, url.toEncoded().constData());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
   if (body)
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    set(CURLOPT_HTTPGET, 1L);
   else
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  // Redirects never lead from https to http.
-  curl_easy_setopt(
-      e, CURLOPT_REDIR_PROTOCOLS_STR,
-      url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? "https" : "http,https");
-  curl_easy_setopt(e, CURLOPT_USERAGENT, Agent.toUtf8().constData());
+    set(CURLOPT_NOBODY, 1L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, long(ConnectTimeoutMs));
+  set(CURLOPT_LOW_SPEED_LIMIT, LowSpeedBytes);
+  set(CURLOPT_LOW_SPEED_TIME, LowSpeedSeconds);
+  set(CURLOPT_USERAGENT, Agent.toUtf8().constData());
   curl_slist_free_all(t.headers);
   t.headers = curl_slist_append(nullptr, ("Accept: " + AcceptTypes.toUtf8()).constData());
   // The body is taken as it is sent; its length must match the announced one.
   t.headers = curl_slist_append(t.headers, "Accept-Encoding: identity");
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+  set(CURLOPT_HTTPHEADER, t.headers);
 
   switch (UseProxy) {
     case TUseProxy::Preconfig:  // the http_proxy / no_proxy environment
-      curl_easy_setopt(e, CURLOPT_PROXY, nullptr);
+      set(CURLOPT_PROXY, static_cast<const char*>(nullptr));
       break;
     case TUseProxy::Direct:
-      curl_easy_setopt(e, CURLOPT_PROXY, "");
+      set(CURLOPT_PROXY, "");
       break;
     case TUseProxy::Proxy: {
       const QString host = ProxyHost.contains(QLatin1Char(':')) && !ProxyHost.startsWith(QLatin1Char('['))
                                ? QLatin1Char('[') + ProxyHost + QLatin1Char(']')
                                : ProxyHost;
       const QString proxy = QStringLiteral("http://%1:%2").arg(host).arg(ProxyPort == 0 ? 80 : ProxyPort);
-      curl_easy_setopt(e, CURLOPT_PROXY, proxy.toUtf8().constData());
+      set(CURLOPT_PROXY, proxy.toUtf8().constData());
       break;
     }
   }
   const bool login = UseProxy == TUseProxy::Proxy && !UserName.isEmpty();
-  curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, login ? UserName.toUtf8().constData() : nullptr);
-  curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, login ? Password.toUtf8().constData() : nullptr);
+  set(CURLOPT_PROXYUSERNAME, login ? UserName.toUtf8().constData() : nullptr);
+  set(CURLOPT_PROXYPASSWORD, login ? Password.toUtf8().constData() : nullptr);
+  return refused;
+}
+
+namespace {
+
+int DefaultPort(const QUrl& url) {
+  return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
+
+// A redirect stays with the server: the same host and port, and http may
+// become https but never the other way.
+bool SameServer(const QUrl& from, const QUrl& to) {
+  const QString fromScheme = from.scheme().toLower();
+  const QString toScheme = to.scheme().toLower();
+  if (toScheme != QLatin1String("http") && toScheme != QLatin1String("https")) return false;
+  if (fromScheme == QLatin1String("https") && toScheme != QLatin1String("https")) return false;
+  if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0) return false;
+  const int toPort = to.port(DefaultPort(to));
+  if (fromScheme == toScheme) return from.port(DefaultPort(from)) == toPort;
+  return toPort == 443;  // http to https on its own port
+}
+
+}  // namespace
+
+bool THttpGetFile::FollowRedirect(TTransfer& t) {
+  if (t.result != CURLE_OK || t.status < 300 || t.status >= 400) return false;
+  char* location = nullptr;
+  if (curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return false;
+  const QUrl target = QUrl::fromEncoded(QByteArray(location));
+  if (!SameServer(t.url, target)) {
+    t.refusedRedirect = target.toString();
+    return false;
+  }
+  if (t.redirects >= kMaxRedirects) {
+    t.tooManyRedirects = true;
+    return false;
+  }
+  const int followed = t.redirects + 1;
+  const CURLcode code = Prepare(t, target, t.body);
+  t.redirects = followed;
+  if (code == CURLE_OK) return true;
+  t.result = code;
+  return false;
 }
 
 void THttpGetFile::Run(TTransfer& t, std::function<void(TTransfer&)> done) {
   ++requests_;
   t.Touch();
   if (TransferTimeoutMs > 0) t.idle.start(TransferTimeoutMs);
-  multi_->Start(t.easy, [&t, done = std::move(done)](CURLcode result) {
+  multi_->Start(t.easy, [this, &t, done = std::move(done)](CURLcode result) mutable {
     t.idle.stop();
     t.result = result;
     t.Answer();
+    if (FollowRedirect(t)) {
+      Run(t, std::move(done));
+      return;
+    }
     done(t);
   });
 }
@@ -199,6 +288,14 @@ THttpError THttpGetFile::ErrorOf(const TTransfer& t, const QUrl& url) const {
   curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectTime);
   long connectStatus = 0;
   curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+  if (t.noLength || t.tooLarge || t.tooManyRedirects || !t.refusedRedirect.isEmpty()) {
+    e.Failure = t.noLength   ? THttpFailure::NoLength
+                : t.tooLarge ? THttpFailure::TooLarge
+                             : THttpFailure::Redirect;
+    e.Limit = t.tooLarge ? t.limit : kMaxRedirects;
+    e.Target = t.refusedRedirect;
+    return e;
+  }
   switch (t.result) {
     case CURLE_OK:
       break;
@@ -251,7 +348,8 @@ bool THttpGetFile::GetFile() {
     if (OnError) OnError(reason);
     return false;
   };
-  auto cannotWrite = [&](const QSaveFile& out) {
+  auto cannotWrite = [&](const QSaveFile& out, bool diskFull = false) {
+    LastError.DiskFull = diskFull;
     return fail(THttpFailure::LocalWrite,
                 QStringLiteral("cannot write %1: %2").arg(FileName, out.errorString()));
   };
@@ -262,7 +360,8 @@ bool THttpGetFile::GetFile() {
   if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return cannotWrite(out);
 
   TTransfer& t = Lane(0);
-  Prepare(t, URL, &out);
+  if (const CURLcode refused = Prepare(t, URL, &out); refused != CURLE_OK)
+    return fail(THttpFailure::Library, QString::fromUtf8(curl_easy_strerror(refused)));
   bool headersReported = false;
   qint64 reported = -1;
   // Raised between rounds of socket work, never from inside libcurl.
@@ -288,7 +387,7 @@ bool THttpGetFile::GetFile() {
   multi_->AfterWork = nullptr;
   report();
 
-  if (t.writeFailed) return cannotWrite(out);
+  if (t.writeFailed || t.diskFull) return cannotWrite(out, t.diskFull);
   const THttpError error = ErrorOf(t, URL);
   if (error.Failure != THttpFailure::None) {
     LastError = error;
@@ -318,7 +417,15 @@ std::vector<TRemoteSize> THttpGetFile::QueryRemoteSizes(const std::vector<QUrl>&
   std::function<void(TTransfer&)> ask = [&](TTransfer& t) {
     if (next == urls.size()) return;
     const size_t i = next++;
-    Prepare(t, urls[i], nullptr);
+    if (const CURLcode refused = Prepare(t, urls[i], nullptr); refused != CURLE_OK) {
+      sizes[i].Error = {THttpFailure::Library, 0, HostPort(urls[i]),
+                        QString::fromUtf8(curl_easy_strerror(refused))};
+      if (++done == urls.size())
+        loop.quit();
+      else
+        ask(t);
+      return;
+    }
     Run(t, [&, i](TTransfer& ended) {
       sizes[i].Error = ErrorOf(ended, urls[i]);
       if (sizes[i].Error.Failure == THttpFailure::None) sizes[i].Size = ended.announced;

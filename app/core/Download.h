@@ -12,6 +12,8 @@
 #ifndef TELLURIN_DOWNLOAD_H
 #define TELLURIN_DOWNLOAD_H
 
+#include <curl/curl.h>
+
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -34,15 +36,22 @@ enum class THttpFailure {
   Status,            // the server answered with an error status
   ProxyUnreachable,  // the proxy unknown, refusing or silent
   ProxyLogin,        // the proxy refused the user name and password
-  Incomplete,        // the answer broke off, or had no length or another one
-  LocalWrite,        // the body could not be written here
+  Incomplete,        // the answer broke off, or had another length than announced
+  NoLength,          // the answer announced no length; stopped at once
+  TooLarge,          // the answer is longer than MaxSize (Limit); stopped at once
+  Redirect,          // a redirect to another server (Target), or more than Limit of them
+  LocalWrite,        // the body could not be written here (DiskFull: no room)
+  Library,           // libcurl refused the request (Detail)
 };
 
 struct THttpError {
   THttpFailure Failure = THttpFailure::None;
-  int Status = 0;  // the HTTP status, for Status
-  QString Host;    // "host:port" of the server, or of the proxy for proxy failures
-  QString Detail;  // for diagnostics
+  int Status = 0;         // the HTTP status, for Status
+  QString Host;           // "host:port" of the server, or of the proxy for proxy failures
+  QString Detail;         // for diagnostics
+  qint64 Limit = 0;       // TooLarge: MaxSize; Redirect: the most redirects followed
+  QString Target;         // Redirect: where the refused redirect pointed
+  bool DiskFull = false;  // LocalWrite: the disk (or the user's quota) is full
   // No other request to the same server (or through the same proxy) would
   // fare better.
   bool EndsEverything() const;
@@ -75,6 +84,16 @@ class THttpGetFile {
   QString UserName;
   QString Password;
   int TransferTimeoutMs = 30000;  // a transfer silent this long fails
+  int ConnectTimeoutMs = 15000;   // a connection not made in this time fails
+  // A transfer slower than LowSpeedBytes a second for LowSpeedSeconds fails.
+  long LowSpeedBytes = 64;
+  long LowSpeedSeconds = 60;
+  // The longest body GetFile takes; a longer one, or one announced longer,
+  // is stopped at once.  -1: no limit.
+  qint64 MaxSize = -1;
+  // Redirects are followed only to the same server (scheme, host and port;
+  // http may become https, never the other way), at most this many.
+  static constexpr int kMaxRedirects = 5;
 
   // Raised on the calling thread while GetFile waits.
   // An answer with a success status: its announced length, -1 when none.
@@ -105,8 +124,12 @@ class THttpGetFile {
   struct TTransfer;
   TTransfer& Lane(size_t lane);
   // Sets the request's options: the address, the proxy, the agent and
-  // accept headers; a HEAD when body is null.
-  void Prepare(TTransfer& t, const QUrl& url, QSaveFile* body);
+  // accept headers; a HEAD when body is null.  Not CURLE_OK when libcurl
+  // refused one of them.
+  CURLcode Prepare(TTransfer& t, const QUrl& url, QSaveFile* body);
+  // After an answer with a redirect: prepares the request to its target
+  // when it may be followed and returns true; else records why not.
+  bool FollowRedirect(TTransfer& t);
   // Runs the prepared transfer; done(t) is called from the event loop once
   // it has ended.
   void Run(TTransfer& t, std::function<void(TTransfer&)> done);

@@ -3,9 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
+
+#include "core/CatalogueSignature.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -15,6 +21,34 @@ class TUpdateError : public std::runtime_error {
  public:
   explicit TUpdateError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
+
+QString DropReason(TUnzDropReason reason, qint64 figure) {
+  switch (reason) {
+    case kUnzTooLarge:
+      return UpdateText::kMemberTooLarge.arg(figure);
+    case kUnzRatio:
+      return UpdateText::kMemberRatio.arg(figure);
+    case kUnzNoSpace:
+      return figure < 0 ? UpdateText::kDiskFull : UpdateText::kDiskFree.arg(figure);
+    case kUnzLongerThanSaid:
+      return UpdateText::kMemberLonger.arg(figure);
+    case kUnzWriteFailed:
+    default:
+      return UpdateText::kWriteFailed.arg(QString::fromLocal8Bit(std::strerror(int(figure))));
+  }
+}
+
+// The whole of a small file, or nullopt when it cannot be read or is longer
+// than limit.
+std::optional<QByteArray> ReadSmallFile(const QString& path, qint64 limit) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > limit) return std::nullopt;
+  // Room for the file as it stands: one that grew meanwhile is refused.
+  const qint64 size = file.size();
+  QByteArray bytes = file.read(size + 1);
+  if (bytes.size() > size || file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
 
 }  // namespace
 
@@ -32,9 +66,23 @@ TUpdateSettings UpdateSettingsFrom(const TAppSettings& s) {
   return u;
 }
 
+qint64 GameFileLimit(const QString& size) {
+  bool ok = false;
+  const qint64 bytes = size.trimmed().toLongLong(&ok);
+  if (!ok || bytes < 0 || bytes > UpdateLimit::kGameBytes) return UpdateLimit::kGameBytes;
+  return std::min(UpdateLimit::kGameBytes, 2 * bytes + UpdateLimit::kGameMarginBytes);
+}
+
 TUpdater::TUpdater(TUpdateView& view, const TCatalogue& catalogue, QString programFolder)
-    : view_(view), catalogue_(catalogue), folder_(std::move(programFolder)) {
+    : TrustedKeyPath(KeyFolder() + QLatin1String(CatalogueSignature::kTrustedKeyFileName)),
+      view_(view),
+      catalogue_(catalogue),
+      folder_(std::move(programFolder)) {
   Zip1.ShowProgressDialog = false;
+  Zip1.MaxExpansionRatio = UpdateLimit::kExpansionRatio;
+  Zip1.OnZEDDropEvent = [this](TZip&, const QString& name, TUnzDropReason reason, qint64 figure) {
+    view_.LogLine(UpdateText::kMemberDropped.arg(name, UpdatePath::kArchive, DropReason(reason, figure)));
+  };
 }
 
 bool TUpdater::IsSafeRelativePath(const QString& path) {
@@ -88,6 +136,26 @@ QString Cause(const THttpError& e, const QString& path) {
   }
 }
 
+// The log line of a failed file, naming the cause where it is known.
+QString FailureLine(const QString& address, const QString& path, const THttpError& e) {
+  switch (e.Failure) {
+    case THttpFailure::Status:
+      return UpdateText::kFailedStatus.arg(address).arg(e.Status);
+    case THttpFailure::TooLarge:
+      return UpdateText::kFailedTooLarge.arg(address).arg(e.Limit);
+    case THttpFailure::NoLength:
+      return UpdateText::kFailedNoLength.arg(address);
+    case THttpFailure::Redirect:
+      return e.Target.isEmpty() ? UpdateText::kFailedRedirects.arg(address).arg(e.Limit)
+                                : UpdateText::kFailedRedirect.arg(address, e.Target);
+    case THttpFailure::LocalWrite:
+      if (e.DiskFull) return UpdateText::kFailedDiskFull.arg(address, path);
+      [[fallthrough]];
+    default:
+      return UpdateText::kFailed.arg(address);
+  }
+}
+
 }  // namespace
 
 void TUpdater::Failed(const QString& path, const THttpError& error, bool statusEnds) {
@@ -98,10 +166,7 @@ void TUpdater::Failed(const QString& path, const THttpError& error, bool statusE
     throw TUpdateStop(text);
   }
   ++failures_;
-  const QString address = settings_.ServerAddress + path;
-  view_.LogLine(error.Failure == THttpFailure::Status
-                    ? UpdateText::kFailedStatus.arg(address).arg(error.Status)
-                    : UpdateText::kFailed.arg(address));
+  view_.LogLine(FailureLine(settings_.ServerAddress + path, path, error));
   // The command goes on with its next step and clears Working itself at
   // its end, so another command cannot start in between.
   view_.SetProgress(100, 0);
@@ -109,7 +174,7 @@ void TUpdater::Failed(const QString& path, const THttpError& error, bool statusE
   view_.ClearStatusDetail();
 }
 
-TDownloadResult TUpdater::DownloadFile(const QString& path, bool statusEnds) {
+TDownloadResult TUpdater::DownloadFile(const QString& path, qint64 limit, bool statusEnds) {
   if (!IsSafeRelativePath(path)) return TDownloadResult::Refused;
 
   const QString address = settings_.ServerAddress + path;
@@ -172,6 +237,7 @@ TDownloadResult TUpdater::DownloadFile(const QString& path, bool statusEnds) {
 
   HTTPGetFile.URL = url;
   HTTPGetFile.FileName = local;
+  HTTPGetFile.MaxSize = limit;
   HTTPGetFile.OnHeaders = logFetching;
   HTTPGetFile.OnProgress = [this](qint64 total, qint64 done) { view_.SetProgress(total, done); };
   HTTPGetFile.OnDoneFile = [&](const QString&, qint64 size) {
@@ -197,28 +263,126 @@ void TUpdater::UnpackCatalogue() {
   Zip1.ExtractFlags = kZipUpdate;
 
   // The catalogue first, into a folder of its own; it replaces the current
-  // one only when it came out whole.
+  // one only when it came out whole and loads without a fault.
   Zip1.TargetFolder = unpacked.path();
   Zip1.NameList = QStringList{UpdatePath::kCatalogue};
+  Zip1.MaxMemberSize = CatalogueLimit::kFileBytes;
   Zip1.Extract();
   const QString fresh = unpacked.path() + QLatin1Char('/') + UpdatePath::kCatalogue;
-  if (QFileInfo(fresh).isFile()) {
-    const QString target = LocalPath(UpdatePath::kCatalogue);
-    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) != 0)
-      throw TUpdateError(QStringLiteral("Не могу заменить файл ") + target);
-  } else {
+  if (!QFileInfo(fresh).isFile()) {
+    ++failures_;
     view_.LogLine(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive));
+    return;
   }
+  TCatalogue checked;
+  const TCatalogueLoadResult load =
+      checked.LoadFile(fresh, unpacked.path() + QStringLiteral("/javabase.tmp"), UpdatePath::kCatalogue);
+  if (!load.Error.isEmpty()) {
+    ++failures_;
+    view_.LogLine(UpdateText::kCatalogueNotTaken.arg(UpdatePath::kArchive, load.Error));
+    return;
+  }
+  InstallCatalogue(fresh);
+  UnpackCatalogueFiles(checked);
+}
 
-  // Then the other members into the program folder; existing files are
-  // replaced only by newer ones.
-  QStringList others;
-  for (const TFileInfo& f : Zip1.Files())
-    if (f.Name != UpdatePath::kCatalogue) others << f.Name;
-  if (others.isEmpty()) return;
+namespace {
+
+// Copies the file whole through a work file, so the target is either the
+// old one or the new one; an empty text, else why it failed.
+QString CopyWhole(const QString& from, const QString& to) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+  platform::AtomicFile out;
+  if (!out.Open(QFile::encodeName(to).toStdString()))
+    return QString::fromLocal8Bit(std::strerror(out.ErrorNumber()));
+  std::vector<char> buffer(1 << 20);
+  for (qint64 n; (n = in.read(buffer.data(), qint64(buffer.size()))) != 0;)
+    if (n < 0 || !out.Write(buffer.data(), size_t(n)))
+      return n < 0 ? in.errorString() : QString::fromLocal8Bit(std::strerror(out.ErrorNumber()));
+  if (!out.Commit()) return QString::fromLocal8Bit(std::strerror(out.ErrorNumber()));
+  return {};
+}
+
+}  // namespace
+
+void TUpdater::InstallCatalogue(const QString& fresh) {
+  // The copy first: a start after a failed replacement still finds it.
+  const QString good = LocalPath(kGoodCatalogueName);
+  if (const QString why = CopyWhole(fresh, good); !why.isEmpty())
+    view_.LogLine(UpdateText::kNoGoodCopy.arg(good, why));
+  const QString target = LocalPath(UpdatePath::kCatalogue);
+  if (const QString why = CopyWhole(fresh, target); !why.isEmpty())
+    throw TUpdateError(QStringLiteral("Не могу заменить файл %1: %2").arg(target, why));
+}
+
+namespace {
+
+// The files under Base/ that a catalogue names, as relative paths.
+QSet<QString> CatalogueFiles(const TCatalogue& catalogue) {
+  QSet<QString> files{UpdatePath::kNews};
+  for (const TFolderItem& f : catalogue.Folders)
+    if (IsSafeCatalogueFileName(f.Pic)) files.insert(UpdatePath::kDirFolder + f.Pic + QStringLiteral(".gif"));
+  for (const TJavaBaseItem& g : catalogue.Games) {
+    if (IsSafeCatalogueFileName(g.Screen)) files.insert(UpdatePath::kScreenFolder + g.Screen);
+    if (!IsSafeCatalogueFileName(g.File)) continue;
+    files.insert(UpdatePath::kGamesFolder + g.File + QStringLiteral(".jad"));
+    files.insert(UpdatePath::kGamesFolder + g.File + QStringLiteral(".jar"));
+  }
+  return files;
+}
+
+}  // namespace
+
+void TUpdater::UnpackCatalogueFiles(const TCatalogue& checked) {
+  const QSet<QString> known = CatalogueFiles(checked);
+  QStringList names;
+  for (const TFileInfo& f : Zip1.Files()) {
+    // Folders are made on the way to the files in them.
+    if (f.Name == UpdatePath::kCatalogue || f.Name.endsWith(QLatin1Char('/'))) continue;
+    if (known.contains(SafeEntryPath(f.Name).join(QLatin1Char('/'))))
+      names << f.Name;
+    else
+      view_.LogLine(
+          UpdateText::kMemberDropped.arg(f.Name, UpdatePath::kArchive, UpdateText::kNotOfCatalogue));
+  }
+  if (names.isEmpty()) return;
+  // Existing files are replaced only by newer ones.
   Zip1.TargetFolder = folder_;
-  Zip1.NameList = others;
+  Zip1.NameList = names;
+  Zip1.MaxMemberSize = UpdateLimit::kMemberBytes;
   Zip1.Extract();
+}
+
+std::optional<QByteArray> TUpdater::TrustedKey() const {
+  if (!QFileInfo::exists(TrustedKeyPath)) return std::nullopt;
+  const std::optional<QByteArray> text = ReadSmallFile(TrustedKeyPath, CatalogueSignature::kMaxTextBytes);
+  std::optional<QByteArray> key;
+  if (text) key = CatalogueSignature::FromText(*text, CatalogueSignature::kPublicKeyBytes);
+  if (!key)
+    throw TUpdateStop(UpdateText::kUpdateStopped.arg(UpdateText::kBadKey.arg(
+        TrustedKeyPath, text ? QStringLiteral("это не открытый ключ") : QStringLiteral("файл не читается"))));
+  return key;
+}
+
+void TUpdater::CheckSignature(const QByteArray& key) {
+  const QString signaturePath = LocalPath(UpdatePath::kSignature);
+  const bool fetched =
+      DownloadFile(UpdatePath::kSignature, CatalogueSignature::kMaxTextBytes) == TDownloadResult::Fetched;
+  const std::optional<QByteArray> text =
+      fetched ? ReadSmallFile(signaturePath, CatalogueSignature::kMaxTextBytes) : std::nullopt;
+  QFile::remove(signaturePath);
+  if (!text)
+    throw TUpdateStop(UpdateText::kUpdateStopped.arg(
+        UpdateText::kUnsigned.arg(UpdatePath::kArchive, UpdatePath::kSignature, TrustedKeyPath)));
+  const std::optional<QByteArray> signature =
+      CatalogueSignature::FromText(*text, CatalogueSignature::kSignatureBytes);
+  const std::optional<QByteArray> archive =
+      ReadSmallFile(LocalPath(UpdatePath::kArchive), UpdateLimit::kArchiveBytes);
+  if (!signature || !archive || !CatalogueSignature::Verify(*archive, *signature, key))
+    throw TUpdateStop(
+        UpdateText::kUpdateStopped.arg(UpdateText::kBadSignature.arg(UpdatePath::kArchive, TrustedKeyPath)));
+  view_.LogLine(UpdateText::kSignatureGood.arg(UpdatePath::kArchive, TrustedKeyPath));
 }
 
 bool TUpdater::UsableName(const QString& name) {
@@ -227,9 +391,11 @@ bool TUpdater::UsableName(const QString& name) {
   return false;
 }
 
-void TUpdater::FetchAll(const QStringList& paths) {
+void TUpdater::FetchAll(const std::vector<TFetch>& files) {
+  QStringList paths;
+  for (const TFetch& f : files) paths << f.Path;
   PrefetchSizes(paths);
-  for (const QString& path : paths) DownloadFile(path);
+  for (const TFetch& f : files) DownloadFile(f.Path, f.Limit);
 }
 
 void TUpdater::PrefetchSizes(const QStringList& paths) {
@@ -246,19 +412,21 @@ void TUpdater::PrefetchSizes(const QStringList& paths) {
 }
 
 void TUpdater::FetchFolderPictures() {
-  DownloadFile(UpdatePath::kDirList);
+  DownloadFile(UpdatePath::kDirList, UpdateLimit::kListBytes);
   const QString listPath = LocalPath(UpdatePath::kDirList);
   QFile list(listPath);
   if (!list.open(QIODevice::ReadOnly)) throw TUpdateError(UpdateText::kNoListFile.arg(listPath));
   const QByteArray text = list.readAll();
   list.close();
   // Up to the line "<end>", or to the end of the file when it has none.
-  QStringList pictures;
+  std::vector<TFetch> pictures;
   for (QByteArray line : text.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     const QString name = DecodeWindows1251(line);
     if (name == QLatin1String("<end>")) break;
-    if (UsableName(name)) pictures << UpdatePath::kDirFolder + name + QStringLiteral(".gif");
+    if (UsableName(name))
+      pictures.push_back(
+          {UpdatePath::kDirFolder + name + QStringLiteral(".gif"), UpdateLimit::kPictureBytes});
   }
   FetchAll(pictures);
   QFile::remove(listPath);
@@ -266,36 +434,43 @@ void TUpdater::FetchFolderPictures() {
 
 void TUpdater::RunCatalogueUpdate() {
   const QString archive = LocalPath(UpdatePath::kArchive);
-  // A leftover of an interrupted run is never unpacked: the archive is
-  // always fetched anew.
+  // A leftover of an interrupted run is never unpacked: the archive and its
+  // signature are always fetched anew.
   QFile::remove(archive);
+  QFile::remove(LocalPath(UpdatePath::kSignature));
+  const std::optional<QByteArray> key = TrustedKey();
   // A server that cannot give the archive ends the update here.
-  const bool fetched = DownloadFile(UpdatePath::kArchive, true) == TDownloadResult::Fetched;
+  const bool fetched =
+      DownloadFile(UpdatePath::kArchive, UpdateLimit::kArchiveBytes, true) == TDownloadResult::Fetched;
   {
     // Deleted after unpacking, also when unpacking failed.
     struct TRemove {
       QString path;
       ~TRemove() { QFile::remove(path); }
     } removeArchive{archive};
+    if (fetched && key) CheckSignature(*key);
     if (fetched) UnpackCatalogue();
   }
 
   const QString loadError = view_.ReloadCatalogue();
   if (!loadError.isEmpty()) throw TUpdateError(loadError);
 
-  DownloadFile(UpdatePath::kNews);
+  DownloadFile(UpdatePath::kNews, UpdateLimit::kNewsBytes);
   if (settings_.UpdateFolderPictures) FetchFolderPictures();
 
-  QStringList files;
+  std::vector<TFetch> files;
   if (settings_.UpdateMode == 2 || settings_.UpdateMode == 3) {
     for (const TJavaBaseItem& g : catalogue_.Games)
-      if (UsableName(g.Screen)) files << UpdatePath::kScreenFolder + g.Screen;
+      if (UsableName(g.Screen))
+        files.push_back({UpdatePath::kScreenFolder + g.Screen, UpdateLimit::kPictureBytes});
   }
   if (settings_.UpdateMode == 3) {
-    for (const TJavaBaseItem& g : catalogue_.Games)
-      if (UsableName(g.File))
-        files << UpdatePath::kGamesFolder + g.File + QStringLiteral(".jad")
-              << UpdatePath::kGamesFolder + g.File + QStringLiteral(".jar");
+    for (const TJavaBaseItem& g : catalogue_.Games) {
+      if (!UsableName(g.File)) continue;
+      const qint64 limit = GameFileLimit(g.Size);
+      files.push_back({UpdatePath::kGamesFolder + g.File + QStringLiteral(".jad"), limit});
+      files.push_back({UpdatePath::kGamesFolder + g.File + QStringLiteral(".jar"), limit});
+    }
   }
   FetchAll(files);
 }
@@ -354,8 +529,12 @@ void TUpdater::DownloadGame(const TUpdateSettings& settings, const QString& game
     const QString folder = LocalPath(UpdatePath::kGamesFolder);
     if (!QDir().mkpath(folder)) throw TUpdateError(UpdateText::kNoFolder + folder);
     if (!IsSafeCatalogueFileName(gameFile)) throw TUpdateError(UpdateText::kBadName.arg(gameFile));
-    DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jad"), true);
-    DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jar"), true);
+    // The size of the first game of that file in the catalogue.
+    const auto game = std::find_if(catalogue_.Games.begin(), catalogue_.Games.end(),
+                                   [&](const TJavaBaseItem& g) { return g.File == gameFile; });
+    const qint64 limit = GameFileLimit(game == catalogue_.Games.end() ? QString() : game->Size);
+    DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jad"), limit, true);
+    DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jar"), limit, true);
     if (failures_ == 0) view_.GameDownloaded();
     ReportEnd(UpdateText::kGameDone);
   });
@@ -368,7 +547,7 @@ void TUpdater::DownloadScreenshot(const TUpdateSettings& settings, const QString
   RunStep(view_, [&] {
     if (!QDir().mkpath(LocalPath(UpdatePath::kScreenFolder))) throw TUpdateError(UpdateText::kNoScreenFolder);
     if (!IsSafeCatalogueFileName(screen)) throw TUpdateError(UpdateText::kBadName.arg(screen));
-    DownloadFile(UpdatePath::kScreenFolder + screen, true);
+    DownloadFile(UpdatePath::kScreenFolder + screen, UpdateLimit::kPictureBytes, true);
     const QString shown = view_.ScreenshotDownloaded(LocalPath(UpdatePath::kScreenFolder + screen));
     if (!shown.isEmpty()) throw TUpdateError(shown);
     ReportEnd(UpdateText::kScreenDone);

@@ -31,7 +31,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "core/AppSettings.h"
 #include "core/Catalogue.h"
@@ -125,7 +127,54 @@ inline const QString kSkippedName = QStringLiteral(" Пропущено недо
 inline const QString kBadName = QStringLiteral("Недопустимое имя файла: %1");
 inline const QString kNoCatalogueInArchive =
     QStringLiteral(" В архиве %1 нет файла Javadata.xml, база не заменена.");
+inline const QString kCatalogueNotTaken =
+    QStringLiteral(" База из архива %1 не принята, оставлена прежняя: %2");
+inline const QString kNoGoodCopy = QStringLiteral(" Не удалось сохранить копию базы %1: %2");
+// A member of the archive that was not unpacked, and why.
+inline const QString kMemberDropped = QStringLiteral(" Файл %1 из архива %2 не распакован: %3.");
+inline const QString kNotOfCatalogue = QStringLiteral("он не относится к базе");
+inline const QString kMemberTooLarge = QStringLiteral("он больше допустимых %1 байт");
+inline const QString kMemberRatio = QStringLiteral("он сжат более чем в %1 раз");
+inline const QString kMemberLonger = QStringLiteral("он длиннее, чем сказано в архиве (%1 байт)");
+inline const QString kDiskFree = QStringLiteral("на диске нет места (свободно %1 байт)");
+inline const QString kDiskFull = QStringLiteral("на диске нет места");
+inline const QString kWriteFailed = QStringLiteral("ошибка записи: %1");
+// Fetches stopped by a limit or refused.
+inline const QString kFailedTooLarge = QStringLiteral(
+    " Произошла ошибка при скачивании файла %1: он больше допустимых %2 байт, приём остановлен.");
+inline const QString kFailedNoLength = QStringLiteral(
+    " Произошла ошибка при скачивании файла %1: сервер не сообщил длину файла, приём остановлен.");
+inline const QString kFailedRedirect = QStringLiteral(
+    " Произошла ошибка при скачивании файла %1: переадресация на %2 отклонена (другой сервер).");
+inline const QString kFailedRedirects =
+    QStringLiteral(" Произошла ошибка при скачивании файла %1: больше %2 переадресаций.");
+inline const QString kFailedDiskFull =
+    QStringLiteral(" Произошла ошибка при скачивании файла %1: на диске нет места для %2.");
+// Signed catalogues.
+inline const QString kUnsigned =
+    QStringLiteral("архив %1 не подписан (нет файла %2), а ключ %3 требует подписи");
+inline const QString kBadSignature = QStringLiteral("подпись архива %1 не сходится с ключом %2");
+inline const QString kBadKey = QStringLiteral("ключ %1 не читается: %2");
+inline const QString kSignatureGood = QStringLiteral(" Подпись архива %1 проверена ключом %2.");
 }  // namespace UpdateText
+
+// The most the update takes of each kind of file.  A game's files may be
+// twice its size in the catalogue and 64 KiB more, up to kGameBytes; a game
+// with no size there gets kGameBytes.
+namespace UpdateLimit {
+inline constexpr qint64 kArchiveBytes = 128 * 1024 * 1024;
+inline constexpr qint64 kNewsBytes = 1024 * 1024;
+inline constexpr qint64 kListBytes = 1024 * 1024;
+inline constexpr qint64 kPictureBytes = 4 * 1024 * 1024;  // folder pictures and screenshots
+inline constexpr qint64 kGameBytes = 32 * 1024 * 1024;
+inline constexpr qint64 kGameMarginBytes = 64 * 1024;
+// An archive member other than the catalogue (whose limit is the
+// catalogue's own), and how far any member may expand.
+inline constexpr qint64 kMemberBytes = kGameBytes;
+inline constexpr int kExpansionRatio = 250;
+}  // namespace UpdateLimit
+// The limit of a game's files from its Size in the catalogue.
+qint64 GameFileLimit(const QString& size);
 
 // Server and local names of the files the update uses.
 // The update server address of the sample settings a fresh install starts
@@ -134,6 +183,7 @@ inline const QString kSampleServerAddress = QStringLiteral("http://127.0.0.1:808
 
 namespace UpdatePath {
 inline const QString kArchive = QStringLiteral("Javadata.zip");
+inline const QString kSignature = QStringLiteral("Javadata.zip.sig");
 inline const QString kCatalogue = QStringLiteral("Javadata.xml");
 inline const QString kNews = QStringLiteral("Base/news.new");
 inline const QString kDirList = QStringLiteral("Base/dir/dir.lst");
@@ -164,10 +214,14 @@ class TUpdater {
   void DownloadScreenshot(const TUpdateSettings& settings, const QString& screen);
 
   // Fetches one file by its relative path ("/" separated) with the settings
-  // of the running command (or the last one).
+  // of the running command (or the last one), taking at most `limit` bytes.
   // A failure that leaves no hope for the command's other files raises
   // TUpdateStop; so does an error status when statusEnds is set.
-  TDownloadResult DownloadFile(const QString& path, bool statusEnds = false);
+  TDownloadResult DownloadFile(const QString& path, qint64 limit, bool statusEnds = false);
+
+  // The public key an update's archive must be signed with; no file there:
+  // archives are taken unsigned.
+  QString TrustedKeyPath;
 
   // Blanket answers to the size question; cleared at the start and end of
   // an update, kept by the single downloads.
@@ -190,6 +244,17 @@ class TUpdater {
   void ReportEnd(const QString& success);
   QString LocalPath(const QString& relative) const;
   void UnpackCatalogue();
+  // Puts the checked catalogue in place, and its copy for a start whose
+  // catalogue cannot be loaded.
+  void InstallCatalogue(const QString& fresh);
+  // The archive's members that the checked catalogue names; the others are
+  // logged and left.
+  void UnpackCatalogueFiles(const TCatalogue& checked);
+  // The trusted key, when there is one; stops the update when its file
+  // cannot be read.
+  std::optional<QByteArray> TrustedKey() const;
+  // Stops the update unless the fetched archive carries a good signature.
+  void CheckSignature(const QByteArray& key);
   void FetchFolderPictures();
   void RunCatalogueUpdate();
   void FinishCommand();
@@ -200,8 +265,13 @@ class TUpdater {
   // Asks the server sizes of those paths that have a local copy, all at
   // once; DownloadFile then takes them from here instead of asking again.
   void PrefetchSizes(const QStringList& paths);
-  // DownloadFile of each path, in order, with the sizes asked ahead.
-  void FetchAll(const QStringList& paths);
+  // DownloadFile of each path, in order, with the sizes asked ahead; every
+  // file takes at most its limit.
+  struct TFetch {
+    QString Path;
+    qint64 Limit;
+  };
+  void FetchAll(const std::vector<TFetch>& files);
   // A catalogue or list name that may become part of a path; logs the
   // others (empty ones silently).
   bool UsableName(const QString& name);

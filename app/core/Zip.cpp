@@ -135,7 +135,7 @@ void TZip::ReadDirectory() {
     // so data in front of the archive does not matter.
     const qint64 start = eoc_.ThisDisk == 0 ? eoc_.Position - eoc_.CentralSize : qint64(eoc_.CentralOffset);
     const ZipException badHeader(ZipText::kCentralHeader);
-    if (start < 0 || !file.seek(start)) throw badHeader;
+    if (start < 0 || start > size || !file.seek(start)) throw badHeader;
     const QByteArray dir = file.read(size - start);
     qint64 at = 0;
     for (int i = 0; i < eoc_.TotalEntries; ++i) {
@@ -192,6 +192,8 @@ int TZip::Extract() {
   params.Overwrite = (ExtractFlags & kZipOverwrite) && !update && !freshen;
   params.Freshen = freshen && !update;
   params.TestOnly = ExtractFlags & kZipTest;
+  params.MaxMemberBytes = MaxMemberSize;
+  params.MaxRatio = MaxExpansionRatio;
 
   currentFile_.clear();
   batchCount_ = 0;
@@ -284,6 +286,9 @@ int TZip::Callback(TUnzCallbackRec& rec) {
       }
       case kUnzSkipped:
         ++skipped_;
+        break;
+      case kUnzDropped:
+        if (OnZEDDropEvent) OnZEDDropEvent(*this, rec.Text, TUnzDropReason(rec.Flag), rec.Number);
         break;
       default:
         break;

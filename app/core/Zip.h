@@ -173,6 +173,15 @@ class TZip {
   std::function<void(TZip& sender, int skippedCount, int batchCount, qint64 totalBytesInBatch)>
       OnZEDEndBatchEvent;
   std::function<void(TZip& sender)> OnContentsChanged;
+  // An entry left out by the limits below or the disk: its name, why, and
+  // the figure that goes with the reason (see TUnzDropReason).
+  std::function<void(TZip& sender, const QString& fileName, TUnzDropReason reason, qint64 figure)>
+      OnZEDDropEvent;
+
+  // Limits of each Extract (0: none): an entry larger than MaxMemberSize,
+  // or expanding more than MaxExpansionRatio times, is not written.
+  qint64 MaxMemberSize = 0;
+  int MaxExpansionRatio = 0;
 
   // Limits of the directory check.
   static constexpr std::int64_t kMaxCentralSize = 1024000;

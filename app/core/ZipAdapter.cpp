@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -41,6 +43,7 @@ struct TEntry {
   bool Special = false;  // symbolic link, device, pipe, socket
   bool Encrypted = false;
   qint64 Size = 0;
+  qint64 PackedSize = 0;
   time_t MTime = 0;
 };
 
@@ -88,6 +91,7 @@ std::vector<TEntry> ReadEntries(zip_t* za, bool oem) {
     zip_stat_init(&st);
     if (zip_stat_index(za, e.Index, 0, &st) == 0) {
       if (st.valid & ZIP_STAT_SIZE) e.Size = static_cast<qint64>(st.size);
+      if (st.valid & ZIP_STAT_COMP_SIZE) e.PackedSize = static_cast<qint64>(st.comp_size);
       if (st.valid & ZIP_STAT_MTIME) e.MTime = st.mtime;
       if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) e.Encrypted = st.encryption_method != ZIP_EM_NONE;
     }
@@ -151,8 +155,86 @@ class TBatch {
   }
   bool Skip(const TEntry& e) { return Call(kUnzSkipped, 0, 0, e.Name); }
 
+  // Drops an entry with its reason; false when the batch is to stop.
+  bool Drop(const TEntry& e, TUnzDropReason reason, qint64 figure) {
+    return Call(kUnzDropped, reason, figure, e.Name) && Skip(e);
+  }
+
+  // The limits of the batch and the disk's free space, before anything of
+  // the entry is written.  True when it may go on; else `go` says whether
+  // the batch goes on.
+  bool Fits(int dir, const TEntry& e, bool& go) {
+    go = true;
+    if (p_.MaxMemberBytes > 0 && e.Size > p_.MaxMemberBytes) {
+      go = Drop(e, kUnzTooLarge, p_.MaxMemberBytes);
+      return false;
+    }
+    if (p_.MaxRatio > 0 && e.Size > TUnzParams::kRatioFloorBytes &&
+        e.Size / std::max<qint64>(e.PackedSize, 1) > p_.MaxRatio) {
+      go = Drop(e, kUnzRatio, p_.MaxRatio);
+      return false;
+    }
+    struct statvfs fs;
+    if (dir >= 0 && ::fstatvfs(dir, &fs) == 0 && qint64(fs.f_bavail) * qint64(fs.f_frsize) < e.Size) {
+      go = Drop(e, kUnzNoSpace, qint64(fs.f_bavail) * qint64(fs.f_frsize));
+      return false;
+    }
+    return true;
+  }
+
+  // Where an existing file stands in the way; true when the entry goes on.
+  bool MayReplace(int dir, const QByteArray& leaf, const TEntry& e, bool& go) {
+    go = true;
+    struct stat st;
+    if (::fstatat(dir, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        go = Skip(e);
+        return false;
+      }
+      if (!p_.Overwrite) {
+        TUnzCallbackRec rec;
+        const int older = st.st_mtime < e.MTime ? 1 : 0;
+        go = Call(rec, kUnzOverwrite, older, 0, e.Name);
+        if (go && rec.Number != 1) go = Skip(e);
+        if (!go || rec.Number != 1) return false;
+      }
+    } else if (p_.Freshen) {
+      go = Skip(e);
+      return false;
+    }
+    return true;
+  }
+
+  enum class TCopy { Done, Damaged, Failed, Longer, Stopped };
+  // The entry's bytes into out (none with TestOnly), never more than its
+  // stated size.
+  TCopy Copy(zip_file_t* zf, platform::AtomicFile& out, const TEntry& e) {
+    std::vector<char> buffer(64 * 1024);
+    qint64 total = 0;
+    for (;;) {
+      const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+      if (n == 0) return TCopy::Done;
+      if (n < 0) {
+        const int code = zip_error_code_zip(zip_file_get_error(zf));
+        const bool damaged = code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA || code == ZIP_ER_ZLIB ||
+                             code == ZIP_ER_WRONGPASSWD;
+        return damaged ? TCopy::Damaged : TCopy::Failed;
+      }
+      total += n;
+      if (total > e.Size) return TCopy::Longer;
+      if (out.Descriptor() >= 0 && !out.Write(buffer.data(), static_cast<size_t>(n))) return TCopy::Failed;
+      if (!Call(kUnzProgress, 0, n)) return TCopy::Stopped;
+    }
+  }
+
+  // The figure of a failed write: the disk full, or the errno.
+  bool WriteFailed(const TEntry& e, const platform::AtomicFile& out) {
+    const int code = out.ErrorNumber();
+    if (code == ENOSPC || code == EDQUOT) return Drop(e, kUnzNoSpace, -1);
+    return Drop(e, kUnzWriteFailed, code);
+  }
+
   // One entry; false when the batch is to stop.
-  // NOLINTNEXTLINE(readability-function-size): the checks and steps of one entry in order
   bool One(int root, const TEntry& e) {
     const QStringList parts = SafeEntryPath(e.Name);
     if (parts.isEmpty() || e.Special) return Skip(e);
@@ -164,81 +246,49 @@ class TBatch {
     if (!Call(kUnzBeginFile, 0, e.Size, e.Name)) return false;
     TFd dir(p_.TestOnly ? -1 : OpenFolders(root, parts, parts.size() - 1));
     const QByteArray leaf = parts.last().toUtf8();
-    if (!p_.TestOnly) {
-      if (dir.Get() < 0) return Skip(e);
-      struct stat st;
-      if (::fstatat(dir.Get(), leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(st.st_mode)) return Skip(e);
-        if (!p_.Overwrite) {
-          TUnzCallbackRec rec;
-          const int older = st.st_mtime < e.MTime ? 1 : 0;
-          if (!Call(rec, kUnzOverwrite, older, 0, e.Name)) return false;
-          if (rec.Number != 1) return Skip(e);
-        }
-      } else if (p_.Freshen) {
-        return Skip(e);
-      }
-    }
+    bool go = true;
+    if (!p_.TestOnly && dir.Get() < 0) return Skip(e);
+    if (!Fits(dir.Get(), e, go)) return go;
+    if (!p_.TestOnly && !MayReplace(dir.Get(), leaf, e, go)) return go;
 
     zip_file_t* zf = Open(e);
     if (!zf) return stopped_ ? false : Skip(e);
-
     platform::AtomicFile out;
     if (!p_.TestOnly && !out.OpenAt(dir.Get(), leaf.toStdString())) {
       zip_fclose(zf);
-      return Skip(e);
+      return WriteFailed(e, out);
     }
-
-    std::vector<char> buffer(64 * 1024);
-    bool damaged = false;
-    bool failed = false;
-    for (;;) {
-      const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
-      if (n == 0) break;
-      if (n < 0) {
-        const int code = zip_error_code_zip(zip_file_get_error(zf));
-        if (code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA || code == ZIP_ER_ZLIB ||
-            code == ZIP_ER_WRONGPASSWD) {
-          damaged = true;
-        } else {
-          failed = true;
-        }
-        break;
-      }
-      if (out.Descriptor() >= 0 && !out.Write(buffer.data(), static_cast<size_t>(n))) {
-        failed = true;
-        break;
-      }
-      if (!Call(kUnzProgress, 0, n)) {
-        zip_fclose(zf);
-        out.Discard();
-        return false;
-      }
-    }
+    const TCopy copied = Copy(zf, out, e);
     zip_fclose(zf);
-
-    if (damaged) {
-      TUnzCallbackRec rec;
-      if (!Call(rec, kUnzCrcError, 0, 0, e.Name)) {
-        out.Discard();
+    switch (copied) {
+      case TCopy::Stopped:
         return false;
+      case TCopy::Longer:
+        return Drop(e, kUnzLongerThanSaid, e.Size);
+      case TCopy::Failed:
+        if (out.ErrorNumber() != 0) return WriteFailed(e, out);
+        return Call(kUnzMessage, 0, 0, QStringLiteral("cannot extract ") + e.Name) && Skip(e);
+      case TCopy::Damaged: {
+        TUnzCallbackRec rec;
+        if (!Call(rec, kUnzCrcError, 0, 0, e.Name)) return false;
+        if (rec.Flag != 1) return Skip(e);
+        break;
       }
-      if (rec.Flag != 1) {
-        out.Discard();
-        return Skip(e);
-      }
+      case TCopy::Done:
+        break;
     }
-    if (failed) {
-      out.Discard();
-      return Call(kUnzMessage, 0, 0, QStringLiteral("cannot extract ") + e.Name) && Skip(e);
-    }
+    return Keep(e, out);
+  }
+
+  // Puts the written entry in place with its time.
+  bool Keep(const TEntry& e, platform::AtomicFile& out) {
     if (p_.TestOnly) {
       ++written_;
       return true;
     }
     const struct timespec times[2] = {{0, UTIME_NOW}, {e.MTime, 0}};
     ::futimens(out.Descriptor(), times);
-    if (!out.Commit()) return Skip(e);
+    if (!out.Commit()) return WriteFailed(e, out);
     ++written_;
     return true;
   }

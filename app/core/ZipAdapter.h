@@ -2,7 +2,8 @@
 // library is driven.  One call extracts a batch; everything the engine has
 // to report or ask goes through a callback with a small record.
 //
-// Safety: an entry is written only when its name stays inside the target
+// Safety: an entry is written only when it fits the limits of the batch and
+// the free space on the disk, and only when its name stays inside the target
 // folder (no absolute name, no drive letter, no ".." component) and it is a
 // plain file or folder (symbolic links and other special entries are
 // skipped).  Folders on the way are opened without following symbolic
@@ -31,6 +32,16 @@ enum TUnzAction : int {
   kUnzCrcError = 9,    // in: Text = name; out: Flag 1 = keep the file anyway
   kUnzOverwrite = 10,  // in: Text = name, Flag bit 0 = the existing file is older; out: Number 1 = overwrite
   kUnzSkipped = 11,    // Text = name of an entry that was not written
+  kUnzDropped = 12,    // Text = name, Flag = TUnzDropReason, Number = its figure; then kUnzSkipped
+};
+
+// Why an entry was dropped, and what Number of its record holds.
+enum TUnzDropReason : int {
+  kUnzTooLarge = 1,        // larger than MaxMemberBytes (Number)
+  kUnzRatio = 2,           // expands more than MaxRatio times (Number)
+  kUnzNoSpace = 3,         // the disk cannot hold it (Number = free bytes, -1 when it filled up)
+  kUnzWriteFailed = 4,     // Number = errno
+  kUnzLongerThanSaid = 5,  // unpacks to more than its stated size (Number)
 };
 
 struct TUnzCallbackRec {
@@ -53,6 +64,13 @@ struct TUnzParams {
   bool Freshen = false;    // only replace existing files, create none
   bool TestOnly = false;   // check the entries, write nothing
   int PasswordTries = 3;   // password questions per entry
+  // Limits against archives that unpack to more than a disk holds: an
+  // entry larger than MaxMemberBytes, or larger than kRatioFloorBytes and
+  // more than MaxRatio times its packed size, is dropped (0: no limit).
+  // An entry never unpacks to more than its stated size.
+  qint64 MaxMemberBytes = 0;
+  int MaxRatio = 0;
+  static constexpr qint64 kRatioFloorBytes = 1024 * 1024;
 };
 
 // Extracts the batch.  Returns the number of entries written (or, with

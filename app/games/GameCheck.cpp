@@ -80,11 +80,15 @@ TGameFacts TGameCheck::Facts() const {
 
 std::optional<TProblem> PhoneNameProblem(std::string_view fileBase) {
   for (const char* ext : {".jad", ".jar"}) {
-    const std::string wanted = std::string(fileBase) + std::string(kSuiteEnding) + ext;
+    const std::string wanted = WithSuiteEnding(fileBase) + ext;
     const std::string stored = SuiteUploadName(FitPhoneName(wanted), ext).PhoneName;
     if (stored != wanted) return TProblem{TProblemKind::NameDoesNotFit, {}, wanted, stored, {}};
   }
   return std::nullopt;
+}
+
+std::string PhoneSuitePath(std::string_view fileBase, std::string_view ext) {
+  return "/java/" + WithSuiteEnding(fileBase) + std::string(ext);
 }
 
 TGameCheck ReadGame(const std::string& jadPath, const std::string& jarPath) {

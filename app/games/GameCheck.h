@@ -52,13 +52,17 @@ TGameCheck ReadGame(const std::string& jadPath, const std::string& jarPath);
 
 // Checks the suite jadPath + jarPath for a phone of `model` (the AT+CGMM
 // text; an empty or unknown model skips the profile checks) that receives
-// it under fileBase + "_suite" + ".jad"/".jar".
+// it under PhoneSuitePath(fileBase, ".jad"/".jar").
 TGameCheck CheckGame(const std::string& jadPath, const std::string& jarPath, std::string_view model,
                      std::string_view fileBase);
 
-// The name check alone: the problem when fileBase + "_suite.jad" or ".jar"
+// The name check alone: the problem when PhoneSuitePath's name
 // would be stored on the phone under another name.
 std::optional<TProblem> PhoneNameProblem(std::string_view fileBase);
+
+// The phone path a catalogue game's file goes to: "/java/" + fileBase with
+// the suite ending + ext (".jad", ".jar").
+std::string PhoneSuitePath(std::string_view fileBase, std::string_view ext);
 
 // One line of English text per problem ("the .jar has 600 bytes, ...").
 std::string DescribeProblem(const TProblem& p);

@@ -1,16 +1,16 @@
 #include "games/PhoneProfiles.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace games {
 
 namespace {
 
-// The models of Zorvik.xml.  The X and E100 series and the E700 run the
-// first MIDP; the E800 family the second.
-constexpr std::array<TPhoneProfile, 7> kProfiles = {{
+// The models of Zorvik.xml (a test holds the two lists, and the About box's,
+// together).  The X and E100 series and the E700 run the first MIDP; the
+// E800 family the second.
+constexpr TPhoneProfile kProfiles[] = {
     {"SGH-X100", "MIDP-1.0", "CLDC-1.0", 128, 128},
     {"SGH-X100A", "MIDP-1.0", "CLDC-1.0", 128, 128},
     {"SGH-X600", "MIDP-1.0", "CLDC-1.0", 128, 160},
@@ -18,7 +18,7 @@ constexpr std::array<TPhoneProfile, 7> kProfiles = {{
     {"SGH-E700", "MIDP-1.0", "CLDC-1.0", 128, 160},
     {"SGH-E800", "MIDP-2.0", "CLDC-1.1", 176, 220},
     {"SGH-E820", "MIDP-2.0", "CLDC-1.1", 176, 220},
-}};
+};
 
 struct TVersioned {
   std::string_view Family;

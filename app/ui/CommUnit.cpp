@@ -34,14 +34,26 @@ QString PortNameOf(const QString& text) {
   return m.hasMatch() ? QStringLiteral("COM") + m.captured(1) : QString();
 }
 
-// The rates the plug-in runs the port at as they are (it raises slower ones).
-bool IsPortSpeed(int speed) { return speed >= 115200 && platform::IsSupportedBaud(speed); }
+// "115200, 230400, 460800 или 921600".
+QString SpeedList() {
+  QStringList speeds = PortSpeedChoices();
+  const QString last = speeds.takeLast();
+  return speeds.join(QStringLiteral(", ")) + QStringLiteral(" или ") + last;
+}
+
+// Only the offered rates: the refusal names them, and the plug-in raises
+// slower ones.
+bool IsPortSpeed(int speed) { return PortSpeedChoices().contains(QString::number(speed)); }
 
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w) {
   return Place(new QLabel(text, parent), name, x, y, w, 21);
 }
 
 }  // namespace
+
+QStringList PortSpeedChoices() {
+  return {QStringLiteral("115200"), QStringLiteral("230400"), QStringLiteral("460800"), QStringLiteral("921600")};
+}
 
 TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   setObjectName(QStringLiteral("CommPortForm"));
@@ -101,8 +113,7 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   Caption(link, "Label7", QStringLiteral("Скорость:"), 10, 72, 76)->setFont(WindowFont());
   ComboBox2 = Place(new QComboBox(link), "ComboBox2", 88, 72, 82, 22);
   ComboBox2->setEditable(true);
-  ComboBox2->addItems({QStringLiteral("115200"), QStringLiteral("230400"), QStringLiteral("460800"),
-                       QStringLiteral("921600")});
+  ComboBox2->addItems(PortSpeedChoices());
   ComboBox2->setEditText(QStringLiteral("115200"));
   ComboBox1->setFont(WindowFont());
   ComboBox2->setFont(WindowFont());
@@ -235,7 +246,7 @@ QString TCommPortForm::RefusedConnectionValue(const QString& portName) const {
            QStringLiteral("\" не подходит: выберите COM1 … COM16.");
   if (!ParseSettingsNumber(ComboBox2->currentText(), &portSpeed) || !IsPortSpeed(portSpeed))
     return QStringLiteral("Скорость \"") + ComboBox2->currentText() +
-           QStringLiteral("\" не подходит: выберите 115200, 230400, 460800 или 921600 бит/с.");
+           QStringLiteral("\" не подходит: выберите ") + SpeedList() + QStringLiteral(" бит/с.");
   return {};
 }
 

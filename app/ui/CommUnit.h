@@ -4,6 +4,7 @@
 #define TELLURIN_UI_COMMUNIT_H
 
 #include <QDialog>
+#include <QStringList>
 #include <QString>
 
 #include "core/AppSettings.h"
@@ -16,6 +17,9 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class TMainForm;
+
+// The port speeds the settings offer, in bit/s.
+QStringList PortSpeedChoices();
 
 class TCommPortForm : public QDialog {
   Q_OBJECT

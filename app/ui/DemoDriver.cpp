@@ -61,8 +61,8 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
     parser.addOption(o);
   }
   parser.addOption(version);
-  parser.setApplicationDescription(QStringLiteral(
-      "The catalogue of Java games for Samsung SGH phones and their installation on the phone."));
+  parser.setApplicationDescription(
+      QStringLiteral("Каталог Java-игр для телефонов Samsung SGH и их закачка в телефон."));
   parser.addHelpOption();
   parser.process(app);
 
@@ -82,9 +82,9 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
 void PrintVersions() {
   std::printf("Tellurin %s\n", PROJECT_VERSION_TEXT);
   if (LoadPlugin())
-    std::printf("plug-in: %s\n", PluginVersion().c_str());
+    std::printf("Модуль: %s\n", PluginVersion().c_str());
   else
-    std::printf("plug-in: not loaded (%s)\n", PluginError().c_str());
+    std::printf("Модуль: не загружен (%s)\n", PluginError().c_str());
   UnloadPlugin();
 }
 
@@ -99,7 +99,7 @@ void TDemoDriver::AnswerBoxesOnTerminal() {
     if (kind == TMsgKind::Error) ++errorBoxes_;
     std::fprintf(stderr, "%s: %s\n", kind == TMsgKind::Error ? "error" : "message",
                  text.toUtf8().constData());
-    const bool asks = kind == TMsgKind::Confirmation || kind == TMsgKind::Question;
+    const bool asks = kind != TMsgKind::Error && kind != TMsgKind::Information;
     return asks ? TMsgAnswer::Yes : TMsgAnswer::Ok;
   });
 }

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include "ui/Messages.h"
 #include "ui/WindowStyle.h"
 
 namespace {
@@ -55,10 +54,9 @@ QString GameProblemText(const games::TProblem& p) {
   return {};
 }
 
-bool ConfirmGameChecks(const QStringList& files, const QString& model, const QString& programFolder,
-                       QWidget* parent, const std::function<void(const QString&)>& log) {
-  QString question;
-  QStringList failed;
+QList<TGameProblems> GamesThatWouldFail(const QStringList& files, const QString& model,
+                                        const QString& programFolder) {
+  QList<TGameProblems> failing;
   for (const QString& file : files) {
     const QString base = programFolder + QStringLiteral("Base/games/") + file;
     const QString jad = base + QStringLiteral(".jad"), jar = base + QStringLiteral(".jar");
@@ -66,21 +64,11 @@ bool ConfirmGameChecks(const QStringList& files, const QString& model, const QSt
     const games::TGameCheck check =
         games::CheckGame(jad.toStdString(), jar.toStdString(), model.toStdString(), file.toStdString());
     if (check.Passed()) continue;
-    QStringList problems;
-    for (const games::TProblem& p : check.Problems) problems << GameProblemText(p);
-    log(QStringLiteral(" Игра ") + file + QStringLiteral(" не прошла проверку: ") +
-        problems.join(QStringLiteral("; ")) + QStringLiteral("."));
-    question += QStringLiteral("Игра ") + file + QStringLiteral(" может не заработать на телефоне:\n— ") +
-                problems.join(QStringLiteral(";\n— ")) + QStringLiteral(".\n\n");
-    failed << file;
+    TGameProblems game{file, {}};
+    for (const games::TProblem& p : check.Problems) game.Problems << GameProblemText(p);
+    failing << game;
   }
-  if (failed.isEmpty()) return true;
-  if (ShowMessage(TMsgKind::Question, question + QStringLiteral("Всё равно закачать?"), parent) ==
-      TMsgAnswer::Yes)
-    return true;
-  log(QStringLiteral(" Закачка отменена: не прошли проверку ") + failed.join(QStringLiteral(", ")) +
-      QStringLiteral("."));
-  return false;
+  return failing;
 }
 
 TGameFactsPanel::TGameFactsPanel(QWidget* parent, int captionX, int valueX, int y) : QObject(parent) {

@@ -1,11 +1,10 @@
-// The window's side of the checks before install: the question asked when
-// a game would fail on the phone, and the vendor, version and profile lines
-// of the details panel.
+// The window's side of the checks before install: what would fail on the
+// phone, in the window's words, and the vendor, version and profile lines of
+// the details panel.
 #ifndef TELLURIN_UI_GAME_CHECKS_H
 #define TELLURIN_UI_GAME_CHECKS_H
 
-#include <functional>
-
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,12 +17,16 @@ class QWidget;
 // The problem in the window's words.
 QString GameProblemText(const games::TProblem& problem);
 
-// Checks the games `files` (catalogue File values, their files under
-// programFolder + "Base/games/") for a phone of `model`.  When one fails,
-// logs why and asks whether to go on; true when all passed or the user
-// chose to go on.  A game whose files are missing is left to the install.
-bool ConfirmGameChecks(const QStringList& files, const QString& model, const QString& programFolder,
-                       QWidget* parent, const std::function<void(const QString&)>& log);
+// The games of `files` (catalogue File values, their files under
+// programFolder + "Base/games/") that would fail on a phone of `model`, in
+// the order given, each with its problems in the window's words.  A game
+// whose files are missing is not checked.
+struct TGameProblems {
+  QString File;
+  QStringList Problems;
+};
+QList<TGameProblems> GamesThatWouldFail(const QStringList& files, const QString& model,
+                                        const QString& programFolder);
 
 // Three caption + value rows (Разработчик, Версия, Профиль) placed at
 // captionX/valueX from y down; owned by the parent widget.

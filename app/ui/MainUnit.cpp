@@ -1,5 +1,7 @@
 #include "ui/MainUnit.h"
 
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -51,6 +53,34 @@ const QString TMainForm::kConnectHint = QStringLiteral("Соединиться �
 namespace {
 
 const QString kBytes = QStringLiteral(" байт");
+
+// "1 игра", "3 игры", "5 игр".
+QString GameCountText(qint64 n) {
+  const qint64 last = n % 10, lastTwo = n % 100;
+  const char* word = last == 1 && lastTwo != 11                             ? " игра"
+                     : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? " игры"
+                                                                                : " игр";
+  return QString::number(n) + QString::fromUtf8(word);
+}
+
+// The games under a model or folder node and their sizes together:
+// "3 игры, 31833 байт"; "нет игр".
+QString SizeBelow(const QTreeWidgetItem* node, const TCatalogue& catalogue) {
+  qint64 games = 0, bytes = 0;
+  std::vector<const QTreeWidgetItem*> todo{node};
+  while (!todo.empty()) {
+    const QTreeWidgetItem* item = todo.back();
+    todo.pop_back();
+    for (int i = 0; i < item->childCount(); ++i) todo.push_back(item->child(i));
+    if (item->childCount() > 0) continue;
+    if (const TJavaBaseItem* game = catalogue.FindGame(item->text(0))) {
+      ++games;
+      bytes += game->Size.toLongLong();
+    }
+  }
+  if (games == 0) return QStringLiteral("нет игр");
+  return GameCountText(games) + QStringLiteral(", ") + QString::number(bytes) + kBytes;
+}
 
 QToolButton* PictureButton(QWidget* parent, const char* name, TGlyph glyph, const QString& hint, int x,
                            int y) {
@@ -158,7 +188,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     ShowMessage(TMsgKind::Information, text, this);
   };
   updater_->Zip1.Prompts.Ask = [this](const QString& text, TZipIcon, TZipAnswer) {
-    switch (ShowMessage(TMsgKind::Question, text, this)) {
+    switch (ShowMessage(TMsgKind::ThreeWayQuestion, text, this)) {
       case TMsgAnswer::Yes:
         return TZipAnswer::Yes;
       case TMsgAnswer::No:
@@ -243,7 +273,7 @@ void TMainForm::BuildWindow() {
     label->setFont(WindowFont(true));
   }
   Label2 = Place(new QLabel(client), "Label2", vx, 58, 254, 20);
-  Label4 = Place(new QLabel(QStringLiteral("0 байт"), client), "Label4", vx, 80, 254, 20);
+  Label4 = Place(new QLabel(client), "Label4", vx, 80, 254, 20);
   Label8 = Place(new QLabel(client), "Label8", vx, 102, 254, 20);
   Memo2 = Place(new QLineEdit(client), "Memo2", vx, 124, 254, 22);
   Memo2->setReadOnly(true);
@@ -567,22 +597,23 @@ void TMainForm::ShowSelectedNode() {
     QTreeWidgetItem* item = TreeView1->currentItem();
     if (!item) return;
     const QString text = item->text(0);
-    if (item->childCount() > 0)
-      ShowModelOrFolder(text);
-    else if (text == kNewsNodeText)
+    if (text == kNewsNodeText && item->childCount() == 0)
       ShowNews();
+    else if (item->childCount() > 0 || !Catalogue.FindGame(text))
+      ShowModelOrFolder(item);
     else
       ShowGame(text);
   });
 }
 
-void TMainForm::ShowModelOrFolder(const QString& text) {
+void TMainForm::ShowModelOrFolder(const QTreeWidgetItem* item) {
+  const QString text = item->text(0);
   CurrentScreen.clear();
   for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) b->hide();
   for (const TFolderItem& folder : Catalogue.Folders) {
     if (folder.Name != text) continue;
     SetNameText(folder.Name);
-    Label4->setText(QStringLiteral("0 байт"));
+    Label4->setText(SizeBelow(item, Catalogue));
     Label8->clear();
     GameFacts->Clear();
     Memo1->setPlainText(folder.Desc);
@@ -704,14 +735,22 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   // The process must not go on working with no window: the close waits for
   // the work's end, a phone transfer being stopped first when the user says so.
+  // The question waits for its answer while the work goes on.
   event->ignore();
-  if (closeAfterWork_) return;
+  if (closeAfterWork_ || closeAsked_) return;
+  closeAsked_ = true;
   const QString question = phoneWork_
                                ? QStringLiteral("Идёт передача в телефон. Прервать её и закрыть программу?")
                                : QStringLiteral("Идёт загрузка. Закрыть программу, когда она закончится?");
-  if (ShowMessage(TMsgKind::Question, question, this) != TMsgAnswer::Yes) return;
-  closeAfterWork_ = true;
-  CancelTransfer();
+  AskMessage(TMsgKind::Question, question, this, [this](TMsgAnswer answer) {
+    closeAsked_ = false;
+    if (answer != TMsgAnswer::Yes) return;
+    closeAfterWork_ = true;
+    if (Working)
+      CancelTransfer();
+    else
+      WorkEnded();  // it ended while the question was open
+  });
 }
 
 void TMainForm::WorkEnded() {

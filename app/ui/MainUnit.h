@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/Catalogue.h"
+#include "ui/GameChecks.h"
 
 class QAction;
 class QComboBox;
@@ -208,7 +209,9 @@ class TMainForm : public QMainWindow {
   // The plug-in named by the options, else the one beside the executable.
   void LoadPhonePlugin();
   void ApplyStartupSettings();
-  void ShowModelOrFolder(const QString& text);
+  // A model or folder node (also one without games): its name, description,
+  // picture, and how many games lie below it and their size.
+  void ShowModelOrFolder(const QTreeWidgetItem* item);
   void ShowGame(const QString& text);
   // The game's screenshot, or the stand-in with the download button.
   void ShowScreenshot(const QString& screen);
@@ -220,6 +223,8 @@ class TMainForm : public QMainWindow {
   void SetTreeItems(const TOutline& nodes);
   // Connects through the plug-in; false (and logged) when no phone answers.
   bool OpenConnection();
+  // The plug-in's progress report: the bar and the file's name.
+  void ShowTransferProgress(const std::string& target, int percent);
   // Status panels 1..3: maker, model, serial number.
   void ShowPhoneIdentity();
   void ListPhoneJavaFolder();
@@ -236,12 +241,27 @@ class TMainForm : public QMainWindow {
   // The File values of the games the install acts on: every selected game
   // when several are selected, else the game shown last.
   QStringList GamesToInstall() const;
-  // Installs the games in turn, then rebuilds the registry when the
-  // automatic compilation is on; a failure stops there and is shown.
-  void InstallGames(const QStringList& games);
-  // Copies one game's two files; false (failure set, "" when cancelled) when
-  // the install must stop.
-  bool InstallGame(const QString& file, QString& failure);
+  // The catalogue name of a game file.
+  QString GameNameOf(const QString& file) const;
+  // The games whose .jad or .jar is not in Base/games/.
+  QStringList MissingGames(const QStringList& games) const;
+  // The games that would fail on the connected phone, each logged with why.
+  QList<TGameProblems> GamesThatWouldFail(const QStringList& games);
+  // Asks once, naming them by catalogue name and saying why, about the
+  // games not downloaded and those that would fail on the phone: all of them
+  // (the missing ones downloaded first), only the others (the rest taken out
+  // of games and named in skipped with why), or nothing (false).
+  bool AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipped);
+  // Installs the games in turn (a failed one does not keep the others from
+  // the phone; a cancel or a lost phone ends there), rebuilds the registry
+  // once when the automatic compilation is on, and logs how many of the
+  // `chosen` arrived and which did not, and why.
+  void InstallGames(const QStringList& games, qsizetype chosen, QStringList notInstalled);
+  // Copies one game's two files. Not installed, the phone is left as it was
+  // (the game it had, whole) where it is still there; failure says why (""
+  // when cancelled and nothing else went wrong).
+  enum class TGameEnd { Installed, Failed, Cancelled };
+  TGameEnd InstallGame(const QString& file, QString& failure);
   // Rebuilds the registry and logs the outcome; false with failure set.
   bool RunRecompile(QString& failure);
   // Runs a command; an error it raises is shown in the error box.
@@ -260,6 +280,7 @@ class TMainForm : public QMainWindow {
   QList<QLabel*> panels_;
   bool phoneWork_ = false;       // an install or a rebuild is running
   bool closeAfterWork_ = false;  // the window closes once the running work ends
+  bool closeAsked_ = false;      // the close question is open
   TDesignArea* clientArea_ = nullptr;
   QString fullName_;  // the name Label2 shows, elided when too long
 };

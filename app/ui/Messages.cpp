@@ -11,7 +11,33 @@ TMessageHandler& Handler() {
   return handler;
 }
 
+QMessageBox::StandardButtons QuestionButtons(TMsgKind kind) {
+  return kind == TMsgKind::ThreeWayQuestion ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                            : QMessageBox::Yes | QMessageBox::No;
+}
+
+TMsgAnswer AnswerOf(int button) {
+  if (button == QMessageBox::Yes) return TMsgAnswer::Yes;
+  if (button == QMessageBox::No) return TMsgAnswer::No;
+  return TMsgAnswer::Cancel;
+}
+
 }  // namespace
+
+void AskMessage(TMsgKind kind, const QString& text, QWidget* parent,
+                std::function<void(TMsgAnswer)> answered) {
+  if (Handler()) {
+    answered(Handler()(kind, text));
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Question, QApplication::applicationName(), text,
+                              QuestionButtons(kind), parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+    answered(AnswerOf(box->standardButton(box->clickedButton())));
+  });
+  box->open();
+}
 
 void SetMessageHandler(TMessageHandler handler) { Handler() = std::move(handler); }
 
@@ -25,13 +51,9 @@ TMsgAnswer ShowMessage(TMsgKind kind, const QString& text, QWidget* parent) {
     case TMsgKind::Error:
       QMessageBox::critical(parent, title, text);
       return TMsgAnswer::Ok;
-    case TMsgKind::Question: {
-      const auto answer = QMessageBox::question(parent, title, text,
-                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      if (answer == QMessageBox::Yes) return TMsgAnswer::Yes;
-      if (answer == QMessageBox::No) return TMsgAnswer::No;
-      return TMsgAnswer::Cancel;
-    }
+    case TMsgKind::Question:
+    case TMsgKind::ThreeWayQuestion:
+      return AnswerOf(QMessageBox::question(parent, title, text, QuestionButtons(kind)));
     case TMsgKind::Confirmation:
       break;
   }

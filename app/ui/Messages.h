@@ -12,8 +12,9 @@
 
 class QWidget;
 
-// Confirmation: Yes, No, No to all, Yes to all.  Question: Yes, No, Cancel.
-enum class TMsgKind { Information, Error, Confirmation, Question };
+// Confirmation: Yes, No, No to all, Yes to all.  Question: Yes, No.
+// ThreeWayQuestion: Yes, No, Cancel.
+enum class TMsgKind { Information, Error, Confirmation, Question, ThreeWayQuestion };
 enum class TMsgAnswer { Ok, Yes, No, NoToAll, YesToAll, Cancel, Closed };
 
 using TMessageHandler = std::function<TMsgAnswer(TMsgKind kind, const QString& text)>;
@@ -22,6 +23,12 @@ using TMessageHandler = std::function<TMsgAnswer(TMsgKind kind, const QString& t
 // boxes answer Ok; the others answer with the button pressed, or Closed when
 // the box was closed another way.
 TMsgAnswer ShowMessage(TMsgKind kind, const QString& text, QWidget* parent = nullptr);
+
+// The same without waiting: the box is shown and `answered` runs with the
+// answer once the user has chosen (at once when a handler is installed).
+// Work running meanwhile goes on.
+void AskMessage(TMsgKind kind, const QString& text, QWidget* parent,
+                std::function<void(TMsgAnswer)> answered);
 
 // Replaces the boxes; an empty handler brings the real boxes back.
 void SetMessageHandler(TMessageHandler handler);

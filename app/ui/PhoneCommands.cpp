@@ -1,6 +1,7 @@
 // The main window's phone commands: connect, disconnect, a phone lost in the
 // middle of a call, installing games and the Java suite registry rebuild.
-// Every plug-in call runs on this thread; what the plug-in reported during a
+// Every plug-in call is made from here, the long ones on a worker thread
+// while the window serves its events; what the plug-in reported during a
 // call decides what the log says about it.
 #include <QAction>
 #include <QCoreApplication>
@@ -10,22 +11,29 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "binding/PluginBinding.h"
 #include "binding/SuiteRebuild.h"
 #include "core/Catalogue.h"
+#include "core/Update.h"
 #include "ui/CommUnit.h"
 #include "ui/GameChecks.h"
 #include "ui/Icons.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
+#include "ui/PhoneWork.h"
 
 namespace {
 
 const QString kConnected = QStringLiteral("Соединение установлено");
 const QString kDisconnectHint = QStringLiteral("Отключиться от телефона");
+// The plug-in reports the phone gone only when its port hung up: the cable
+// was pulled or the phone went off.
+const QString kUnplugged = QStringLiteral("телефон отсоединён от компьютера");
 
 // "COM1".."COM16" exactly give 1..16; anything else 0 (the plug-in takes port 1).
 int PortNumber(const QString& name) {
@@ -43,7 +51,7 @@ QString PanelTextOfReport(const std::string& text) {
 
 // Why a copy failed, from its result code and what the plug-in reported.
 QString CopyFailure(int result, bool lost) {
-  if (lost) return QStringLiteral("связь с телефоном потеряна");
+  if (lost) return kUnplugged;
   switch (result) {
     case FS_FILE_EXISTS:
       return QStringLiteral("файл уже есть в телефоне");
@@ -59,15 +67,68 @@ QString CopyFailure(int result, bool lost) {
 }
 
 // Copies a file to the phone; remote becomes the name the phone took.  Once a
-// cancel has been asked for, nothing more is sent.
+// cancel has been asked for, nothing more is sent.  The window keeps serving
+// its events meanwhile.
 int SendToPhone(const QString& local, QString& remote, bool& lost) {
   if (PluginAbortRequested()) return FS_FILE_USERABORT;
-  StartPluginReports();
   std::string name = remote.toStdString();
-  const int result = PutPhoneFile(local.toStdString(), name, true);
+  int result = FS_FILE_WRITEERROR;
+  RunOffWindowThread([&] {
+    StartPluginReports();
+    result = PutPhoneFile(local.toStdString(), name, true);
+    lost = CurrentPluginReports().lost;
+  });
   remote = QString::fromStdString(name);
-  lost = CurrentPluginReports().lost;
   return result;
+}
+
+// One file of a game on its way to the phone.
+struct TGamePart {
+  QString local, remote;
+  bool wasThere = false;  // the phone had a file of that name before
+  QString oldCopy;        // that file as it was, on the PC
+};
+
+QString EntryNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// The names in the phone's Java folder.
+QSet<QString> JavaFolderEntries() {
+  QSet<QString> names;
+  RunOffWindowThread([&] {
+    FsFindData data{};
+    const FsHandle search = PhoneFindFirst("/java/", data);
+    if (search == FS_INVALID_HANDLE) return;
+    while (PhoneFindNext(search, data)) names.insert(QString::fromUtf8(data.cFileName));
+    PhoneFindClose(search);
+  });
+  return names;
+}
+
+// The phone's file copied to `local`; the copy's path, empty when it failed.
+QString CopyFromPhone(const QString& remote, const QString& local) {
+  std::string name = local.toStdString();
+  int result = FS_FILE_READERROR;
+  RunOffWindowThread([&] { result = GetPhoneFile(remote.toStdString(), name, true); });
+  return result == FS_FILE_OK ? QString::fromStdString(name) : QString();
+}
+
+// Leaves the phone as it was before `whole` were sent and `cut` was cut
+// short: a file that was not there goes, one replaced whole is put back
+// from its copy. A cut file that replaced another is left alone: the
+// plug-in keeps the old one then. The phone names of the files not put
+// back.
+QStringList PutBack(const QList<TGamePart>& whole, const TGamePart& cut) {
+  QStringList failed;
+  RunOffWindowThread([&] {
+    if (!cut.wasThere) DeletePhoneFile(cut.remote.toStdString());
+    for (const TGamePart& part : whole) {
+      std::string name = part.remote.toStdString();
+      const bool back = part.wasThere ? PutPhoneFile(part.oldCopy.toStdString(), name, true) == FS_FILE_OK
+                                      : DeletePhoneFile(name);
+      if (!back) failed << part.remote;
+    }
+  });
+  return failed;
 }
 
 // A file name with path parts never names a file here.
@@ -81,7 +142,7 @@ void RefuseUnsafeFileNames(const QStringList& games) {
 QString RebuildFailure(const TRebuildResult& result) {
   switch (result.Outcome) {
     case TRebuildOutcome::Lost:
-      return QStringLiteral("связь с телефоном потеряна");
+      return kUnplugged;
     case TRebuildOutcome::NothingWritten:
       return QStringLiteral("реестр не записан");
     case TRebuildOutcome::NotAccepted:
@@ -114,19 +175,30 @@ bool TMainForm::OpenConnection() {
   if (port == 0)
     Log(QStringLiteral(" Порт \"") + PhonePortName +
         QStringLiteral("\" не из COM1 … COM16: соединение через COM1."));
+  // Reports come on the window's thread during a connect, from the worker
+  // thread during a transfer or a rebuild.
   const bool ok = ConnectPlugin(
-      port, PortSpeed, [this](const std::string& text) { SetPanelText(4, PanelTextOfReport(text)); },
+      port, PortSpeed,
+      [this](const std::string& text) {
+        OnWindowThread(this, [this, text] { SetPanelText(4, PanelTextOfReport(text)); });
+      },
       [this](const std::string&, const std::string& target, int percent) {
-        ProgressBar1->setValue(percent);
-        Label6->setText(QString::fromStdString(target));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        OnWindowThread(this, [this, target, percent] { ShowTransferProgress(target, percent); });
       });
-  SetPluginLostHook([this] { PhoneLost(); });
+  SetPluginLostHook([this] { OnWindowThread(this, [this] { PhoneLost(); }); });
   SetPanelText(0, ok ? kConnected : kNotConnected);
   if (PluginConnected()) return true;
   Log(QStringLiteral(" Не удалось установить соединение с телефоном. ") +
       QString::fromStdString(PluginError()));
   return false;
+}
+
+void TMainForm::ShowTransferProgress(const std::string& target, int percent) {
+  ProgressBar1->setValue(percent);
+  Label6->setText(QString::fromStdString(target));
+  // A call on this thread (the connect) keeps the window painted; input
+  // waits for its end.
+  if (!phoneWork_) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TMainForm::ShowPhoneIdentity() {
@@ -187,7 +259,7 @@ void TMainForm::ShowDisconnected() {
 void TMainForm::PhoneLost() {
   if (!PhoneConnected()) return;
   ShowDisconnected();
-  Log(QStringLiteral(" Связь с телефоном потеряна."));
+  Log(QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова."));
 }
 
 bool TMainForm::EnsureConnected() {
@@ -232,7 +304,9 @@ void TMainForm::EndTransfer() {
 }
 
 void TMainForm::CancelTransfer() {
-  if (!phoneWork_) return;
+  // Not while the Cancel button is hidden: a rebuild or a putting back cut
+  // short would lose what the phone had.
+  if (!phoneWork_ || CancelButton->isHidden()) return;
   SetPluginAbort(true);
   Log(QStringLiteral(" Отмена передачи..."));
 }
@@ -251,70 +325,219 @@ QStringList TMainForm::GamesToInstall() const {
   return files;
 }
 
-bool TMainForm::InstallGame(const QString& file, QString& failure) {
-  QStringList sent;
+TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure) {
+  QList<TGamePart> parts;
   for (const QString& ext : {QStringLiteral(".jad"), QStringLiteral(".jar")}) {
-    const QString local = ProgramPath(QStringLiteral("Base/games/") + file + ext);
-    QString remote = QStringLiteral("/java/") + file + QStringLiteral("_suite") + ext;
-    if (!QFileInfo(local).isFile()) {
-      failure = QStringLiteral("Файл ") + local + QStringLiteral(" не найден: игра ") + file +
+    TGamePart part{ProgramPath(QStringLiteral("Base/games/") + file + ext),
+                   QString::fromStdString(games::PhoneSuitePath(file.toStdString(), ext.toStdString()))};
+    if (!QFileInfo(part.local).isFile()) {
+      failure = QStringLiteral("Файл ") + part.local + QStringLiteral(" не найден: игра ") + file +
                 QStringLiteral(" не закачана.");
       Log(QStringLiteral(" ") + failure);
-      return false;
+      return TGameEnd::Failed;
     }
+    parts << part;
+  }
+  // A game already on the phone stays whole until both new files are: a cut
+  // upload keeps the file it would replace (the plug-in sees to that), and
+  // the descriptor replaced before a cut archive is put back from a copy
+  // taken first.
+  const QSet<QString> present = JavaFolderEntries();
+  QTemporaryDir copies;
+  bool reinstall = false;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    TGamePart& part = parts[i];
+    part.wasThere = present.contains(EntryNameOf(part.remote));
+    reinstall = reinstall || part.wasThere;
+    if (!part.wasThere || i + 1 == parts.size() || PluginAbortRequested()) continue;
+    if (copies.isValid()) part.oldCopy = CopyFromPhone(part.remote, copies.filePath(QString::number(i)));
+    if (part.oldCopy.isEmpty() && !PluginAbortRequested()) {
+      failure = QStringLiteral("Файл ") + part.remote +
+                QStringLiteral(" не прочитан из телефона: игра не закачана, прежняя осталась.");
+      Log(QStringLiteral(" ") + failure);
+      return TGameEnd::Failed;
+    }
+  }
+
+  for (qsizetype i = 0; i < parts.size(); ++i) {
     bool lost = false;
-    const int result = SendToPhone(local, remote, lost);
-    if (result == FS_FILE_OK && !PluginAbortRequested()) {
-      Log(QStringLiteral(" Файл ") + remote + QStringLiteral(" отправлен в телефон."));
-      sent << remote;
+    const int result = SendToPhone(parts[i].local, parts[i].remote, lost);
+    if (result == FS_FILE_OK) {
+      Log(QStringLiteral(" Файл ") + parts[i].remote + QStringLiteral(" отправлен в телефон."));
+      // Whole on the phone before the cancel took: the game is installed.
+      if (i + 1 == parts.size() && PluginAbortRequested())
+        Log(QStringLiteral(" Игра ") + file + QStringLiteral(" закачана до отмены."));
       continue;
     }
-    if (result == FS_FILE_OK || result == FS_FILE_USERABORT) {
-      // A cancelled game leaves none of its files behind: neither the one cut
-      // short (or finished after the request) nor the descriptor sent before.
-      SetPluginAbort(false);
-      sent << remote;
-      for (const QString& name : sent) DeletePhoneFile(name.toStdString());
+    SetPluginAbort(false);
+    const TGameEnd end = result == FS_FILE_USERABORT ? TGameEnd::Cancelled : TGameEnd::Failed;
+    if (end == TGameEnd::Cancelled) {
       Log(QStringLiteral(" Закачка игры ") + file + QStringLiteral(" отменена."));
       failure.clear();
-      return false;
+    } else {
+      failure = QStringLiteral("Файл ") + parts[i].remote + QStringLiteral(" не отправлен в телефон: ") +
+                CopyFailure(result, lost) + QStringLiteral(".");
+      Log(QStringLiteral(" ") + failure);
     }
-    failure = QStringLiteral("Файл ") + remote + QStringLiteral(" не отправлен в телефон: ") +
-              CopyFailure(result, lost) + QStringLiteral(".");
-    Log(QStringLiteral(" ") + failure);
-    // A descriptor without its archive would be registered by the next rebuild.
-    if (!lost)
-      for (const QString& name : sent) DeletePhoneFile(name.toStdString());
+    // A descriptor without its archive would be registered by the next
+    // rebuild. Putting back is not to be cut short itself.
+    if (lost) return end;
+    CancelButton->hide();
+    const QStringList notBack = PutBack(parts.mid(0, i), parts[i]);
+    CancelButton->show();
+    if (!notBack.isEmpty()) {
+      const QString left = QStringLiteral("Файлы не возвращены к прежнему виду: ") +
+                           notBack.join(QStringLiteral(", ")) + QStringLiteral(".");
+      Log(QStringLiteral(" ") + left);
+      failure = failure.isEmpty() ? left : failure + QLatin1Char(' ') + left;
+    } else if (reinstall) {
+      Log(QStringLiteral(" В телефоне осталась прежняя версия игры ") + file + QStringLiteral("."));
+    }
+    return end;
+  }
+  return TGameEnd::Installed;
+}
+
+QString TMainForm::GameNameOf(const QString& file) const {
+  for (const TJavaBaseItem& game : Catalogue.Games)
+    if (game.File == file) return game.Name;
+  return file;
+}
+
+QStringList TMainForm::MissingGames(const QStringList& games) const {
+  QStringList missing;
+  for (const QString& file : games)
+    for (const QString& ext : {QStringLiteral(".jad"), QStringLiteral(".jar")})
+      if (!QFileInfo(ProgramPath(QStringLiteral("Base/games/") + file + ext)).isFile()) {
+        missing << file;
+        break;
+      }
+  return missing;
+}
+
+QList<TGameProblems> TMainForm::GamesThatWouldFail(const QStringList& games) {
+  const QList<TGameProblems> failing = ::GamesThatWouldFail(games, PanelText(2), ProgramPath(QString()));
+  for (const TGameProblems& game : failing)
+    Log(QStringLiteral(" Игра ") + GameNameOf(game.File) + QStringLiteral(" не прошла проверку: ") +
+        game.Problems.join(QStringLiteral("; ")) + QStringLiteral("."));
+  return failing;
+}
+
+bool TMainForm::AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipped) {
+  QStringList missing = MissingGames(games);
+  const QList<TGameProblems> failing = GamesThatWouldFail(games);
+  if (missing.isEmpty() && failing.isEmpty()) return true;
+
+  QString text;
+  if (!missing.isEmpty()) {
+    QStringList names;
+    for (const QString& file : missing) names << GameNameOf(file);
+    text += QStringLiteral("Не скачаны с сервера:\n— ") + names.join(QStringLiteral(";\n— ")) +
+            QStringLiteral(".\n\n");
+  }
+  if (!failing.isEmpty()) {
+    QStringList lines;
+    for (const TGameProblems& game : failing)
+      lines << GameNameOf(game.File) + QStringLiteral(": ") + game.Problems.join(QStringLiteral("; "));
+    text += QStringLiteral("Могут не заработать на телефоне:\n— ") + lines.join(QStringLiteral(";\n— ")) +
+            QStringLiteral(".\n\n");
+  }
+  // Yes: all of them (the missing ones downloaded first); No: only the games
+  // without a problem, where there are any, else nothing.
+  const bool one = games.size() == 1;
+  QString all;
+  if (missing.isEmpty())
+    all = one ? QStringLiteral("всё равно закачать") : QStringLiteral("закачать все");
+  else if (one)
+    all = QStringLiteral("сначала скачать её");
+  else
+    all = failing.isEmpty() ? QStringLiteral("сначала скачать их")
+                            : QStringLiteral("сначала скачать недостающие и закачать все");
+  // A missing game is never checked, so none is counted twice.
+  const bool threeWay = games.size() > missing.size() + failing.size();
+  text += QStringLiteral("Да — ") + all;
+  text += threeWay ? QStringLiteral(", Нет — закачать только ") +
+                         (failing.isEmpty() ? QStringLiteral("остальные") : QStringLiteral("игры без замечаний")) +
+                         QStringLiteral(", Отмена — ничего не закачивать.")
+                   : QStringLiteral(", Нет — ничего не закачивать.");
+  const TMsgAnswer answer =
+      ShowMessage(threeWay ? TMsgKind::ThreeWayQuestion : TMsgKind::Question, text, this);
+  if (answer != TMsgAnswer::Yes && !(threeWay && answer == TMsgAnswer::No)) {
+    Log(QStringLiteral(" Закачка отменена."));
     return false;
   }
+
+  const auto skip = [&](const QString& file, const QString& why) {
+    games.removeAll(file);
+    skipped << GameNameOf(file) + QStringLiteral(" (") + why + QStringLiteral(")");
+  };
+  if (answer == TMsgAnswer::No) {
+    for (const QString& file : missing) skip(file, QStringLiteral("не скачана с сервера"));
+    for (const TGameProblems& game : failing)
+      skip(game.File, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
+    return true;
+  }
+  for (const QString& file : missing) updater_->DownloadGame(CurrentUpdateSettings(), file);
+  const QStringList stillMissing = MissingGames(missing);
+  for (const QString& file : stillMissing) skip(file, QStringLiteral("не скачана с сервера"));
+  // A game downloaded now was not in the question: it goes only when it passes.
+  QStringList downloaded = missing;
+  for (const QString& file : stillMissing) downloaded.removeAll(file);
+  for (const TGameProblems& game : GamesThatWouldFail(downloaded))
+    skip(game.File, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
   return true;
 }
 
 void TMainForm::InstallSelectedGames() {
   if (RefuseWhileWorking()) return;
   Guarded([this] {
-    const QStringList games = GamesToInstall();
+    QStringList games = GamesToInstall();
     if (games.isEmpty()) return;
     RefuseUnsafeFileNames(games);
     if (!EnsureConnected()) {
       Log(QStringLiteral(" Телефон должен быть подключен для закачки игры."));
       return;
     }
-    if (!ConfirmGameChecks(games, PanelText(2), ProgramPath(QString()), this,
-                           [this](const QString& l) { Log(l); }))
+    // Everything is checked before anything is sent.
+    const qsizetype chosen = games.size();
+    QStringList skipped;
+    if (!AskAboutGamesThatCannotGo(games, skipped)) return;
+    if (games.isEmpty()) {
+      Log(QStringLiteral(" Закачано игр: 0 из %1. Не закачаны: ").arg(chosen) +
+          skipped.join(QStringLiteral("; ")) + QStringLiteral("."));
       return;
-    RunPhoneWork([&] { InstallGames(games); });
+    }
+    RunPhoneWork([&] { InstallGames(games, chosen, skipped); });
   });
 }
 
-void TMainForm::InstallGames(const QStringList& games) {
+void TMainForm::InstallGames(const QStringList& games, qsizetype chosen, QStringList notInstalled) {
   QString failure;
-  for (const QString& file : games)
-    if (!InstallGame(file, failure)) {
-      if (!failure.isEmpty()) ShowMessage(TMsgKind::Error, failure, this);
-      return;
+  QStringList failures;
+  int installed = 0;
+  for (const QString& file : games) {
+    const TGameEnd end = InstallGame(file, failure);
+    if (end == TGameEnd::Installed) {
+      ++installed;
+      continue;
     }
-  if (Java1->isChecked() && !RunRecompile(failure)) ShowMessage(TMsgKind::Error, failure, this);
+    const bool cancelled = end == TGameEnd::Cancelled;
+    notInstalled << GameNameOf(file) + QStringLiteral(" (") +
+                        (failure.isEmpty() ? QStringLiteral("отменена") : failure) + QStringLiteral(")");
+    if (!failure.isEmpty()) failures << failure;
+    // Cancelled, the phone gone, or the window to close once the work ends.
+    if (cancelled || !PhoneConnected() || closeAfterWork_) break;
+  }
+  // A cancel that came after the last game arrived must not cut the rebuild.
+  SetPluginAbort(false);
+  // One rebuild registers every game that arrived.
+  if (installed > 0 && Java1->isChecked() && !RunRecompile(failure)) failures << failure;
+  if (chosen > 1 || games.size() < chosen)
+    Log(QStringLiteral(" Закачано игр: %1 из %2.").arg(installed).arg(chosen) +
+        (notInstalled.isEmpty() ? QString()
+                                : QStringLiteral(" Не закачаны: ") + notInstalled.join(QStringLiteral("; ")) +
+                                      QStringLiteral(".")));
+  if (!failures.isEmpty()) ShowMessage(TMsgKind::Error, failures.join(QLatin1Char('\n')), this);
 }
 
 // ---------------------------------------------------------- Java rebuild
@@ -323,7 +546,8 @@ bool TMainForm::RunRecompile(QString& failure) {
   Log(QStringLiteral(" Начинается компиляция java."));
   // A rebuild cut short would lose the registry: it is not offered to cancel.
   CancelButton->hide();
-  const TRebuildResult result = RebuildJavaRegistry(true);
+  TRebuildResult result;
+  RunOffWindowThread([&result] { result = RebuildJavaRegistry(true); });
   Label6->clear();
   SetPanelText(4, QString());
   switch (result.Outcome) {

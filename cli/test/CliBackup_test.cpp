@@ -86,6 +86,8 @@ TEST_F(BackupTest, BackupCopiesEveryFileAndTheSecondAsksOnlyForListings) {
   FillPhone();
   RunResult first = Run({"-q", "backup", "bk"});
   ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.out, "") << "quiet: nothing but errors";
+  EXPECT_EQ(first.err, "");
   for (const auto& [path, data] : files_) EXPECT_EQ(ReadAll(work_ / "pc/bk" / path), data) << path;
   EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
   const std::string manifest = ReadAll(work_ / "pc/bk/zorvik-backup.manifest");
@@ -93,7 +95,7 @@ TEST_F(BackupTest, BackupCopiesEveryFileAndTheSecondAsksOnlyForListings) {
       << manifest;
 
   sim_->clearLog();
-  RunResult second = Run({"-q", "backup", "bk"});
+  RunResult second = Run({"backup", "bk"});
   ASSERT_EQ(second.code, 0) << second.err;
   EXPECT_TRUE(Sent("AT+FSFR").empty()) << sim_->logText();
   EXPECT_EQ(second.out, "0 fetched, 11 unchanged\n");
@@ -117,7 +119,7 @@ TEST_F(BackupTest, BackupCopiesEveryFileAndTheSecondAsksOnlyForListings) {
 
   // Same size, other bytes: only --verify finds it.
   WriteAll(root_ / "a/Sounds/Song.mmf", "MMMD SONG");
-  RunResult verify = Run({"-q", "--verify", "backup", "bk"});
+  RunResult verify = Run({"--verify", "backup", "bk"});
   EXPECT_EQ(verify.code, 0) << verify.err;
   EXPECT_NE(verify.out.find("changed /Sounds/Song.mmf\n"), std::string::npos) << verify.out;
   EXPECT_NE(verify.out.find("verified /Other/new.txt\n"), std::string::npos) << verify.out;
@@ -131,8 +133,11 @@ TEST_F(BackupTest, TheBackupsOwnNamesAreLeftOut) {
   WriteAll(root_ / "a/zorvik-backup.manifest", "a phone file");
   WriteAll(root_ / "a/Other/.zorvik-cli-7-x.txt", "another");
   RunResult r = Run({"-q", "backup", "bk"});
-  EXPECT_EQ(r.code, 6);
-  EXPECT_EQ(Lines(r.err), 2u) << r.err;
+  EXPECT_EQ(r.code, 10);
+  EXPECT_EQ(r.err,
+            "zorvik-cli: left out, a name the backup keeps for itself: /Other/.zorvik-cli-7-x.txt\n"
+            "zorvik-cli: left out, a name the backup keeps for itself: /zorvik-backup.manifest\n"
+            "zorvik-cli: incomplete: 2 files of the phone left out\n");
   EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
 }
 
@@ -144,7 +149,7 @@ TEST_F(BackupTest, InterruptedBackupResumesWhereItStopped) {
     phonesim::FaultKind kind;
     long afterBytes;
     int code;
-  } faults[] = {{phonesim::FaultKind::HangUp, 2500, 3}, {phonesim::FaultKind::Error, 700, 6}};
+  } faults[] = {{phonesim::FaultKind::HangUp, 2500, 11}, {phonesim::FaultKind::Error, 700, 6}};
   for (const auto& f : faults) {
     SCOPED_TRACE(f.code);
     fs::remove_all(work_ / "pc/bk");
@@ -251,10 +256,10 @@ TEST_F(BackupTest, RestoreCutMidwayCompletesWhenRunAgain) {
   WriteAll(root_ / "a/Other/extra.txt", "not in the backup");
   sim_->addFault({phonesim::FaultKind::HangUp, "AT+FSFW=-1,\"read.me.TXT\"", 2000});
   RunResult cut = Run({"-q", "restore", "bk"});
-  EXPECT_EQ(cut.code, 3) << cut.err;
+  EXPECT_EQ(cut.code, 11) << cut.err;  // the line hung up: unplugged
   EXPECT_FALSE(fs::exists(root_ / "a/Other/read.me.TXT"));
 
-  RunResult again = Run({"-q", "--delete", "restore", "bk"});
+  RunResult again = Run({"--delete", "restore", "bk"});
   ASSERT_EQ(again.code, 0) << again.err;
   EXPECT_NE(again.out.find("erased /Other/extra.txt\n"), std::string::npos) << again.out;
   ASSERT_EQ(Run({"-q", "backup", "again"}).code, 0);
@@ -304,6 +309,147 @@ TEST_F(BackupTest, RestoreRefusesWhatItCannotDoWhole) {
   EXPECT_NE(r.err.find("changed since the backup"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(root_ / "a/Sounds/Song.mmf"));
   EXPECT_TRUE(fs::exists(root_ / "a/Other/read.me.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+// Names that firmware or an earlier program left on the phone, each with
+// what the PC holds it under (on the simulated phone's disk "/" and the
+// names of dots are kept as %2F and %2E).
+struct HostileName {
+  std::string disk, pc;
+};
+const HostileName kHostile[] = {
+    {"a%2Fb.txt", "a%2Fb.txt"}, {"back\\slash.txt", "back%5Cslash.txt"},      {"%2E%2E", "%2E%2E"},
+    {" ..", "%20%2E%2E"},       {"bell\a\x1b[31m.txt", "bell%07%1B[31m.txt"},
+};
+// Escaped, too long for a PC file name.
+const std::string kTooLong = "long" + std::string(100, '\x01') + ".txt";
+
+bool HoldsControlBytes(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\n') || u == 0x7F;
+  });
+}
+
+TEST_F(BackupTest, HostileNamesAreKeptEscapedOrCountedNeverDropped) {
+  FillPhone();
+  for (const auto& h : kHostile) WriteAll(root_ / "a/Other" / h.disk, "hostile " + h.pc);
+  WriteAll(root_ / "a/Other" / kTooLong, "long");
+
+  RunResult ls = Run({"ls", "/Other"});
+  EXPECT_EQ(ls.code, 0) << ls.err;
+  for (const auto& h : kHostile) EXPECT_NE(ls.out.find(h.pc + "\n"), std::string::npos) << ls.out;
+  EXPECT_FALSE(HoldsControlBytes(ls.out + ls.err)) << ls.out;
+  EXPECT_NE(ls.err.find("names shown escaped"), std::string::npos) << ls.err;
+
+  RunResult backup = Run({"backup", "bk"});
+  EXPECT_EQ(backup.code, 10) << backup.err;
+  EXPECT_FALSE(HoldsControlBytes(backup.out + backup.err)) << backup.out << backup.err;
+  EXPECT_NE(backup.err.find("left out, a name longer than a PC file name may be: /Other/long%01%01"),
+            std::string::npos)
+      << backup.err;
+  EXPECT_NE(backup.err.find("zorvik-cli: incomplete: 1 file of the phone left out\n"), std::string::npos)
+      << backup.err;
+  EXPECT_NE(backup.out.find(", 5 under escaped names\n"), std::string::npos) << backup.out;
+  const auto manifest = ManifestFiles(work_ / "pc/bk");
+  for (const auto& h : kHostile) {
+    EXPECT_EQ(ReadAll(work_ / "pc/bk/Other" / h.pc), "hostile " + h.pc) << h.pc;
+    EXPECT_EQ(manifest.at("/Other/" + h.pc), SizeAndCrc("hostile " + h.pc)) << h.pc;
+  }
+  for (const auto& e : fs::recursive_directory_iterator(work_ / "pc/bk"))
+    EXPECT_FALSE(HoldsControlBytes(e.path().filename().string())) << e.path();
+
+  fs::create_directories(work_ / "pc/got");
+  fs::remove(root_ / "a/Other/empty.txt");  // the plug-in takes an empty file for a missing one
+  RunResult get = Run({"-q", "-r", "get", "/Other", "got"});
+  EXPECT_EQ(get.code, 10) << get.err;
+  EXPECT_NE(get.err.find("zorvik-cli: incomplete: 1 file of the phone left out\n"), std::string::npos)
+      << get.err;
+  for (const auto& h : kHostile) EXPECT_EQ(ReadAll(work_ / "pc/got/Other" / h.pc), "hostile " + h.pc);
+
+  // The manifest maps each escaped name back: a verifying restore reads the
+  // phone's file under its exact name and finds it the backup's.
+  sim_->clearLog();
+  RunResult restore = Run({"--verify", "restore", "bk"});
+  EXPECT_EQ(restore.code, 0) << restore.err;
+  EXPECT_NE(restore.out.find("verified /Other/a%2Fb.txt\n"), std::string::npos) << restore.out;
+  EXPECT_EQ(Sent("AT+FSFR=-1,\"a/b.txt\"").size(), 1u) << sim_->logText();
+  EXPECT_EQ(Sent("AT+FSFR=-1,\"bell\a\x1b[31m.txt\"").size(), 1u) << sim_->logText();
+  // Only the file taken off the phone above goes back.
+  ASSERT_EQ(Sent("AT+FSFW").size(), 1u) << sim_->logText();
+  EXPECT_EQ(Sent("AT+FSFW")[0].rfind("AT+FSFW=-1,\"empty.txt\"", 0), 0u);
+}
+
+// A file with the backup's size and other bytes: a plain restore leaves it,
+// a verifying one puts the backup's bytes back and reads them again.
+TEST_F(BackupTest, VerifyingRestoreComparesBytesNotSizes) {
+  FillPhone();
+  ASSERT_EQ(Run({"-q", "backup", "bk"}).code, 0);
+  WriteAll(root_ / "a/Sounds/Song.mmf", "MMMD SONG");
+
+  RunResult plain = Run({"restore", "bk"});
+  EXPECT_EQ(plain.code, 0) << plain.err;
+  EXPECT_EQ(ReadAll(root_ / "a/Sounds/Song.mmf"), "MMMD SONG");
+
+  RunResult verify = Run({"--verify", "restore", "bk"});
+  EXPECT_EQ(verify.code, 0) << verify.err;
+  EXPECT_EQ(ReadAll(root_ / "a/Sounds/Song.mmf"), "MMMD song");
+  EXPECT_NE(verify.out.find("verified /Other/read.me.TXT\n"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("/Sounds/Song.mmf\nverified /Sounds/Song.mmf\n"), std::string::npos)
+      << verify.out;
+
+  // The phone refuses the backup's bytes: the restore fails and says where
+  // the new copy is.
+  WriteAll(root_ / "a/Sounds/Song.mmf", "MMMD SONG");
+  sim_->addFault({phonesim::FaultKind::Error, "AT+FSFW=-1,\"Song.mmf\"", 0});
+  RunResult refused = Run({"-q", "--verify", "restore", "bk"});
+  EXPECT_NE(refused.code, 0);
+  EXPECT_NE(refused.err.find("the new copy of /Sounds/Song.mmf is on the phone as"), std::string::npos)
+      << refused.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The PIMS folder "Memo", which the phone lists as a plain entry while PIMS
+// is off, is no file: the backup says so and leaves it out, a copy an older
+// backup took leaves the backup, and the restore says why it skips one.
+TEST_F(BackupTest, APimsFolderIsNoFile) {
+  FillPhone();
+  WriteAll(root_ / "a/Memo/note.txt", "pims");
+  RunResult backup = Run({"backup", "bk"});
+  ASSERT_EQ(backup.code, 0) << backup.err;
+  const std::string skipped = "skipped /Memo (a folder the phone shows only in PIMS mode, not a file)\n";
+  EXPECT_NE(backup.out.find(skipped), std::string::npos) << backup.out;
+  EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
+
+  // An older backup that took it for an empty file.
+  const fs::path manifest = work_ / "pc/bk/zorvik-backup.manifest";
+  std::string text = ReadAll(manifest);
+  const std::string line =
+      text.substr(text.find("file "), text.find('\n', text.find("file ")) + 1 - text.find("file "));
+  std::istringstream fields(line);
+  std::string key, size, crc, time;
+  fields >> key >> size >> crc >> time;
+  WriteAll(manifest, text + "file 0 00000000 " + time + " /Memo\n");
+  WriteAll(work_ / "pc/bk/Memo", "");
+  RunResult restore = Run({"restore", "bk"});
+  EXPECT_EQ(restore.code, 0) << restore.err;
+  EXPECT_NE(restore.out.find(skipped), std::string::npos) << restore.out;
+  EXPECT_TRUE(Sent("AT+FSFW").empty()) << sim_->logText();
+
+  RunResult again = Run({"backup", "bk"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("removed /Memo (a folder the phone shows only in PIMS mode, not a file)\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
+  EXPECT_FALSE(fs::exists(work_ / "pc/bk/Memo"));
 }
 
 }  // namespace

@@ -46,6 +46,15 @@ inline void WriteAll(const fs::path& p, const std::string& data) {
 
 inline size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
+// The error lines of a run's stderr, without its progress lines.
+inline std::string ErrorsOf(const std::string& err) {
+  std::string errors;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("zorvik-cli: ", 0) == 0) errors += line + "\n";
+  return errors;
+}
+
 class CliTest : public ::testing::Test {
  protected:
   static constexpr const char* kFolders[] = {"java", "Sounds", "Pictures", "Other", "System"};

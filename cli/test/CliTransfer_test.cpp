@@ -61,8 +61,8 @@ TEST_F(CliTest, FoldersBothWaysAndSkippingWhatExists) {
   sim_->clearLog();
   RunResult put = Run({"-q", "-n", "-r", "put", "Other", "/"});
   ASSERT_EQ(put.code, 0) << put.err;
-  EXPECT_EQ(put.err, "");  // quiet
-  EXPECT_NE(put.out.find("skipped /Other/one.txt (exists)"), std::string::npos) << put.out;
+  EXPECT_EQ(put.err, "");  // quiet: nothing but errors
+  EXPECT_EQ(put.out, "");
   EXPECT_EQ(ReadAll(root_ / "a/Other/one.txt"), "one");
   EXPECT_EQ(ReadAll(root_ / "a/Other/three.txt"), "three");
   EXPECT_EQ(Sent("AT+FSFW").size(), 1u) << sim_->logText();
@@ -76,9 +76,10 @@ TEST_F(CliTest, EachFailureIsALineAndTheRunGoesOn) {
   WriteAll(work_ / "pc/a.txt", "a");
   WriteAll(work_ / "pc/b.txt", "b");
   WriteAll(root_ / "a/Other/b.txt", "on the phone");
-  RunResult r = Run({"-q", "put", "a.txt", "nosuch.txt", "b.txt", "/Other"});
+  RunResult r = Run({"put", "a.txt", "nosuch.txt", "b.txt", "/Other"});
   EXPECT_EQ(r.code, 4) << r.err;  // the first failure's code
-  EXPECT_EQ(r.err, "zorvik-cli: no such file: nosuch.txt\nzorvik-cli: already exists: /Other/b.txt\n");
+  EXPECT_EQ(ErrorsOf(r.err),
+            "zorvik-cli: no such file: nosuch.txt\nzorvik-cli: already exists: /Other/b.txt\n");
   EXPECT_EQ(r.out, "/Other/a.txt\n");
   EXPECT_EQ(ReadAll(root_ / "a/Other/a.txt"), "a");
   EXPECT_EQ(ReadAll(root_ / "a/Other/b.txt"), "on the phone");
@@ -103,8 +104,7 @@ TEST_F(CliTest, GetOfAPictureLeavesTheUsersBmpAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags.empty() ? "plain" : c.flags[0]);
     WriteAll(work_ / "pc/Pictures/logo.bmp", mine);
-    std::vector<std::string> args = {"-q"};
-    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    std::vector<std::string> args = c.flags;
     args.insert(args.end(), {"get", "/Pictures/logo.ani", "Pictures/"});
     RunResult r = Run(args);
     EXPECT_EQ(r.code, c.code) << r.err;
@@ -113,7 +113,7 @@ TEST_F(CliTest, GetOfAPictureLeavesTheUsersBmpAlone) {
     } else {
       EXPECT_EQ(r.out, c.out);
     }
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ErrorsOf(r.err), c.err);
     EXPECT_EQ(ReadAll(work_ / "pc/Pictures/logo.bmp") != mine, c.replaced);
     EXPECT_EQ(std::distance(fs::directory_iterator(work_ / "pc/Pictures"), fs::directory_iterator()), 1)
         << "a work file was left";

@@ -23,12 +23,19 @@ TEST_F(CliTest, InfoListAndRawCommand) {
   WriteAll(root_ / "a/java/Game.jar", std::string(700, 'x'));
   RunResult ls = Run({"ls", "-l", "/java"});
   EXPECT_EQ(ls.code, 0) << ls.err;
-  EXPECT_NE(ls.out.find("d          0  ..\n"), std::string::npos) << ls.out;
-  EXPECT_NE(ls.out.find("-        700  Game.jar\n"), std::string::npos) << ls.out;
+  EXPECT_EQ(ls.out, "-        700  Game.jar\n") << "no \"..\" of its own";
 
   RunResult root = Run({"ls", "/"});
   EXPECT_EQ(root.code, 0) << root.err;
   EXPECT_NE(root.out.find("java/\n"), std::string::npos) << root.out;
+  EXPECT_EQ(root.out.find(".."), std::string::npos) << root.out;
+
+  // Several folders, each under its name; a missing one is its own line.
+  WriteAll(root_ / "a/Other/notes.txt", "n");
+  RunResult several = Run({"ls", "/java", "/nosuch", "/Other"});
+  EXPECT_EQ(several.code, 4);
+  EXPECT_EQ(several.out, "/java:\nGame.jar\n\n/nosuch:\n\n/Other:\nnotes.txt\n");
+  EXPECT_EQ(several.err, "zorvik-cli: no such folder: /nosuch\n");
 
   // The modes differ in the port's threads: the overlapped port reads and
   // writes on threads of its own, the blocking one on the caller's.
@@ -141,10 +148,11 @@ TEST_F(CliTest, AnInstallCutShortSaysWhy) {
   struct Case {
     phonesim::FaultKind fault;
     int code;
-    const char* lastLine;
+    std::string lastLine;
   };
   const Case cases[] = {
-      {phonesim::FaultKind::HangUp, 3, "zorvik-cli: phone not reachable; run the command again to go on\n"},
+      {phonesim::FaultKind::HangUp, 11,
+       "zorvik-cli: the phone was unplugged (" + sim_->slavePath() + " is gone)\n"},
       {phonesim::FaultKind::Error, 7, "zorvik-cli: write error: /java/Snake_suite.jar\n"},
   };
   for (const Case& c : cases) {
@@ -170,12 +178,13 @@ TEST_F(CliTest, CompileFailsWhenThePhoneDoesNotTakeTheRegistry) {
   struct Case {
     phonesim::FaultKind fault;
     int code;
-    const char* line;
+    std::string line;
   };
   const Case cases[] = {
       {phonesim::FaultKind::Error, 7,
        "zorvik-cli: the phone did not take the registry file suitesList.utf\n"},
-      {phonesim::FaultKind::HangUp, 3, "zorvik-cli: the phone was lost during the registry rebuild\n"},
+      {phonesim::FaultKind::HangUp, 11,
+       "zorvik-cli: the phone was unplugged (" + sim_->slavePath() + " is gone)\n"},
   };
   for (const Case& c : cases) {
     sim_->clearFaults();
@@ -230,8 +239,28 @@ TEST_F(CliTest, UsageAndUnreachablePhone) {
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("install GAME.jad"), std::string::npos);
 
-  RunResult noDevice = Run({"--port", "/dev/no-such-tty", "info"}, false);
-  EXPECT_EQ(noDevice.code, 2) << noDevice.err;
+  // An option of other commands is refused before anything is done.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"ls", "--verify", "/"}, {"--delete", "get", "/java/a.jad"}, {"info", "-r"}, {"rm", "-f", "/a"}}) {
+    RunResult refused = Run(args);
+    EXPECT_EQ(refused.code, 2) << args[0] << " " << args[1];
+    EXPECT_NE(refused.err.find(" does not take "), std::string::npos) << refused.err;
+  }
+  EXPECT_TRUE(sim_->commandLog().empty());
+
+  // A port that is not there: one language and one exit code, however named.
+  const struct {
+    std::string port, err;
+  } missing[] = {
+      {"/dev/no-such-tty", "zorvik-cli: no such port: /dev/no-such-tty\n"},
+      {"COM99", "zorvik-cli: no such port: COM99 (no ports/ link and no such ttyACM/ttyUSB device)\n"},
+      {"/dev/null", "zorvik-cli: not a serial port: /dev/null\n"},
+  };
+  for (const auto& m : missing) {
+    RunResult r = Run({"--port", m.port, "info"}, false);
+    EXPECT_EQ(r.code, 3) << m.port;
+    EXPECT_EQ(r.err, m.err);
+  }
 
   sim_->addFault({phonesim::FaultKind::Silent, "ATZ"});
   RunResult silent = Run({"info"});
@@ -244,6 +273,99 @@ TEST_F(CliTest, UsageAndUnreachablePhone) {
       << silent.err;
   EXPECT_EQ(std::count(silent.err.begin(), silent.err.end(), '\n'), 1) << silent.err;
   EXPECT_EQ(silent.err.find("COM"), std::string::npos) << silent.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The work folders of the run with that PID under /tmp.
+std::vector<fs::path> WorkFoldersOf(pid_t pid) {
+  std::vector<fs::path> found;
+  const std::string prefix = "zorvik-cli-" + std::to_string(pid) + "-";
+  for (const auto& e : fs::directory_iterator("/tmp"))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+  return found;
+}
+
+size_t EntriesIn(const fs::path& folder) {
+  return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// Ctrl-C in the middle of a download: the run stops, takes its work file and
+// port link away and says "aborted" with its own code.
+TEST_F(CliTest, InterruptStopsTheRunAndLeavesNothingBehind) {
+  WriteAll(root_ / "a/Other/big.bin", std::string(20000, 'b'));
+  // The phone falls silent after 1000 bytes, so the run is held in the transfer.
+  sim_->addFault({phonesim::FaultKind::Silent, "AT+FSFR=-1,\"big.bin\"", 1000});
+  fs::create_directories(work_ / "dl");
+  CliProcess cli(work_, {"--port", sim_->slavePath(), "get", "/Other/big.bin", "dl/"});
+  for (int i = 0; i < 1000 && EntriesIn(work_ / "dl") == 0; ++i) usleep(10000);
+  ASSERT_EQ(EntriesIn(work_ / "dl"), 1u) << "the work file of the download";
+  ASSERT_EQ(WorkFoldersOf(cli.pid()).size(), 1u);
+  kill(cli.pid(), SIGINT);
+  const clitest::Finished f = cli.Wait();
+  EXPECT_EQ(f.code, 8) << f.err;
+  EXPECT_TRUE(f.err.ends_with("\nzorvik-cli: aborted\n")) << f.err;
+  EXPECT_EQ(EntriesIn(work_ / "dl"), 0u);
+  EXPECT_TRUE(WorkFoldersOf(cli.pid()).empty());
+}
+
+// What a run that died left (its work folder, a download's work file) is
+// removed by the next run; what a live run holds is left alone.
+TEST_F(CliTest, TheNextRunRemovesWhatADeadRunLeft) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const fs::path deadFolder = "/tmp/zorvik-cli-" + std::to_string(dead) + "-AbCdEf";
+  WriteAll(deadFolder / "zorvik/ports/com255", "");
+  const fs::path deadPart = work_ / "pc/dl" / (".zorvik-cli-" + std::to_string(dead) + "-x.txt");
+  WriteAll(deadPart, "half");
+  WriteAll(work_ / "pc/dl/.zorvik-cli-notes.txt", "not a work name");
+
+  auto live = StopAtFirstLine({"info"});
+  const auto liveFolders = WorkFoldersOf(live->pid());
+  ASSERT_EQ(liveFolders.size(), 1u);
+  RunResult ports = Run({"ports"}, false);
+  EXPECT_EQ(ports.code, 0) << ports.err;
+  EXPECT_FALSE(fs::exists(deadFolder));
+  EXPECT_TRUE(fs::exists(liveFolders[0])) << "the stopped run is alive";
+
+  const pid_t killed = live->pid();
+  live.reset();  // killed outright: its folder stays behind
+  ASSERT_TRUE(fs::exists(liveFolders[0]));
+  StartPhone(root_);  // the killed run's claim on the line outlives it
+  WriteAll(root_ / "a/Other/x.txt", "whole");
+  RunResult get = Run({"get", "/Other/x.txt", "dl/"});
+  EXPECT_EQ(get.code, 0) << get.err;
+  EXPECT_EQ(ReadAll(work_ / "pc/dl/x.txt"), "whole");
+  EXPECT_FALSE(fs::exists(deadPart));
+  EXPECT_TRUE(fs::exists(work_ / "pc/dl/.zorvik-cli-notes.txt"));
+  EXPECT_TRUE(WorkFoldersOf(killed).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A cable pulled during a transfer (the line hangs up and its device node
+// goes away, the phone coming back under another one) is told as such with
+// its own code; the next run on the new device goes on.
+TEST_F(CliTest, APulledCableIsToldAsSuch) {
+  WriteAll(root_ / "a/Other/big.bin", std::string(20000, 'b'));
+  const std::string before = sim_->slavePath();
+  sim_->addFault({phonesim::FaultKind::HangUp, "AT+FSFR=-1,\"big.bin\"", 1000});
+  RunResult pulled = Run({"-q", "get", "/Other/big.bin", "big.bin"});
+  EXPECT_EQ(pulled.code, 11) << pulled.err;
+  EXPECT_EQ(pulled.err, "zorvik-cli: read error: /Other/big.bin\nzorvik-cli: the phone was unplugged (" +
+                            before + " is gone)\n");
+  EXPECT_FALSE(fs::exists(work_ / "pc/big.bin"));
+
+  ASSERT_NE(sim_->slavePath(), before);
+  RunResult again = Run({"-q", "get", "/Other/big.bin", "big.bin"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(ReadAll(work_ / "pc/big.bin"), std::string(20000, 'b'));
 }
 
 }  // namespace

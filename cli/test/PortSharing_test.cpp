@@ -87,8 +87,8 @@ TEST_P(PortSharing, SecondHostIsToldWhoHoldsThePhoneAndThirdGetsItBack) {
 
   clitest::Finished second = RunCli(work_, {"--port", port, "info"}, as);
   EXPECT_EQ(second.code, 3);
-  EXPECT_EQ(second.err, "zorvik-cli: Ошибка соединения с телефоном на " + port + ". Устройство " + port +
-                            " занято: его держит zorvik-cli (pid " + std::to_string(first.pid()) + ").\n");
+  EXPECT_EQ(second.err, "zorvik-cli: the port " + port + " is in use by zorvik-cli (pid " +
+                            std::to_string(first.pid()) + ")\n");
   EXPECT_EQ(second.out, "");
 
   kill(first.pid(), SIGCONT);
@@ -117,11 +117,9 @@ TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
     o.root = work / "phone";
     phonesim::PhoneSim sim(o);
     const std::string port = sim.slavePath();
-    const std::string denied =
-        "zorvik-cli: Ошибка соединения с телефоном на " + port + ". Нет прав на открытие устройства " + port;
+    const std::string denied = "zorvik-cli: no permission to open the port " + port;
     const std::string udev =
-        "Выход: правило udev из пакета (60-zorvik.rules) даёт доступ вошедшему пользователю, переподключите "
-        "кабель";
+        "Way out: the package's udev rule (60-zorvik.rules) lets the logged-in user in, reconnect the cable";
     // Joining the device's group is offered only where it lets the account
     // in, and never for the root group.
     struct stat st {};
@@ -136,9 +134,8 @@ TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
       std::string err;
     } cases[] = {
         {0660, dialout,
-         denied + " (группа " + name + "). " + udev +
-             "; или вступите в группу устройства: sudo usermod -aG " + name +
-             " $USER, затем войдите в систему заново.\n"},
+         denied + " (group " + name + "). " + udev + "; or join the device's group: sudo usermod -aG " +
+             name + " $USER, then log in again.\n"},
         {0620, dialout, denied + ". " + udev + ".\n"},
         {0600, dialout, denied + ". " + udev + ".\n"},
         {0660, 0, denied + ". " + udev + ".\n"},
@@ -158,8 +155,9 @@ TEST(PortPermission, DeniedDeviceNamesTheWaysOutThatLetTheAccountIn) {
     fs::create_directories(closed);
     fs::permissions(closed, fs::perms::owner_all);
     clitest::Finished hidden = RunCli(work, {"--port", (closed / "tty").string(), "info"}, as);
-    EXPECT_EQ(hidden.code, 2);
-    EXPECT_EQ(hidden.err, "zorvik-cli: cannot open " + (closed / "tty").string() + ": Permission denied\n");
+    EXPECT_EQ(hidden.code, 3);
+    EXPECT_EQ(hidden.err,
+              "zorvik-cli: cannot open the port " + (closed / "tty").string() + ": Permission denied\n");
   }
 }
 

@@ -52,6 +52,8 @@ TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
     EXPECT_EQ(LineOf(probe.out, "COM5 "), "COM5  " + held.slavePath() + "  busy: held by " + self + " (pid " +
                                               std::to_string(getpid()) + ")");
     EXPECT_EQ(free.commandLog(), (std::vector<std::string>{"AT+CGMI", "AT+CGMM"}));
+    // A pseudo-terminal has no USB ids: no udev line to offer.
+    EXPECT_EQ(probe.out.find("udev line"), std::string::npos) << probe.out;
     EXPECT_TRUE(held.commandLog().empty());
     platform::CloseSerialDevice(holder);
 

@@ -2,6 +2,8 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
+#include <fstream>
+#include <set>
 
 #include "FileMan/SuiteRegistry.h"
 #include "MountFixture.h"
@@ -201,6 +203,19 @@ TEST_F(MountTest, RsyncBackupAndRestoreCopyNothingTheSecondTime) {
 
   // The times stay the same across listings and mounts.
   ASSERT_EQ(Unmount(), 0) << Log();
+  // They and the copies say what the phone holds: for its owner's eyes
+  // alone, even where someone opened them up in between.
+  fs::path times;
+  for (const auto& e : fs::directory_iterator(cache_ / "zorvik"))
+    if (e.path().filename().string().rfind("times-", 0) == 0) times = e.path();
+  ASSERT_FALSE(times.empty());
+  const auto ownerOnly = [&] {
+    EXPECT_EQ(fs::status(cache_ / "zorvik").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(times).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  };
+  ownerOnly();
+  fs::permissions(cache_ / "zorvik", fs::perms::all);
+  fs::permissions(times, fs::perms::all);
   Mount();
   sim_->clearLog();
   ASSERT_EQ(Shell(backup + " >/dev/null"), 0) << Log();
@@ -220,6 +235,7 @@ TEST_F(MountTest, RsyncBackupAndRestoreCopyNothingTheSecondTime) {
   ASSERT_EQ(Shell(restore), 0) << Log();
   EXPECT_EQ(Commands("AT+FSFW"), 0) << sim_->logText();
   ASSERT_EQ(Unmount(), 0) << Log();
+  ownerOnly();
 }
 
 TEST_F(MountTest, ListingsAreKeptForAShortTimeAndFollowOurChanges) {
@@ -363,13 +379,40 @@ TEST_F(MountTest, AHiddenFileNeverRenamedIsUploadedAtUnmount) {
   EXPECT_EQ(ReadAll(phone_ / "a/Other/.kept"), "hidden");
 }
 
+// Times the threads of a process were switched to so far.
+long Wakeups(pid_t pid) {
+  long n = 0;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream in(task.path() / "status");
+    std::string key;
+    long value = 0;
+    while (in >> key)
+      if ((key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") && in >> value) n += value;
+  }
+  return n;
+}
+
+// At rest, before a change and after its rebuild, the mount sleeps: no
+// thread wakes at every quiet interval.
 TEST_F(MountTest, CompileOptionRebuildsTheRegistryOnceAfterAQuietTime) {
   // One change, so one rebuild whatever the load.
   WriteAll(phone_ / "a/java/Tetra.jar", Data(4000, 11));
   WriteAll(pc_ / "Tetra.jad", "MIDlet-Name: Tetra\n");
   Mount({"-o", "compile,compile_quiet=1"});
+  auto restsFor = [&](std::chrono::milliseconds span) {
+    const long before = Wakeups(mount_->pid());
+    std::this_thread::sleep_for(span);
+    return Wakeups(mount_->pid()) - before;
+  };
+  // Settled once a short while passes with no wake-up (the work after a
+  // change ends); then it rests over several quiet intervals.
+  auto settle = [&] { return Eventually([&] { return restsFor(std::chrono::milliseconds(300)) == 0; }); };
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(restsFor(std::chrono::milliseconds(2500)), 0) << "woken with nothing changed";
   ASSERT_EQ(Shell("cp " + Quote(pc_ / "Tetra.jad") + " " + Quote(mnt_ / "java/")), 0);
   EXPECT_TRUE(Eventually([&] { return Commands("AT+FSFW=-1,\"suitesList.utf\"") == 1; })) << Log();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(restsFor(std::chrono::milliseconds(2500)), 0) << "woken after the rebuild";
   ASSERT_EQ(Shell("ls " + Quote(mnt_ / "java") + " >/dev/null"), 0);
   ASSERT_EQ(Unmount(), 0) << Log();
   EXPECT_EQ(ParseSuiteRegistry(ReadAll(phone_ / "a/java/suitesList.utf")), std::vector<std::string>{"Tetra"});
@@ -387,6 +430,139 @@ TEST_F(MountTest, CompileOptionRebuildsTheRegistryOnceAtUnmount) {
   ASSERT_EQ(Unmount(), 0) << Log();
   EXPECT_EQ(ParseSuiteRegistry(ReadAll(phone_ / "a/java/suitesList.utf")), std::vector<std::string>{"Tetra"});
   EXPECT_EQ(Commands("AT+FSFW=-1,\"suitesList.utf\""), 1);
+}
+
+// After mv the old name is gone from the mount at once, its bytes with it.
+TEST_F(MountTest, AMovedFilesOldNameIsGoneAtOnce) {
+  const std::string data = Data(4000, 40);
+  WriteAll(phone_ / "a/Other/old.txt", data);
+  Mount();
+  ASSERT_TRUE(ReadAll(mnt_ / "Other/old.txt") == data);  // a fetched copy is kept
+  ASSERT_EQ(Shell("mv " + Quote(mnt_ / "Other/old.txt") + " " + Quote(mnt_ / "Other/new.txt")), 0) << Log();
+  struct stat st {};
+  EXPECT_EQ(::stat((mnt_ / "Other/old.txt").c_str(), &st), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(::open((mnt_ / "Other/old.txt").c_str(), O_RDONLY), -1) << "the old bytes served";
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(mnt_ / "Other")) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"new.txt"});
+  EXPECT_TRUE(ReadAll(mnt_ / "Other/new.txt") == data);
+  EXPECT_EQ(PhoneFiles("Other"), std::vector<std::string>{"new.txt"});
+}
+
+// A phone that falls silent ends the mount's session: the next operation
+// starts afresh, so no reply or folder of the old one is taken for its own.
+TEST_F(MountTest, ATimeOutEndsTheSessionSoNoOtherFolderIsRead) {
+  const std::string other = Data(3000, 41), pictures = Data(3500, 42);
+  WriteAll(phone_ / "a/Other/same.bin", other);
+  WriteAll(phone_ / "a/Pictures/same.bin", pictures);
+  struct Case {
+    const char* what;
+    phonesim::Fault fault;
+  } cases[] = {
+      {"folder change swallowed", {phonesim::FaultKind::Silent, "AT+FSCD", 0}},
+      {"read swallowed", {phonesim::FaultKind::Silent, "AT+FSFR", 0}},
+      {"read stopped half-way", {phonesim::FaultKind::Silent, "AT+FSFR", 1500}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mount();
+    ASSERT_TRUE(ReadAll(mnt_ / "Other/same.bin") == other);  // the phone is in /Other now
+    sim_->addFault(c.fault);
+    const std::string got = ReadAll(mnt_ / "Pictures/same.bin");
+    EXPECT_TRUE(got.empty() || got == pictures) << "got " << got.size() << " bytes, /Other's: " << (got == other);
+    sim_->clearFaults();
+    EXPECT_TRUE(ReadAll(mnt_ / "Pictures/same.bin") == pictures);
+    ASSERT_EQ(Unmount(), 0) << Log();
+  }
+}
+
+
+// errno of reading path whole (0 when it could be read).
+int ReadError(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return errno;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+  }
+  const int e = n < 0 ? errno : 0;
+  ::close(fd);
+  return e;
+}
+
+// errno of listing a folder (0 when it could be listed).
+int ListError(const fs::path& path) {
+  std::error_code ec;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+  }
+  return ec.value();
+}
+
+// A phone unplugged: whatever needs it answers EIO, also what the mount had
+// seen of it before. Plugged back at the same link it is found again by
+// itself, no remount, with its files as they are now.
+TEST_F(MountTest, AnUnpluggedPhoneGivesEIOAndIsFoundAgainWhenBack) {
+  for (const char* mode : {"blocking", "overlapped"}) {
+    SCOPED_TRACE(mode);
+    for (const auto& e : fs::directory_iterator(phone_ / "a/Other")) fs::remove(e.path());
+    WriteAll(phone_ / "a/Other/seen.txt", "before");
+    WriteAll(phone_ / "a/Other/unread.bin", Data(3000, 50));
+    Mount({"--mode", mode});
+    ASSERT_EQ(ReadAll(mnt_ / "Other/seen.txt"), "before");
+    struct stat st {};
+    ASSERT_EQ(::stat((mnt_ / "Other/seen.txt").c_str(), &st), 0);
+
+    sim_.reset();  // the pty is gone; the link names nothing
+    EXPECT_EQ(ReadError(mnt_ / "Other/unread.bin"), EIO);
+    // The kernel is told right after the failed read has returned.
+    EXPECT_TRUE(Eventually([&] { return ::stat((mnt_ / "Other/seen.txt").c_str(), &st) == -1 && errno == EIO; }));
+    EXPECT_EQ(ReadError(mnt_ / "Other/seen.txt"), EIO) << "the copy fetched before the phone went";
+    EXPECT_EQ(ListError(mnt_ / "Other"), EIO);
+    EXPECT_EQ(WriteError(mnt_ / "Other/new.txt", "new"), EIO);
+    ASSERT_TRUE(IsMounted(mnt_));
+
+    // Changed on the phone while it was away.
+    WriteAll(phone_ / "a/Other/seen.txt", "after, and longer");
+    WriteAll(phone_ / "a/Other/there.txt", "there");
+    StartPhone();
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(mnt_ / "Other")) names.insert(e.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"seen.txt", "there.txt", "unread.bin"}));
+    EXPECT_EQ(ReadAll(mnt_ / "Other/seen.txt"), "after, and longer");
+    EXPECT_TRUE(ReadAll(mnt_ / "Other/unread.bin") == Data(3000, 50));
+    EXPECT_EQ(WriteError(mnt_ / "Other/new.txt", "new"), 0) << Log();
+    EXPECT_EQ(ReadAll(phone_ / "a/Other/new.txt"), "new");
+    ASSERT_EQ(Unmount(), 0) << Log();
+  }
+}
+
+
+// A file changed on the phone to another size: once the listing is
+// refreshed, the mount's copy fetched before is dropped, so a read gives
+// the phone's new bytes, as many as stat tells; a descriptor opened before
+// goes on with the old file, whole and with its own size.
+TEST_F(MountTest, AFileChangedOnThePhoneIsFetchedAgain) {
+  const std::string old = Data(3000, 60), now = Data(5000, 61);
+  WriteAll(phone_ / "a/Other/c.bin", old);
+  Mount({"-o", "listing_time=1"});
+  ASSERT_TRUE(ReadAll(mnt_ / "Other/c.bin") == old);
+  const int held = ::open((mnt_ / "Other/c.bin").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  WriteAll(phone_ / "a/Other/c.bin", now);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  ASSERT_EQ(ListError(mnt_ / "Other"), 0);
+  EXPECT_TRUE(ReadAll(mnt_ / "Other/c.bin") == now);
+  struct stat st {};
+  ASSERT_EQ(::stat((mnt_ / "Other/c.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 5000);
+  std::string before(8000, '\0');
+  before.resize(std::max<ssize_t>(0, ::pread(held, before.data(), before.size(), 0)));
+  ASSERT_EQ(::fstat(held, &st), 0);
+  EXPECT_EQ(static_cast<size_t>(st.st_size), before.size());
+  EXPECT_TRUE(before == old || before == now) << before.size() << " bytes";
+  ::close(held);
+  EXPECT_EQ(Commands("AT+FSFR"), 2);
 }
 
 }  // namespace

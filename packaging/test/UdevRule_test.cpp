@@ -2,6 +2,7 @@
 // in the forms udev accepts, it says what it must, sorts where it must, and
 // the install puts it (and the file manager's name of the plug-in) in place.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/SerialDiagnosis.h"
+#include "platform/SerialPort.h"
+#include "platform/test/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -181,21 +186,95 @@ TEST(UdevRule, TheParserRefusesWhatUdevRefuses) {
   EXPECT_EQ(rules[0].size(), 2u);
 }
 
-TEST(UdevRule, KeepsTheModemManagerOffSamsungPortsAndGivesTheSeatAccess) {
+TEST(UdevRule, ActsOnMarkedPhonesOnlyAndLinksEachCableApart) {
+  const std::string text = ReadText(kRule);
   std::vector<Rule> rules;
   std::string why;
-  ASSERT_TRUE(ParseRules(ReadText(kRule), rules, why)) << why;
-  EXPECT_TRUE(Has(rules, "ATTR{idVendor}", "==", "04e8"));
-  EXPECT_TRUE(Has(rules, "ENV{ID_VENDOR_ID}", "!=", "04e8"));
+  ASSERT_TRUE(ParseRules(text, rules, why)) << why;
+  // Nothing happens to a device that no line marks as a phone: no vendor's
+  // every device, no guessed ids.
+  EXPECT_TRUE(Has(rules, "ENV{ZORVIK_PHONE}", "!=", "1"));
+  for (const Rule& r : rules)
+    for (const Pair& p : r) {
+      EXPECT_NE(p.key, "ATTR{idVendor}") << "a vendor's every device";
+      EXPECT_NE(p.key, "ENV{ID_VENDOR_ID}") << "a vendor's every device";
+    }
+  // Each line that marks a phone by its ids names its public source in the
+  // comment line above it.
+  std::istringstream in(text);
+  std::string line, previous;
+  while (std::getline(in, line)) {
+    if (line.rfind("SUBSYSTEM==\"tty\", ATTRS{idVendor}", 0) == 0) {
+      EXPECT_EQ(previous.rfind("# ", 0), 0u) << line;
+      EXPECT_NE(previous.find("source:"), std::string::npos) << line;
+    }
+    previous = line;
+  }
   EXPECT_TRUE(Has(rules, "ENV{ID_MM_DEVICE_IGNORE}", "=", "1"));
   EXPECT_TRUE(Has(rules, "ENV{ID_MM_PORT_IGNORE}", "=", "1"));
   EXPECT_TRUE(Has(rules, "TAG", "+=", "uaccess"));
-  EXPECT_TRUE(Has(rules, "SYMLINK", "+=", "zorvik-phone"));
-  // Sorted before the seat rules that act on the uaccess tag (73-) and the
-  // modem manager's (77-, 80-): rules run in the order of their file names.
+  // One link per cable: by its serial number, else by the USB port it is in.
+  EXPECT_TRUE(Has(rules, "SYMLINK", "+=", "zorvik/$env{ZORVIK_CABLE}"));
+  EXPECT_TRUE(Has(rules, "ENV{ZORVIK_CABLE}", "=", "$env{ID_VENDOR_ID}-$env{ID_MODEL_ID}-$env{ID_PATH_TAG}"));
+  EXPECT_TRUE(Has(rules, "ENV{ZORVIK_CABLE}", "=", "$env{ID_VENDOR_ID}-$env{ID_MODEL_ID}-$env{ID_SERIAL_SHORT}"));
+  EXPECT_FALSE(Has(rules, "SYMLINK", "+=", "zorvik-phone")) << "one name for whichever phone came last";
+  // Sorted after the local file that marks a user's cables, before the seat
+  // rules that act on the uaccess tag (73-) and the modem manager's (77-,
+  // 80-): rules run in the order of their file names.
   const std::string name = kRule.filename().string();
+  EXPECT_LT("59-zorvik-local.rules", name);
   EXPECT_LT(name, "73-seat-late.rules");
   EXPECT_LT(name, "77-mm-usb-device-blacklist.rules");
+}
+
+// The line that zorvik-cli ports --probe prints for a phone on a USB-serial
+// adapter: the adapter's ids from sysfs (here a made-up tree above a real
+// pseudo-terminal), in a rule that parses and sets the mark the package's
+// rule acts on; none once a cable link leads to the device.
+TEST(UdevRule, TheLineForAnAdapterMarksItForThePackagesRule) {
+  const testfiles::TempDir made;
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const std::string device = name;
+  const fs::path sys = made.path() / "sys";
+  const fs::path usb = sys / "devices/pci0000:00/usb1/1-2";
+  fs::create_directories(usb / "1-2:1.0");
+  std::ofstream(usb / "idVendor") << "067b\n";
+  std::ofstream(usb / "idProduct") << "2303\n";
+  fs::create_directories(sys / "class/tty" / fs::path(device).filename());
+  fs::create_directory_symlink(usb / "1-2:1.0", sys / "class/tty" / fs::path(device).filename() / "device");
+  platform::SetSysfsDir(sys.string());
+
+  const platform::SerialDeviceInfo info = platform::DescribeSerialDevice(device);
+  EXPECT_EQ(info.usbId, "067b:2303");
+  const std::string line = platform::PhoneRuleLine(info);
+  std::vector<Rule> rules;
+  std::string why;
+  ASSERT_TRUE(ParseRules(line + "\n", rules, why)) << line << ": " << why;
+  EXPECT_TRUE(Has(rules, "SUBSYSTEM", "==", "tty"));
+  EXPECT_TRUE(Has(rules, "ATTRS{idVendor}", "==", "067b"));
+  EXPECT_TRUE(Has(rules, "ATTRS{idProduct}", "==", "2303"));
+  std::vector<Rule> shipped;
+  ASSERT_TRUE(ParseRules(ReadText(kRule), shipped, why)) << why;
+  EXPECT_TRUE(Has(rules, "ENV{ZORVIK_PHONE}", "=", "1"));
+  EXPECT_TRUE(Has(shipped, "ENV{ZORVIK_PHONE}", "!=", "1")) << "the shipped rule acts on another mark";
+  EXPECT_EQ(fs::path(platform::kLocalRulesFile).filename().string() < kRule.filename().string(), true);
+
+  // Without USB ids (a pseudo-terminal as it is) there is no line to give.
+  platform::SetSysfsDir("");
+  EXPECT_EQ(platform::PhoneRuleLine(platform::DescribeSerialDevice(device)), "");
+
+  // A cable link of the package's rule leads to the device: it is marked.
+  const fs::path dev = made.path() / "dev";
+  fs::create_directories(dev / "zorvik");
+  platform::SetSerialDeviceDir(dev.string() + "/");
+  EXPECT_FALSE(platform::LinkedAsPhone(device));
+  fs::create_symlink(device, dev / "zorvik/067b-2303-pci-0000_00_14_0-usb-0_2_1_0");
+  EXPECT_TRUE(platform::LinkedAsPhone(device));
+  platform::SetSerialDeviceDir("");
+  close(master);
+  close(slave);
 }
 
 TEST(UdevRule, InstallPutsTheRuleAndTheFileManagersNameInPlace) {

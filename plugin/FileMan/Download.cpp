@@ -115,7 +115,7 @@ bool TakeRecord() {
 void ScanRecords() {
   TFileManState& S = FMState;
   for (;;) {
-    S.Reply.erase(0, S.Reply.find_first_not_of("\r\n"));
+    if (!SetAsideUnsolicited(S.Reply)) return;  // a code still arriving between records
     if (!S.Reply.starts_with("+FSFR:") || !TakeRecord()) break;
     MarkActivity();
     if (S.Reply.starts_with("#OK#\r\n")) {
@@ -183,7 +183,7 @@ void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, b
                    std::string& Result) {
   RunTransfer(PhoneName, ChangeDir, Result, [&] {
     TFileManState& S = FMState;
-    Download = TDownloadRecord{"AT+FSFR=-1,\"" + EntryName(PhoneName) + "\""};
+    Download = TDownloadRecord{"AT+FSFR=-1,\"" + PhoneEntryNameOf(PhoneName) + "\""};
     if (!CreateTempFile(LocalName)) {
       Result = kLocalFileError;
       return;

@@ -34,14 +34,19 @@ bool FieldsAfter(const std::string& Line, std::string_view Prefix, std::string& 
   return true;
 }
 
-// Adds one entry per Prefix line; names that could point elsewhere are left out.
+// Adds one entry per Prefix line, under the name a host can hold: a name
+// that could point elsewhere or carries control bytes is escaped, never
+// dropped; only an empty name, which no command can ask for, is left out.
 void AddReplyEntries(TListing& List, std::string_view Prefix, bool Folders) {
   for (const std::string& Line : ReplyLines(FMState.Reply)) {
     std::string Fields;
     if (!FieldsAfter(Line, Prefix, Fields)) continue;
-    std::string Name = ReplyField(Fields, 1);
-    if (!IsPlainEntryName(Name)) continue;
-    List.Add(std::move(Name), Folders ? -1 : DecimalValue(ReplyField(Fields, 6)));
+    const std::string Name = ReplyField(Fields, 1);
+    if (Name.empty()) {
+      LogText("Пропущен файл без имени: " + Line);
+      continue;
+    }
+    List.Add(PcEntryName(Name), Folders ? -1 : DecimalValue(ReplyField(Fields, 6)));
   }
 }
 

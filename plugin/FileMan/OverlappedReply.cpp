@@ -15,10 +15,23 @@
 
 namespace {
 
-// The last line of Text when Text ends with a line break after it.
+// The start of a command's reply line whose end has not come yet: a reply
+// is collected in whole lines, so that unsolicited codes can be set aside.
+std::string PartialLine;
+
+void TakeReplyLines(std::string_view Chunk) {
+  PartialLine += Chunk;
+  std::string Line;
+  while (CutReplyLine(PartialLine, Line)) {
+    FMState.Reply += Line;
+    FMState.Reply += "\r\n";
+  }
+}
+
+// The last non-empty line of Text, which holds whole lines only: the empty
+// lines around an unsolicited code set aside may follow it.
 std::string_view LastCompleteLine(std::string_view Text) {
-  if (!Text.ends_with("\r\n")) return {};
-  Text.remove_suffix(2);
+  while (Text.ends_with("\r\n")) Text.remove_suffix(2);
   const size_t Break = Text.find_last_of("\r\n");
   return Break == std::string_view::npos ? Text : Text.substr(Break + 1);
 }
@@ -26,7 +39,7 @@ std::string_view LastCompleteLine(std::string_view Text) {
 // Answers a finished page and notices the end of the reply.
 void CheckReplyEnd() {
   TFileManState& S = FMState;
-  if (S.Reply.ends_with("#OK#\r\n")) {
+  if (LastCompleteLine(S.Reply).ends_with("#OK#")) {
     RemoveAll(S.Reply, "#OK#");
     S.ReplyPos = std::min<int32_t>(S.ReplyPos, static_cast<int32_t>(S.Reply.size()));
     WriteOverlapped("##>\r\n");
@@ -57,6 +70,8 @@ int SleepLimitMs() {
 
 }  // namespace
 
+void ForgetPartialLine() { PartialLine.clear(); }
+
 void WriteOverlapped(std::string_view Text) {
   if (!FMState.CommPort) return;
   while (!Text.empty()) {
@@ -72,12 +87,12 @@ void OnPortData(const uint8_t* Data, uint16_t Len) {
   const std::string_view Chunk(reinterpret_cast<const char*>(Data), Len);
   switch (S.ReplyState) {
     case kReplyCommand:
-      S.Reply += Chunk;
+      TakeReplyLines(Chunk);
       S.ReplyPos = static_cast<int32_t>(S.Reply.size());
       CheckReplyEnd();
       break;
     case kReplyListing:
-      S.Reply += Chunk;
+      TakeReplyLines(Chunk);
       TickListingLines();
       CheckReplyEnd();
       break;
@@ -102,6 +117,7 @@ TWaitEnd WaitOverlappedReply() {
   if (S.ReplyState == kReplyIdle) return TWaitEnd::Done;
   if (S.Connected && PortLost()) {
     S.Connected = false;
+    NoteLineLost();
     return TWaitEnd::Lost;
   }
   if (ReplyTimedOut()) return TWaitEnd::Silent;

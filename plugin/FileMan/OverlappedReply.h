@@ -7,6 +7,9 @@
 
 // The overlapped port's receive handler; runs inside the caller's message pump.
 void OnPortData(const uint8_t* Data, uint16_t Len);
+// Drops the start of a reply line kept from the chunks before; called as
+// each exchange begins.
+void ForgetPartialLine();
 // Sends Text on the overlapped port as it is (nothing without a port).
 void WriteOverlapped(std::string_view Text);
 

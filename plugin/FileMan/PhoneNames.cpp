@@ -58,10 +58,18 @@ std::string FitSuiteName(const std::string& Name) { return FitName(Name, true); 
 
 bool IsSuiteExtension(std::string_view LoweredExt) { return LoweredExt == ".jad" || LoweredExt == ".jar"; }
 
+bool HasSuiteEnding(std::string_view Base) {
+  return platform::Utf8Length(Base) > 5 && Base.ends_with(kSuiteEnding);
+}
+
+std::string WithSuiteEnding(std::string_view Base) {
+  return std::string(Base) + (HasSuiteEnding(Base) ? "" : std::string(kSuiteEnding));
+}
+
 TSuiteUploadName SuiteUploadName(const std::string& FittedName, const std::string& SourceExt) {
   std::string Base = FittedName.substr(0, FittedName.rfind('.'));  // npos keeps it whole
   TSuiteUploadName Result;
-  if (!(platform::Utf8Length(Base) > 5 && Base.ends_with(kSuiteEnding))) {
+  if (!HasSuiteEnding(Base)) {
     Result.Suffix = kSuiteEnding;
     Base += Result.Suffix;
   }

@@ -12,6 +12,12 @@
 // The text before a suite file's extension.
 inline constexpr std::string_view kSuiteEnding = "_suite";
 
+// Whether a base (a file name without its extension) carries the suite
+// ending already: it ends in "_suite" and is longer than five characters.
+bool HasSuiteEnding(std::string_view Base);
+// Base with the suite ending, added unless it carries it already.
+std::string WithSuiteEnding(std::string_view Base);
+
 // The fitted form of a file name (no folder part):
 // - the extension is lowered; "\", "/", ":", "?" and "*" in it become "_";
 // - a base ending in "_suite" is a suite name: the ending is set aside and

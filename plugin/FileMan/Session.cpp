@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "Comm32.h"
@@ -12,23 +13,44 @@
 #include "FileMan/ModelFile.h"
 #include "FileMan/OverlappedReply.h"
 #include "FileMan/State.h"
+#include "FileMan/Upload.h"
+#include "FileMan/UploadMark.h"
 #include "comKit.h"
+#include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/SerialPort.h"
 
 namespace {
 
 std::string PortNumber() { return std::to_string(FMState.COMPort); }
 
+// The device or link the session's port was opened at.
+std::string SessionDevice;
+bool Unplugged = false;
+// A device's node goes a moment after its line reports the loss.
+constexpr int64_t kNodeGoesMs = 300;
+
+// How long after the last data of an upload that was cut short a phone may
+// still be taking them (its data time-out is about 5 s).
+constexpr int64_t kCutUploadMs = 10000;
+
 bool OpenSessionPort() {
   TFileManState& S = FMState;
+  SessionDevice = platform::ResolvePortName("COM" + PortNumber());
+  UseUploadMarkFor(SessionDevice);
+  bool Opened;
   if (S.NewFMMode) {
     PortHandle = OpenPort("COM" + PortNumber() + ":", S.BaudRate, 0);
-    return PortHandle != -1;
+    Opened = PortHandle != -1;
+  } else {
+    if (!S.CommPort) S.CommPort = NewCommPort();
+    S.CommPort->PortName = "COM" + PortNumber();
+    S.CommPort->Baud = S.BaudRate;
+    Opened = S.CommPort->StartComm();
   }
-  if (!S.CommPort) S.CommPort = NewCommPort();
-  S.CommPort->PortName = "COM" + PortNumber();
-  S.CommPort->Baud = S.BaudRate;
-  return S.CommPort->StartComm();
+  // A phone unplugged stays so while its device is missing.
+  if (Opened || errno != ENOENT) Unplugged = false;
+  return Opened;
 }
 
 // Lets the phone settle after the port opened.
@@ -46,7 +68,36 @@ uint8_t FailConnect(uint8_t Result, const std::string& Message, const std::strin
   return Result;
 }
 
+// ATZ; when it fails while an upload on this line was cut short moments ago
+// (its program killed half-way), the phone is taking the commands as that
+// upload's data: wait, sending nothing, for the phone to give it up, and try
+// again until its data time-out has surely passed. The status of the last ATZ.
+std::string ResetPhone() {
+  std::string Status, Body;
+  ExecCommand("ATZ", Status, Body);
+  if (Status.ends_with("OK") || !UploadMarkYoungerThan(kCutUploadMs)) return Status;
+  LogText("Телефон ещё принимает данные прерванной закачки: соединение повторяется, пока он её не бросит");
+  const int64_t GiveUpAt = platform::MonotonicMs() + kCutUploadMs;
+  while (!Status.ends_with("OK") && FMState.Connected && platform::MonotonicMs() < GiveUpAt) {
+    if (Status == "TIMEOUT") AwaitPhoneDropsUpload(GiveUpAt);
+    ExecCommand("ATZ", Status, Body);
+  }
+  ClearUploadMark();
+  return Status;
+}
+
 }  // namespace
+
+void NoteLineLost() {
+  const int64_t Until = platform::MonotonicMs() + kNodeGoesMs;
+  std::error_code Ec;
+  while (!SessionDevice.empty() && std::filesystem::exists(SessionDevice, Ec) && platform::MonotonicMs() < Until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  Unplugged = !SessionDevice.empty() && !std::filesystem::exists(SessionDevice, Ec);
+  if (Unplugged) LogText("Телефон отключён: нет устройства " + SessionDevice + " (кабель вынут?)");
+}
+
+bool PhoneUnplugged() { return Unplugged; }
 
 bool PortLost() {
   if (PortHandle >= 0) return PortHungUp(PortHandle);
@@ -57,6 +108,7 @@ bool PortLost() {
 std::string LostOrTimedOut() {
   if (!PortLost()) return "TIMEOUT";
   FMState.Connected = false;
+  NoteLineLost();
   return "DISCONNECT";
 }
 
@@ -88,8 +140,7 @@ uint8_t OpenPhoneSession() {
   LogConnectEvent("CONNECT \\");
   LogText("Инициализация телефона");
   S.Reply.clear();
-  std::string Status, Body;
-  ExecCommand("ATZ", Status, Body);
+  std::string Status = ResetPhone(), Body;
   const bool Answered = Status.ends_with("OK");
   S.Reply = Answered ? std::string("OK") : Status;
   ClearBusy();
@@ -101,7 +152,7 @@ uint8_t OpenPhoneSession() {
   LogText("Получение модели телефона");
   S.Reply.clear();
   ExecCommand("AT+CGMM", Status, Body);
-  S.ModelName = TrimText(Body);
+  S.ModelName = IdentityValue("AT+CGMM", Body);
   LogText("Модель телефона: " + S.ModelName);
   if (!FindModelSection())
     return FailConnect(4, "Ваша модель телефона " + S.ModelName + " " + "пока не поддерживается");

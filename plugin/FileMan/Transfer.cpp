@@ -17,7 +17,7 @@ void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Resu
   EndAbandonedUpload();
   const bool WasIdle = !S.Busy;
   if (WasIdle) SetBusy();
-  const bool NameSafe = IsSafeCommandText(EntryName(PhoneName));
+  const bool NameSafe = IsSafeCommandText(PhoneEntryNameOf(PhoneName));
   bool FolderEntered = true;
   if (NameSafe && ChangeDir) FolderEntered = ChangePhoneDir(ParentPath(PhoneName));
   if (!S.Connected)
@@ -81,13 +81,7 @@ int TransferPercent() {
 
 void SetBlockingFailure() { FMState.Reply = LostOrTimedOut(); }
 
-bool CutLine(std::string& Text, std::string& Line) {
-  const size_t Cr = Text.find('\r');
-  if (Cr == std::string::npos || Cr + 1 >= Text.size()) return false;
-  Line = Text.substr(0, Cr);
-  Text.erase(0, Cr + 2);
-  return true;
-}
+bool CutLine(std::string& Text, std::string& Line) { return CutReplyLine(Text, Line); }
 
 void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& Result) {
   RunTransfer(PhoneName, ChangeDir, Result, [&] {
@@ -95,7 +89,7 @@ void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& R
     const std::string Name = EntryName(PhoneName);
     LogText("Удаление файла " + PhoneName);
     std::string Body;
-    ExecCommand("AT+FSFE=-1,\"" + Name + "\"", Result, Body);
+    ExecCommand("AT+FSFE=-1,\"" + PhoneEntryName(Name) + "\"", Result, Body);
     S.Reply.clear();
     if (Result == "OK" && S.Listing) S.Listing->Delete(S.Listing->IndexOf(Name));
   });

@@ -49,6 +49,6 @@ int TransferPercent();
 // Reply := the status after the blocking reads stopped short.
 void SetBlockingFailure();
 
-// Removes the first line of Text (through CR and the LF after it) into Line;
-// false while no complete line is there.
+// Removes the first reply line of Text (through CR and the LF after it) into
+// Line, unsolicited codes set aside; false while no complete line is there.
 bool CutLine(std::string& Text, std::string& Line);

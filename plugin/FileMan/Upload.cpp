@@ -14,6 +14,7 @@
 #include "FileMan/Paths.h"
 #include "FileMan/State.h"
 #include "FileMan/Transfer.h"
+#include "FileMan/UploadMark.h"
 #include "PortTrace.h"
 #include "comKit.h"
 #include "platform/Clock.h"
@@ -30,28 +31,6 @@ const char kTitle[] = "Закачка файла";
 TUploadRecord& Upload = SessionRecords.Upload;
 // How long a phone may go on waiting for the data of an upload that stopped.
 constexpr int64_t kPhoneDropsUploadMs = 10000;
-
-// Waits for the phone's line that ends the abandoned upload; false when
-// GiveUpAt came first or the line went.
-bool AwaitPhoneDropsUpload(int64_t GiveUpAt) {
-  TFileManState& S = FMState;
-  if (S.NewFMMode) {
-    std::string Line;
-    for (int64_t Left; (Left = GiveUpAt - platform::MonotonicMs()) > 0;) {
-      if (!ReadLine(PortHandle, Line, static_cast<int>(Left))) return false;
-      Line = TrimText(Line);
-      if (Line == "OK" || Line.find("ERROR") != std::string::npos) return true;
-    }
-    return false;
-  }
-  S.ReplyState = kReplyCommand;
-  S.Reply.clear();
-  S.LastActivity = GiveUpAt - int64_t{S.ReplyTimeout} * 1000;  // the wait ends at GiveUpAt
-  const bool Ended = WaitOverlappedReply() == TWaitEnd::Done;
-  S.ReplyState = kReplyIdle;
-  S.Reply.clear();
-  return Ended;
-}
 
 // The name with its extension (from the last ".") in lower case.
 std::string WithLowerExtension(const std::string& PhoneName) {
@@ -104,6 +83,7 @@ void SendBlock() {
   }
   S.TransferDone += static_cast<int32_t>(Got);
   porttrace::Block('>', S.UploadBuffer.data(), Got);
+  MarkUploadData();
   const porttrace::BlockWrite Block;  // the block is in the trace as its size and CRC
   SendBytes(std::string_view(S.UploadBuffer.data(), Got));
 }
@@ -150,6 +130,26 @@ void CloseTransferFile() {
 
 }  // namespace
 
+bool AwaitPhoneDropsUpload(int64_t GiveUpAt) {
+  TFileManState& S = FMState;
+  if (S.NewFMMode) {
+    std::string Line;
+    for (int64_t Left; (Left = GiveUpAt - platform::MonotonicMs()) > 0;) {
+      if (!ReadLine(PortHandle, Line, static_cast<int>(Left))) return false;
+      Line = TrimText(Line);
+      if (Line == "OK" || Line.find("ERROR") != std::string::npos) return true;
+    }
+    return false;
+  }
+  S.ReplyState = kReplyCommand;
+  S.Reply.clear();
+  S.LastActivity = GiveUpAt - int64_t{S.ReplyTimeout} * 1000;  // the wait ends at GiveUpAt
+  const bool Ended = WaitOverlappedReply() == TWaitEnd::Done;
+  S.ReplyState = kReplyIdle;
+  S.Reply.clear();
+  return Ended;
+}
+
 void OnWriteChunk(std::string_view Chunk) {
   TFileManState& S = FMState;
   S.Reply += Chunk;
@@ -175,13 +175,15 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
     Upload.Current.Name = EntryName(Target);
     Upload.Current.NameWasFree = S.Listing && S.Listing->IndexOf(Upload.Current.Name) == -1;
     BeginTransfer(kTitle, kReplyWrite, Target);
-    Upload.Command = "AT+FSFW=-1,\"" + EntryName(Target) + "\",407,\" \"," + std::to_string(Size) + "," +
+    Upload.Command = "AT+FSFW=-1,\"" + PhoneEntryNameOf(Target) + "\",407,\" \"," + std::to_string(Size) + "," +
                      std::to_string(Crc);
 
+    MarkUploadData();
     if (S.NewFMMode)
       WriteBlocking();
     else
       AwaitOverlappedTransfer(Upload.Command);
+    if (!Upload.Abandoned.Pending) ClearUploadMark();
     EndTransfer(kTitle);
     CloseTransferFile();
     Result = S.Reply;
@@ -194,8 +196,9 @@ void EndAbandonedUpload() {
   if (!Upload.Abandoned.Pending || !FMState.Connected) return;
   Upload.Abandoned.Pending = false;
   AwaitPhoneDropsUpload(Upload.Abandoned.GiveUpAt);
+  ClearUploadMark();
   // A phone that writes in place would keep the part that arrived.
   if (!Upload.Abandoned.NameWasFree) return;
   std::string Status, Body;
-  ExecCommand("AT+FSFE=-1,\"" + Upload.Abandoned.Name + "\"", Status, Body);
+  ExecCommand("AT+FSFE=-1,\"" + PhoneEntryName(Upload.Abandoned.Name) + "\"", Status, Body);
 }

@@ -1,6 +1,7 @@
 // Uploading a local file, and the end of an upload the host stopped.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
 // then erases the partial file when the name was free before the upload.
 // Nothing when no upload was abandoned or no phone is connected.
 void EndAbandonedUpload();
+// Waits, sending nothing, for the phone's line ("OK" or an error) that ends
+// an upload it is still taking; false when GiveUpAt came first or the line
+// went.
+bool AwaitPhoneDropsUpload(int64_t GiveUpAt);
 // Chunks of the overlapped port while an upload (state 6) is in progress;
 // called by OnPortData.
 void OnWriteChunk(std::string_view Chunk);

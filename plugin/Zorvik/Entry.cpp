@@ -119,7 +119,7 @@ bool ReconnectDue = false;
 }  // namespace
 
 void DisconnectPhone() {
-  HostLog(FS_MSG_DISCONNECT, "DISCONNECT");
+  HostLog(FS_MSG_DISCONNECT, PhoneUnplugged() ? kUnpluggedEvent : "DISCONNECT");
   ReleaseSession();
   FMState.ModelFile.clear();
   FindList = nullptr;

@@ -314,7 +314,9 @@ void CompileJava(bool AddHidden) {
   // The rebuild's transfers work in the folder entered here.
   if (ChangePhoneDir(kJavaFolder)) S.PhoneDir = kJavaFolder;
   S.CurrentPath = kJavaFolder;
+  const bool WasConnected = S.Connected;
   RebuildSuiteRegistry(AddHidden);
+  if (WasConnected && !S.Connected) DisconnectIfLost("DISCONNECT");
 }
 
 }  // namespace zorvik

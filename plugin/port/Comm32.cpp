@@ -291,7 +291,10 @@ void TCommPort::Dispatch(const platform::Message& m) {
 bool TCommPort::StartComm() {
   if (Handle >= 0 || workers_) return false;
   std::string path = platform::ResolvePortName(PortName);
-  if (path.empty()) return false;
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   int fd = platform::OpenSerialDevice(path, Baud, platform::kNoParity);
   if (fd < 0) return false;
   auto w = std::make_unique<Workers>();

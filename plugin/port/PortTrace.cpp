@@ -86,6 +86,10 @@ void Received(std::string_view bytes) {
   if (Active()) Write('<', Escaped(bytes));
 }
 
+void SetAside(std::string_view line) {
+  if (Active()) Write('<', "[unsolicited, set aside] " + Escaped(line));
+}
+
 void Block(char direction, const void* data, size_t size) {
   if (!Active()) return;
   const uint32_t crc = CRC32(static_cast<const uint8_t*>(data), size);

@@ -18,6 +18,8 @@ bool Active();
 // Text sent or received, shown with CR, LF and other control bytes escaped.
 void Sent(std::string_view bytes);
 void Received(std::string_view bytes);
+// A line the phone sent of its own accord, set aside from the reply.
+void SetAside(std::string_view line);
 // A data block of a transfer: direction '>' or '<', its size and CRC-32.
 void Block(char direction, const void* data, size_t size);
 

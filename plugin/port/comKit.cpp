@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@ struct PortTable {
   std::map<int, std::shared_ptr<PortState>> ports;
 };
 PortTable g_table;
+std::atomic<LineSieve> g_sieve{nullptr};
 
 std::shared_ptr<PortState> StateOf(int handle) {
   std::lock_guard<std::mutex> lock(g_table.mutex);
@@ -149,6 +151,8 @@ bool ReadLine(int handle, std::string& line, int timeoutMs, bool keepEmptyLines)
     return false;
   }
   std::lock_guard<std::mutex> lock(state->mutex);
+  const LineSieve sieve = keepEmptyLines ? nullptr : g_sieve.load();
+  int setAside = 0;  // lines still to set aside, empty ones included
   char previous = 0;
   bool lastChance = false;
   for (;;) {
@@ -157,7 +161,12 @@ bool ReadLine(int handle, std::string& line, int timeoutMs, bool keepEmptyLines)
       line += c;
       if (c == '\n' && previous == '\r') {
         line.resize(line.size() - 2);
-        if (!line.empty() || keepEmptyLines) {
+        if (setAside == 0 && sieve && !line.empty()) setAside = sieve(line);
+        if (setAside > 0) {
+          --setAside;
+          porttrace::SetAside(line);
+          line.clear();
+        } else if (!line.empty() || keepEmptyLines) {
           if (!porttrace::DataPhase::On()) porttrace::Received(line);
           return true;
         }
@@ -171,6 +180,8 @@ bool ReadLine(int handle, std::string& line, int timeoutMs, bool keepEmptyLines)
     if (f == Fill::Timeout) lastChance = true;
   }
 }
+
+void SetLineSieve(LineSieve sieve) { g_sieve = sieve; }
 
 bool WriteText(int handle, const void* data, size_t len) {
   return WriteBytes(handle, static_cast<const char*>(data), len);

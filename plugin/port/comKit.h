@@ -23,6 +23,14 @@ void ClosePort(int& handle);
 // out the limit and returns False.
 bool ReadLine(int handle, std::string& line, int timeoutMs, bool keepEmptyLines = false);
 
+// Looks at every line that ReadLine completes in line mode (not with
+// keepEmptyLines): may tidy it in place and returns how many lines, this one
+// first, are no reply and are set aside instead of returned (0: none). The
+// lines set aside count against the same time limit. Null: every line is
+// returned.
+using LineSieve = int (*)(std::string& line);
+void SetLineSieve(LineSieve sieve);
+
 // Writes all bytes of text (waiting while the device is full). False when the
 // device failed, hung up, or took nothing for 5000 ms. The text form goes
 // into the protocol trace; the bytes form (transfer data) is traced by its

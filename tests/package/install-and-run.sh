@@ -48,7 +48,8 @@ usr=$work/root/usr
 libexec=$usr/lib/tellurin
 for f in "$libexec/tellurin" "$libexec/zorvik.so" "$libexec/zorvik.wfx" "$libexec/Zorvik.xml" \
          "$libexec/zorvik-cli" "$usr/bin/tellurin" "$usr/bin/zorvik-cli" "$usr/lib/udev/rules.d/60-zorvik.rules" \
-         "$libexec/zorvik-mount" "$usr/bin/zorvik-mount" "$usr/share/man/man1/zorvik-mount.1.gz"; do
+         "$libexec/zorvik-mount" "$usr/bin/zorvik-mount" "$usr/share/man/man1/zorvik-mount.1.gz" \
+         "$usr/share/man/man1/tellurin.1.gz"; do
   [ -e "$f" ] || fail "the package lacks ${f#"$work/root"}"
 done
 
@@ -77,11 +78,9 @@ run desktop-file-validate "$desktop"
 run appstreamcli validate --no-net "$metainfo"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $app_id.desktop"
-# Every screenshot it names is one of the pictures in docs/.
-docs=$(dirname "$0")/../../docs
-shots=$(sed -n 's#.*<image>[^<]*/\([^/<]*\)</image>.*#\1#p' "$metainfo")
-[ -n "$shots" ] || fail "the metainfo names no screenshot"
-for shot in $shots; do [ -f "$docs/$shot" ] || fail "screenshot $shot is not in docs/"; done
+# The project has no web site: the metainfo names no web address, and its licence is the one the sources carry.
+! grep -Eq 'https?://' "$metainfo" || fail "the metainfo names a web address: $(grep -Eo 'https?://[^<]*' "$metainfo")"
+grep -q '<project_license>GPL-2.0-or-later</project_license>' "$metainfo" || fail "the metainfo's project_license is not GPL-2.0-or-later"
 exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -x "$usr/bin/$exec_cmd" ] || fail "Exec=$exec_cmd is not a program in /usr/bin"
@@ -111,6 +110,7 @@ doc=$usr/share/doc/tellurin
 [ -f "$doc/copyright" ] || fail "the package has no $doc/copyright"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
   fail "the copyright file is not in Debian's format"
+grep -q '^License: GPL-2.0-or-later$' "$doc/copyright" || fail "the copyright file does not give GPL-2.0-or-later"
 gzip -t "$doc/changelog.gz" || fail "changelog.gz is not a gzip file"
 
 echo "== one version: the package, its changelog, the metainfo, both programs and the plug-in"
@@ -121,7 +121,7 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no
 # Asked from a shell with no display and no stand-in window system.
 run env -u QT_QPA_PLATFORM "$libexec/tellurin" --version
 grep -qx "Tellurin $version" "$work/last.out" || { cat "$work/last.out"; fail "tellurin --version is not $version"; }
-grep -qx "plug-in: Zorvik v$version by Zemby" "$work/last.out" || { cat "$work/last.out"; fail "the plug-in's version is not $version"; }
+grep -qx "Модуль: Zorvik v$version by Zemby" "$work/last.out" || { cat "$work/last.out"; fail "the plug-in's version is not $version"; }
 run env -u QT_QPA_PLATFORM "$libexec/tellurin" --help
 grep -q -- '^ *-h, --help ' "$work/last.out" && grep -q -- '^ *--version ' "$work/last.out" ||
   { cat "$work/last.out"; fail "tellurin --help printed no usage"; }

@@ -7,27 +7,27 @@
 
 namespace phonesim {
 
+namespace {
+constexpr std::size_t kSlice = Pacer::kFifo / 2;
+}
+
 LineDirection::LineDirection(long baud, Clock::duration latency)
     : pace_(static_cast<double>(baud) / 10), latency_(latency) {}
 
-namespace {
-constexpr auto kBatch = std::chrono::milliseconds(1);
-}
-
 LineDirection::Clock::time_point LineDirection::nextMoveAt(std::size_t waiting, Clock::time_point now) const {
-  const Clock::time_point first = pace_.nextByteAt(now);
-  if (waiting <= 1 || first <= now) return first;
-  return std::min(pace_.dueAt(waiting - 1, now), first + kBatch);
+  return pace_.dueAt(std::clamp<std::size_t>(waiting, 1, kSlice) - 1, now);
 }
 
-void LineDirection::send(std::string_view bytes, Clock::time_point now, bool drained) {
-  pace_.spend(bytes.size(), drained);
+void LineDirection::send(std::string_view bytes, bool drained) {
+  const Clock::time_point first = pace_.spend(bytes.size(), drained) + latency_;
   if (bytes.empty()) return;
-  const Clock::time_point at = now + latency_;
-  if (!onLine_.empty() && onLine_.back().first == at)
-    onLine_.back().second.append(bytes);
+  // A run that follows on without a gap joins the last one (whose byte
+  // times, rounded up, may put it a little later, never sooner).
+  const auto joinAt = onLine_.empty() ? first : WholeAt(onLine_.back(), onLine_.back().bytes.size());
+  if (!onLine_.empty() && joinAt >= first && joinAt - first < std::chrono::microseconds(1))
+    onLine_.back().bytes.append(bytes);
   else
-    onLine_.emplace_back(at, std::string(bytes));
+    onLine_.push_back({first, std::string(bytes)});
 }
 
 std::size_t LineDirection::readFrom(int fd, Clock::time_point now) {
@@ -36,14 +36,26 @@ std::size_t LineDirection::readFrom(int fd, Clock::time_point now) {
   const ssize_t n = ::read(fd, buf, want);
   const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
   int left = 0;
-  send(std::string_view(buf, got), now, got < want || ::ioctl(fd, FIONREAD, &left) != 0 || left == 0);
+  send(std::string_view(buf, got), got < want || ::ioctl(fd, FIONREAD, &left) != 0 || left == 0);
   return got;
+}
+
+LineDirection::Clock::time_point LineDirection::WholeAt(const Run& run, std::size_t index) const {
+  return run.first + static_cast<Clock::rep>(index) * pace_.byteTime();
 }
 
 std::string LineDirection::arrived(Clock::time_point now) {
   std::string out;
-  while (!onLine_.empty() && onLine_.front().first <= now) {
-    out += onLine_.front().second;
+  while (!onLine_.empty()) {
+    Run& run = onLine_.front();
+    std::size_t whole = 0;
+    while (whole < run.bytes.size() && WholeAt(run, whole) <= now) ++whole;
+    out.append(run.bytes, 0, whole);
+    if (whole < run.bytes.size()) {
+      run.first = WholeAt(run, whole);
+      run.bytes.erase(0, whole);
+      break;
+    }
     onLine_.pop_front();
   }
   return out;
@@ -51,7 +63,8 @@ std::string LineDirection::arrived(Clock::time_point now) {
 
 std::optional<LineDirection::Clock::time_point> LineDirection::nextArrival() const {
   if (onLine_.empty()) return std::nullopt;
-  return onLine_.front().first;
+  const Run& run = onLine_.front();
+  return WholeAt(run, std::min(run.bytes.size(), kSlice) - 1);
 }
 
 }  // namespace phonesim

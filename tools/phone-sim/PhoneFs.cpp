@@ -77,6 +77,42 @@ std::optional<std::vector<std::string>> pathParts(std::string_view phonePath) {
   return parts;
 }
 
+// A disk cannot hold "/" in a name, nor a name "." or "..": such names, and
+// every "%" so that the way back is one, are kept as %XX.
+std::string diskName(std::string_view name) {
+  const bool dotName = name == "." || name == "..";
+  std::string disk;
+  for (char c : name) {
+    if (c == '/' || c == '%' || (dotName && c == '.')) {
+      constexpr const char* hex = "0123456789ABCDEF";
+      disk += '%';
+      disk += hex[static_cast<unsigned char>(c) >> 4];
+      disk += hex[static_cast<unsigned char>(c) & 15];
+    } else {
+      disk += c;
+    }
+  }
+  return disk;
+}
+
+std::string nameOnPhone(std::string_view disk) {
+  std::string name;
+  for (std::size_t i = 0; i < disk.size(); ++i) {
+    const std::string_view code = disk.substr(i, 3);
+    const char decoded = code == "%2F" ? '/' : code == "%25" ? '%' : code == "%2E" ? '.' : '\0';
+    name += decoded ? decoded : disk[i];
+    if (decoded) i += 2;
+  }
+  return name;
+}
+
+// A name that firmware or an earlier program may have left in a folder:
+// anything a quoted argument can carry. New names must be phone names.
+bool isHeldName(std::string_view name) {
+  return !name.empty() && !name.starts_with(PhoneFs::kPartPrefix) &&
+         name.find_first_of(std::string_view("\"\r\n\0", 4)) == std::string_view::npos;
+}
+
 }  // namespace
 
 bool isPhoneName(std::string_view name) {
@@ -130,8 +166,8 @@ bool PhoneFs::enter(std::string_view phonePath) {
 void PhoneFs::reset() { current_ = root_; }
 
 std::optional<fs::path> PhoneFs::fileHere(std::string_view name) const {
-  if (!isPhoneName(name)) return std::nullopt;
-  return current_ / std::string(name);
+  if (!isHeldName(name)) return std::nullopt;
+  return current_ / diskName(name);
 }
 
 std::vector<PhoneEntry> PhoneFs::list(const fs::path& dir) {
@@ -139,8 +175,8 @@ std::vector<PhoneEntry> PhoneFs::list(const fs::path& dir) {
   std::error_code ec;
   for (const auto& item : fs::directory_iterator(dir, ec)) {
     PhoneEntry entry;
-    entry.name = item.path().filename().string();
-    if (!isPhoneName(entry.name)) continue;
+    entry.name = nameOnPhone(item.path().filename().string());
+    if (!isHeldName(entry.name)) continue;
     entry.folder = item.is_directory(ec);
     if (!entry.folder) entry.size = item.file_size(ec);
     if (ec) continue;  // vanished while listing

@@ -40,10 +40,13 @@ class PhoneFs {
   void reset();                                   // back to the root
   const std::filesystem::path& current() const { return current_; }
 
-  // The path of a file named `name` in the current folder, when it is a phone name.
+  // The path of a file named `name` in the current folder. Names that are no
+  // phone names, left by firmware or an earlier program, are served too; on
+  // disk "/", "%" and the names "." and ".." are kept as %2F, %25 and %2E.
   std::optional<std::filesystem::path> fileHere(std::string_view name) const;
 
-  // Folder contents sorted by name, phone names only.
+  // Folder contents sorted by name, under the phone's names (every name but
+  // the hidden partial files).
   static std::vector<PhoneEntry> list(const std::filesystem::path& dir);
 
   // Prefix of the hidden partial files of unfinished uploads.

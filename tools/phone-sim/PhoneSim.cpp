@@ -16,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "tools/phone-sim/LineDirection.h"
 #include "tools/phone-sim/Protocol.h"
@@ -57,7 +58,8 @@ struct PhoneSim::Impl final : LineSide {
         pty(Pty::open()) {
     path = pty.path;
     wake = ::eventfd(0, EFD_CLOEXEC);
-    if (wake < 0) {
+    poke = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0 || poke < 0) {
       pty.close();
       fail("eventfd");
     }
@@ -65,17 +67,71 @@ struct PhoneSim::Impl final : LineSide {
   }
 
   ~Impl() override {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = ::write(wake, &one, sizeof one);
+    signal(wake);
     thread.join();
     ::close(wake);
+    ::close(poke);
     pty.close();
+  }
+
+  static void signal(int fd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(fd, &one, sizeof one);
+  }
+
+  // Runs on the serving thread at the start of each pass: what the owner asked for.
+  void takeRequests(LineDirection::Clock::time_point now) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto n = ::read(poke, &count, sizeof count);
+    const long long away = unplugFor.exchange(-1);
+    if (away >= 0 && !unplugged) pullCable(now + std::chrono::milliseconds(away));
+    if (unplugged && now >= backAt) plugIn();
+    const bool want = foreignWanted;
+    if (!unplugged && want != foreignHeld) {
+      ::ioctl(pty.slave, want ? TIOCEXCL : TIOCNXCL);
+      foreignHeld = want;
+    }
+    ++requestsTaken;
+  }
+
+  void pullCable(LineDirection::Clock::time_point back) {
+    pty.close();
+    {
+      std::lock_guard lock(mutex);
+      std::error_code ec;
+      for (const auto& link : links) fs::remove(link, ec);
+    }
+    forgetLine();
+    unplugged = true;
+    foreignHeld = false;
+    backAt = back;
+  }
+
+  void plugIn() {
+    pty = Pty::open();
+    std::lock_guard lock(mutex);
+    path = pty.path;
+    for (const auto& link : links) pointLink(link, path);
+    unplugged = false;
+  }
+
+  // A pass while the cable is out: only the owner's requests and the stop.
+  bool waitUnplugged(LineDirection::Clock::time_point now) {
+    WakeTimer timer(now);
+    timer.at(backAt);
+    pollfd fds[2] = {{wake, POLLIN, 0}, {poke, POLLIN, 0}};
+    if (::ppoll(fds, 2, timer.timeout(), nullptr) < 0 && errno != EINTR) fail("poll");
+    return fds[0].revents == 0;
   }
 
   void send(std::string_view bytes) override { out.append(bytes); }
   void hangUp() override {
     hangUpPending = true;
     hangUpAsked = LineDirection::Clock::now();
+  }
+  void unplug() override {
+    hangUp();
+    unplugPending = true;
   }
   void received(std::string_view line) override {
     {
@@ -97,12 +153,14 @@ struct PhoneSim::Impl final : LineSide {
   // One pass of the serving loop; false when asked to stop.
   bool step() {
     auto now = LineDirection::Clock::now();
+    takeRequests(now);
+    if (unplugged) return waitUnplugged(now);
     protocol.tick(now);
     if (const std::string in = toPhone.arrived(now); !in.empty()) protocol.feed(in, now);
     delivered += toClient.arrived(now);
     WakeTimer timer(now);
     const auto wakeAt = [&](LineDirection::Clock::time_point when) { timer.at(when); };
-    pollfd fds[2] = {{wake, POLLIN, 0}, {pty.master, 0, 0}};
+    pollfd fds[3] = {{wake, POLLIN, 0}, {pty.master, 0, 0}, {poke, POLLIN, 0}};
     if (!hangUpPending) {
       // With nothing waiting the first byte to come is read at once.
       const std::size_t waiting = pty.waiting();
@@ -123,20 +181,23 @@ struct PhoneSim::Impl final : LineSide {
       // Written bytes reach the client's queue a moment after the write.
       const bool drained = now - lastWrite >= kSettle && pty.unread() == 0;
       if (drained || now - hangUpAsked > kDrainLimit) {
-        dropLine();
+        if (std::exchange(unplugPending, false))
+          pullCable(now + std::chrono::milliseconds(opts.unplugMs));
+        else
+          dropLine();
         return true;
       }
       wakeAt(now + std::chrono::milliseconds(2));
     }
     if (const auto deadline = protocol.deadline()) wakeAt(*deadline);
     const auto quietAt = lastMove + kOrphanCheck;
-    if (now >= nextOrphanCheck && now >= quietAt) {
+    if (now >= nextOrphanCheck && now >= quietAt && !foreignHeld) {
       pty.endOrphanedExclusiveMode();
       nextOrphanCheck = now + kOrphanCheck;
     }
     wakeAt(std::max(nextOrphanCheck, quietAt));
 
-    if (::ppoll(fds, 2, timer.timeout(), nullptr) < 0 && errno != EINTR) fail("poll");
+    if (::ppoll(fds, 3, timer.timeout(), nullptr) < 0 && errno != EINTR) fail("poll");
     if (fds[0].revents != 0) return false;
     now = LineDirection::Clock::now();
     if (fds[1].revents & POLLIN) {
@@ -151,7 +212,7 @@ struct PhoneSim::Impl final : LineSide {
   // The reply's bytes whose time has come go on the line.
   void putOnLine(LineDirection::Clock::time_point now) {
     const std::size_t n = std::min(out.size(), toClient.room(now));
-    toClient.send(std::string_view(out).substr(0, n), now, n == out.size());
+    toClient.send(std::string_view(out).substr(0, n), n == out.size());
     out.erase(0, n);
     delivered += toClient.arrived(now);
   }
@@ -176,12 +237,26 @@ struct PhoneSim::Impl final : LineSide {
     }
     pty.close();
     pty = fresh;
+    foreignHeld = false;
+    forgetLine();
+  }
+
+  // What was on its way and the phone's state go with the line.
+  void forgetLine() {
     out.clear();
     toPhone.clear();
     toClient.clear();
     delivered.clear();
     hangUpPending = false;
     protocol.reset();
+  }
+
+  // Asks the serving thread and waits until it has taken the request.
+  void request() {
+    const long long before = requestsTaken;
+    signal(poke);
+    for (int i = 0; i < 2000 && requestsTaken == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   Options opts;
@@ -191,9 +266,17 @@ struct PhoneSim::Impl final : LineSide {
   LineDirection toClient;
   Pty pty;
   int wake = -1;
+  int poke = -1;  // the owner has a request
+  bool unplugged = false;
+  LineDirection::Clock::time_point backAt;
+  bool foreignHeld = false;
+  std::atomic<long long> unplugFor{-1};
+  std::atomic<bool> foreignWanted{false};
+  std::atomic<long long> requestsTaken{0};
   std::string out;        // waiting for the line
   std::string delivered;  // off the line, waiting for the client's terminal
   bool hangUpPending = false;
+  bool unplugPending = false;  // the line drops as the cable is pulled
   LineDirection::Clock::time_point hangUpAsked;
   LineDirection::Clock::time_point lastWrite;
   LineDirection::Clock::time_point lastMove;  // a byte last left or reached the client's terminal
@@ -246,6 +329,26 @@ std::string PhoneSim::logText() const {
 void PhoneSim::clearLog() {
   std::lock_guard lock(impl_->mutex);
   impl_->log.clear();
+}
+
+void PhoneSim::unplug(std::chrono::milliseconds away) {
+  impl_->unplugFor = away.count();
+  impl_->request();
+}
+
+bool PhoneSim::pluggedIn() const {
+  std::lock_guard lock(impl_->mutex);
+  return !impl_->links.empty() ? fs::exists(impl_->links.front()) : fs::exists(impl_->path);
+}
+
+void PhoneSim::holdForeignExclusive() {
+  impl_->foreignWanted = true;
+  impl_->request();
+}
+
+void PhoneSim::releaseForeignExclusive() {
+  impl_->foreignWanted = false;
+  impl_->request();
 }
 
 int PhoneSim::hangUps() const {

@@ -3,6 +3,7 @@
 // CRC-checked uploads, line throttling and injectable faults.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,11 +27,39 @@ struct Options {
   // Uploads write over the file's name as they arrive (an upload that fails
   // leaves what came), instead of into a hidden file that replaces it at the end.
   bool inPlaceUploads = false;
+  // Where unsolicited result codes (a call, an SMS, the network) come on the
+  // line, as UnsolicitedAt bits; 0: never. They never break into a data
+  // record or an upload block.
+  unsigned unsolicitedAt = 0;
+  // 0: a code at every such point; else at about half of them, chosen by a
+  // generator with this seed.
+  unsigned unsolicitedSeed = 0;
+  // The codes, sent in turn, each one or more lines without the outer CR LF;
+  // kStandardCodes when empty.
+  std::vector<std::string> unsolicitedCodes;
+  bool prefixedReplies = false;  // "+CGMM: SGH-X100" rather than "SGH-X100"
+  // Bytes 0x00 and 0xFF in front of the reply to the first command on a new
+  // line and to every ATZ, as a phone's port sends them when it is opened.
+  bool noiseAfterOpen = false;
+  int unplugMs = 1000;  // how long the cable stays out when an Unplug fault strikes
   // Called on the serving thread with every line received (the program's log).
   std::function<void(std::string_view)> onLine;
 };
 
-enum class FaultKind { Silent, Error, HangUp, Noise };
+enum UnsolicitedAt : unsigned {
+  kCodeBeforeEcho = 1,    // before a command's echo
+  kCodeBeforeReply = 2,   // after the echo, before the reply
+  kCodeBetweenSteps = 4,  // between the pages of a listing, the records of a read
+  kCodeAfterReply = 8,    // after the reply's last line
+  kCodeInUpload = 16,     // before an upload's "##>" prompts and its closing line
+  kCodeEverywhere = 31,
+};
+
+// A call ringing, SMS (also a text "OK" and a PDU), a status report, cell
+// broadcast, registration, indicators, USSD, supplementary services.
+extern const std::vector<std::string> kStandardCodes;
+
+enum class FaultKind { Silent, Error, HangUp, Noise, Unplug };
 
 // A fault applies to the next `times` command lines that begin with
 // `commandPrefix` (case-insensitive; empty matches every command). It strikes
@@ -38,7 +67,8 @@ enum class FaultKind { Silent, Error, HangUp, Noise };
 // data sent; for AT+FSFW: bytes of file data received). Silent stops the reply
 // (at 0: the command is swallowed, not even echoed); Error ends it with "ERROR";
 // HangUp drops the line; Noise sends a burst of random non-protocol bytes and
-// then goes on with the reply.
+// then goes on with the reply; Unplug pulls the cable for Options::unplugMs
+// (as unplug() does).
 struct Fault {
   FaultKind kind;
   std::string commandPrefix;
@@ -64,6 +94,15 @@ class PhoneSim {
   std::vector<std::string> commandLog() const;
   std::string logText() const;  // the same joined with "\n"
   void clearLog();
+  // The cable is pulled: the pty goes (the client reads EIO, sees POLLHUP),
+  // the links go with it, and after `away` a new pty comes up, linked at the
+  // same paths, with a fresh phone behind it.
+  void unplug(std::chrono::milliseconds away);
+  bool pluggedIn() const;
+  // Another program without our lock holds the port in exclusive mode
+  // (TIOCEXCL) until released; the phone leaves that alone.
+  void holdForeignExclusive();
+  void releaseForeignExclusive();
   int hangUps() const;              // lines dropped so far
   long long bytesReceived() const;  // bytes read from the line so far
   long long bytesSent() const;      // bytes written to the line so far

@@ -120,6 +120,28 @@ fs::path partPathIn(const fs::path& dir) {
 
 }  // namespace
 
+const std::vector<std::string> kStandardCodes = {
+    "RING",
+    "+CRING: VOICE",
+    "+CLIP: \"+4930123456\",145,,,,0",
+    "+CMTI: \"SM\",3",
+    "+CMT: \"+4930123456\",,\"27/01/04,08:00:00+04\"\r\nOK",
+    "+CMT: ,24\r\n07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07",
+    "+CDS: 25\r\n07911326040000F006350B911346610089F6208062917314080CC8F71D14969741F977FD07",
+    "+CDS: 6,53,\"+4930123456\",145,\"27/01/04,08:00:00+04\",\"27/01/04,08:00:05+04\",0",
+    "+CDSI: \"SM\",5",
+    "+CBM: "
+    "88\r\n001000DD001133DAED46ABD56AB5186CD668341A8D46A3D168341A8D46A3D168341A8D46A3D168341A8D46A3D168341A8D"
+    "46A3D168341A8D46A3D100",
+    "+CREG: 1",
+    "+CGREG: 5",
+    "+CIEV: 2,3",
+    "+CUSD: 0,\"Balance 12.00\",15",
+    "+CSSI: 1",
+    "+CSSU: 0",
+    "+CCWA: \"+4930123456\",145,1",
+};
+
 // An upload in progress: the data go to a hidden partial file that becomes
 // the target only once all of it has arrived with the right CRC, or straight
 // into the target on a phone that writes in place.
@@ -168,7 +190,7 @@ struct Protocol::Upload {
 };
 
 Protocol::Protocol(const Options& opts, FaultBook& faults, LineSide& line)
-    : opts_(opts), faults_(faults), line_(line), fs_(opts.root) {}
+    : opts_(opts), faults_(faults), line_(line), fs_(opts.root), codeChance_(opts.unsolicitedSeed) {}
 
 Protocol::~Protocol() = default;
 
@@ -183,6 +205,21 @@ void Protocol::reset() {
   upload_.reset();
   fs_.reset();
   pimsMode_ = false;
+  firstStep_ = false;
+  noiseDue_ = true;
+}
+
+void Protocol::maybeCode(unsigned point) {
+  if ((opts_.unsolicitedAt & point) == 0) return;
+  if (opts_.unsolicitedSeed != 0 && codeChance_() % 2 == 0) return;
+  const std::vector<std::string>& codes =
+      opts_.unsolicitedCodes.empty() ? kStandardCodes : opts_.unsolicitedCodes;
+  line_.send("\r\n" + codes[codesSent_++ % codes.size()] + "\r\n");
+}
+
+void Protocol::maybeNoise() {
+  if (!opts_.noiseAfterOpen || !std::exchange(noiseDue_, false)) return;
+  line_.send(std::string("\x00\xFF\xFF\x00\xFF", 5));
 }
 
 void Protocol::feed(std::string_view bytes, Clock::time_point now) {
@@ -234,6 +271,9 @@ void Protocol::takeLine(const std::string& line) {
 void Protocol::command(const std::string& line) {
   armed_ = faults_.take(line);
   counted_ = 0;
+  if (upper(line) == "ATZ") noiseDue_ = true;
+  maybeNoise();
+  maybeCode(kCodeBeforeEcho);
   if (armed_ && armed_->afterBytes <= 0 && armed_->kind != FaultKind::Noise) {
     // Struck before the phone acts: nothing is changed on the phone.
     if (armed_->kind == FaultKind::Error && opts_.echo) line_.send(line + "\r\n");
@@ -245,6 +285,7 @@ void Protocol::command(const std::string& line) {
   }
   if (opts_.echo) line_.send(line + "\r\n");
   for (auto& step : dispatch(line)) pending_.push_back(std::move(step));
+  firstStep_ = true;
   pump();
 }
 
@@ -267,9 +308,10 @@ std::vector<Protocol::Step> Protocol::dispatch(const std::string& line) {
       pimsMode_ = true;
       return ok;
     }
-    if (name == "AT+CGMI") return pagedReply({opts_.manufacturer});
-    if (name == "AT+CGMM") return pagedReply({opts_.model});
-    if (name == "AT+CGSN") return pagedReply({opts_.serial});
+    const std::string prefix = opts_.prefixedReplies ? name.substr(2) + ": " : std::string();
+    if (name == "AT+CGMI") return pagedReply({prefix + opts_.manufacturer});
+    if (name == "AT+CGMM") return pagedReply({prefix + opts_.model});
+    if (name == "AT+CGSN") return pagedReply({prefix + opts_.serial});
     return error;
   }
   if (name == "AT+FSCD") {
@@ -392,9 +434,11 @@ void Protocol::pump() {
   while (!awaitingGoOn_ && !pending_.empty()) {
     Step step = std::move(pending_.front());
     pending_.pop_front();
+    maybeCode(std::exchange(firstStep_, false) ? kCodeBeforeReply : kCodeBetweenSteps);
     for (const auto& piece : step.pieces)
       if (!emit(piece)) return;
     awaitingGoOn_ = step.waitAfter;
+    if (pending_.empty() && !awaitingGoOn_ && !upload_) maybeCode(kCodeAfterReply);
   }
 }
 
@@ -427,6 +471,9 @@ bool Protocol::strike() {
     case FaultKind::HangUp:
       line_.hangUp();
       break;
+    case FaultKind::Unplug:
+      line_.unplug();
+      break;
     case FaultKind::Silent:
       break;
   }
@@ -456,6 +503,7 @@ std::size_t Protocol::takeUploadData(std::string_view bytes, Clock::time_point n
     finishUpload();
   else {
     up.blockLeft = std::min(kUploadBlock, up.size - up.received);
+    maybeCode(kCodeInUpload);
     line_.send("##>\r\n");
   }
   return n;
@@ -470,6 +518,7 @@ void Protocol::finishUpload() {
     ok = !ec;
     if (ok) up.part.clear();
   }
+  maybeCode(kCodeInUpload);
   line_.send(ok ? kOk : kError);
   upload_.reset();
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ class LineSide {
   virtual ~LineSide() = default;
   virtual void send(std::string_view bytes) = 0;
   virtual void hangUp() = 0;                         // drop the line after what was sent
+  virtual void unplug() = 0;                         // pull the cable after what was sent
   virtual void received(std::string_view line) = 0;  // every line taken in
 };
 
@@ -62,6 +64,9 @@ class Protocol {
   std::vector<Step> pagedReply(const std::vector<std::string>& lines) const;
 
   void pump();
+  // Puts an unsolicited code on the line when one is due at this point.
+  void maybeCode(unsigned point);
+  void maybeNoise();
   bool emit(const Piece& piece);
   bool strike();
   void cancelReply();
@@ -87,6 +92,11 @@ class Protocol {
   long counted_ = 0;
 
   std::unique_ptr<Upload> upload_;
+
+  std::mt19937 codeChance_;
+  std::size_t codesSent_ = 0;
+  bool firstStep_ = false;  // the next step begins a reply
+  bool noiseDue_ = true;    // the first reply on this line
 };
 
 }  // namespace phonesim

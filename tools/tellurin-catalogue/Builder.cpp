@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "AtOnce.h"
 #include "CatalogueText.h"
 #include "OutputTree.h"
 #include "Pictures.h"
@@ -109,6 +110,19 @@ struct TModel {
   int Width = kDefaultScreen, Height = kDefaultScreen;
 };
 
+// What a game's entry needs that takes time and depends on nothing but its
+// own files: worked out for all games at once before the catalogue is put
+// together in order.
+struct TPrepared {
+  games::TGameCheck Check;
+  TGameText Text;
+  TOutputTree::TCopyLook Jad, Jar;
+  std::string ShotSignature;
+  bool ShotMade = false;  // Shot holds the screenshot the tree needs
+  std::optional<std::string> Shot;
+  std::string ShotError;
+};
+
 class TBuild {
  public:
   TBuild(const fs::path& src, const fs::path& out, TBuildReport& report)
@@ -117,6 +131,7 @@ class TBuild {
   void Run() {
     TSourceTree source = ScanSource(src_);
     report_.Skipped = source.Skipped;
+    Prepare(source);
     for (const fs::path& p : source.Pictures) {
       const std::string id = p.stem().string();
       if (!IsPlainId(id)) {
@@ -139,7 +154,8 @@ class TBuild {
     if (!tree_.PutMade(
             "Javadata.zip", signature, [&](std::string& e) { return CatalogueArchive(out_, xml, e); }, error))
       report_.Error = error;
-    if (!tree_.Finish(error) && report_.Error.empty()) report_.Error = error;
+    // A build that failed leaves the old tree as it was.
+    if (report_.Error.empty() && !tree_.Finish(error)) report_.Error = error;
     for (const std::string& n : text_.Notes) Note(n);
     report_.Written = tree_.Written();
     report_.Removed = tree_.Removed();
@@ -160,10 +176,7 @@ class TBuild {
     std::string error;
     const std::string rel = "Base/dir/" + id + ".gif";
     const std::string signature = "pic:" + FileStamp(p) + ":" + Size(m) + ":" + p.string();
-    auto make = [&](std::string& e) -> std::optional<std::string> {
-      auto bytes = ReadFile(p, e);
-      return bytes ? MakeGif(*bytes, m.Width, m.Height, e) : std::nullopt;
-    };
+    auto make = [&](std::string& e) { return MakeGifOf(p, m, e); };
     if (!tree_.PutMade(rel, signature, make, error)) {
       Skip(p, error);
       return false;
@@ -191,17 +204,64 @@ class TBuild {
     return it == f.Meta.end() ? std::string() : it->second;
   }
 
-  void Model(const TSourceFolder& f) {
+  // The screen of a model's folder: its profile's, the height as Disp says.
+  static TModel ModelOf(const TSourceFolder& f) {
     TModel m{f.Name, kDefaultScreen, kDefaultScreen};
-    auto profile = games::FindPhoneProfile(f.Name);
-    if (profile) {
+    if (auto profile = games::FindPhoneProfile(f.Name)) {
       m.Width = profile->ScreenWidth;
       m.Height = profile->ScreenHeight;
-    } else {
-      Note("model " + f.Name + " is not one the checks know: its games' profiles are not checked");
     }
-    const std::string disp = Meta(f, "Disp").empty() ? std::to_string(m.Height) : Meta(f, "Disp");
-    m.Height = Number(disp, m.Height);
+    m.Height = Number(Disp(f, m), m.Height);
+    return m;
+  }
+
+  static std::string Disp(const TSourceFolder& f, const TModel& m) {
+    return Meta(f, "Disp").empty() ? std::to_string(m.Height) : Meta(f, "Disp");
+  }
+
+  void Prepare(const TSourceTree& source) {
+    std::vector<std::pair<const TSourceGame*, TModel>> games;
+    for (const TSourceFolder& model : source.Models) {
+      const TModel m = ModelOf(model);
+      std::vector<const TSourceFolder*> todo = {&model};
+      while (!todo.empty()) {
+        const TSourceFolder* cur = todo.back();
+        todo.pop_back();
+        for (const TSourceGame& g : cur->Games) games.emplace_back(&g, m);
+        for (const TSourceFolder& sub : cur->Folders) todo.push_back(&sub);
+      }
+    }
+    for (const auto& [g, m] : games) prepared_[g];
+    ForEachAtOnce(games.size(), [&](size_t i) {
+      const auto& [g, m] = games[i];
+      TPrepared& p = prepared_.at(g);
+      p.Check = games::CheckGame(g->Jad.string(), g->Jar.string(), m.Name, g->File);
+      if (g->Text) p.Text = ReadGameText(*g->Text);
+      p.Jad = tree_.LookAtCopy(GameRel(*g, ".jad"), g->Jad);
+      p.Jar = tree_.LookAtCopy(GameRel(*g, ".jar"), g->Jar);
+      if (g->Screenshot) p.ShotSignature = ShotSignature(*g->Screenshot, m);
+      if (g->Screenshot && tree_.NeedsMaking(ShotRel(*g), p.ShotSignature)) {
+        p.ShotMade = true;
+        p.Shot = MakeGifOf(*g->Screenshot, m, p.ShotError);
+      }
+    });
+  }
+
+  static std::string GameRel(const TSourceGame& g, const char* ext) { return "Base/games/" + g.File + ext; }
+  static std::string ShotRel(const TSourceGame& g) { return "Base/screen/" + g.File + ".gif"; }
+  static std::string ShotSignature(const fs::path& shot, const TModel& m) {
+    return "shot:" + FileStamp(shot) + ":" + Size(m) + ":" + shot.string();
+  }
+  static std::optional<std::string> MakeGifOf(const fs::path& picture, const TModel& m, std::string& error) {
+    auto bytes = ReadFile(picture, error);
+    return bytes ? MakeGif(*bytes, m.Width, m.Height, error) : std::nullopt;
+  }
+
+  void Model(const TSourceFolder& f) {
+    if (!games::FindPhoneProfile(f.Name))
+      Note("model " + f.Name + " is not one the checks know: its games' profiles are not checked");
+    const TModel m = ModelOf(f);
+    const std::string disp = Disp(f, m);
     std::string version = Meta(f, "Version");
     if (version.empty()) version = NewestDate(f);
     const std::string problem = text_.Model(f.Name, disp, Meta(f, "Desc"), version, PictureOf(f, m));
@@ -228,20 +288,19 @@ class TBuild {
   }
 
   // The date of the newest game file under a model, "yyyy.mm.dd".
-  static std::string NewestDate(const TSourceFolder& f) {
-    std::error_code ec;
-    fs::file_time_type newest{};
+  std::string NewestDate(const TSourceFolder& f) const {
+    std::time_t newest = 0;
     std::vector<const TSourceFolder*> todo = {&f};
     while (!todo.empty()) {
       const TSourceFolder* cur = todo.back();
       todo.pop_back();
       for (const TSourceGame& g : cur->Games)
-        for (const fs::path& p : {g.Jad, g.Jar}) newest = std::max(newest, fs::last_write_time(p, ec));
+        for (const auto* look : {&prepared_.at(&g).Jad, &prepared_.at(&g).Jar})
+          if (!look->Stamp.empty()) newest = std::max(newest, look->Stat.st_mtim.tv_sec);
       for (const TSourceFolder& sub : cur->Folders) todo.push_back(&sub);
     }
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(newest));
     std::tm tm{};
-    gmtime_r(&t, &tm);
+    gmtime_r(&newest, &tm);
     char buf[16];
     std::strftime(buf, sizeof buf, "%Y.%m.%d", &tm);
     return buf;
@@ -273,7 +332,8 @@ class TBuild {
       Skip(g.Jad, problem);
       return;
     }
-    const games::TGameCheck check = games::CheckGame(g.Jad.string(), g.Jar.string(), m.Name, g.File);
+    const TPrepared& prepared = prepared_.at(&g);
+    const games::TGameCheck& check = prepared.Check;
     if (!check.Passed()) {
       std::string why;
       for (const games::TProblem& p : check.Problems)
@@ -287,20 +347,20 @@ class TBuild {
     }
     std::string error;
     if (!files_.count(g.File)) {
-      if (!tree_.PutCopy("Base/games/" + g.File + ".jad", g.Jad, error) ||
-          !tree_.PutCopy("Base/games/" + g.File + ".jar", g.Jar, error)) {
+      if (!tree_.PutCopy(GameRel(g, ".jad"), prepared.Jad, error) ||
+          !tree_.PutCopy(GameRel(g, ".jar"), prepared.Jar, error)) {
         Skip(g.Jad, error);
         return;
       }
       files_.emplace(g.File, &g);
     }
     const games::TGameFacts facts = check.Facts();
-    const TGameText text = g.Text ? ReadGameText(*g.Text) : TGameText{};
+    const TGameText& text = prepared.Text;
     TCatalogueGame entry;
     entry.Name = !text.Name.empty() ? text.Name : !facts.Name.empty() ? facts.Name : g.File;
-    entry.Size = std::to_string(fs::file_size(g.Jar));
+    entry.Size = std::to_string(prepared.Jar.Stat.st_size);
     entry.File = g.File;
-    entry.Screen = Screenshot(g, check, m);
+    entry.Screen = Screenshot(g, prepared, m);
     entry.Owner = !text.Owner.empty() ? text.Owner : facts.Vendor;
     entry.Desc = !text.Description.empty() ? text.Description : facts.Description;
     text_.Game(entry);
@@ -309,20 +369,21 @@ class TBuild {
 
   // Base/screen/<file>.gif from the screenshot beside the game, else from
   // the MIDlet's icon in the .jar; its name, or "" when there is neither.
-  std::string Screenshot(const TSourceGame& g, const games::TGameCheck& check, const TModel& m) {
+  std::string Screenshot(const TSourceGame& g, const TPrepared& prepared, const TModel& m) {
     std::string name = g.File + ".gif";
-    const std::string rel = "Base/screen/" + name;
+    const std::string rel = ShotRel(g);
     std::string error;
     if (g.Screenshot) {
       const fs::path shot = *g.Screenshot;
-      auto make = [&](std::string& e) -> std::optional<std::string> {
-        auto bytes = ReadFile(shot, e);
-        return bytes ? MakeGif(*bytes, m.Width, m.Height, e) : std::nullopt;
+      auto make = [&](std::string& e) {
+        if (!prepared.ShotMade) return MakeGifOf(shot, m, e);
+        e = prepared.ShotError;
+        return prepared.Shot;
       };
-      if (tree_.PutMade(rel, "shot:" + FileStamp(shot) + ":" + Size(m) + ":" + shot.string(), make, error))
-        return name;
+      if (tree_.PutMade(rel, prepared.ShotSignature, make, error)) return name;
       Skip(shot, error);
     }
+    const games::TGameCheck& check = prepared.Check;
     std::string icon = check.Facts().Icon;
     if (icon.empty() && check.Manifest)
       for (const games::TMidletEntry& midlet : check.Manifest->Midlets())
@@ -346,7 +407,7 @@ class TBuild {
       }
       return MakeGif(*bytes, m.Width, m.Height, e);
     };
-    if (tree_.PutMade(rel, "icon:" + FileStamp(jar) + ":" + Size(m) + ":" + icon, make, error)) return name;
+    if (tree_.PutMade(rel, "icon:" + prepared.Jar.Stamp + ":" + Size(m) + ":" + icon, make, error)) return name;
     Note(Rel(g.Jad) + ": no screenshot: " + error);
     return {};
   }
@@ -357,6 +418,7 @@ class TBuild {
   TCatalogueText text_;
   std::set<std::string> pictures_;
   std::map<std::string, const TSourceGame*> files_;
+  std::map<const TSourceGame*, TPrepared> prepared_;
 };
 
 }  // namespace

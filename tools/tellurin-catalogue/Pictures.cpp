@@ -55,7 +55,11 @@ std::optional<std::string> EncodeGif(const std::vector<unsigned char>& rgb, int 
 
 }  // namespace
 
-void InitPictures(const char* program) { Magick::InitializeMagick(program); }
+void InitPictures(const char* program) {
+  Magick::InitializeMagick(program);
+  // One thread to a picture: the builder converts many pictures at once.
+  Magick::ResourceLimits::thread(1);
+}
 
 std::optional<std::string> MakeGif(const std::string& picture, int width, int height, std::string& error) {
   std::vector<unsigned char> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);

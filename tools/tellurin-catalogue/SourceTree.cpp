@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "AtOnce.h"
 #include "games/Descriptor.h"
 #include "platform/CodePage.h"
 
@@ -52,7 +54,7 @@ class TScanner {
     std::map<std::string, fs::path> byName;  // lowered file name -> path
     for (const auto& e : entries)
       if (!e.is_directory()) byName[Lower(e.path().filename())] = e.path();
-    std::vector<fs::path> used;
+    std::set<fs::path> used;  // a set: folders hold thousands of files
     for (const auto& e : entries) {
       const fs::path& p = e.path();
       if (e.is_directory()) {
@@ -68,7 +70,7 @@ class TScanner {
       auto jar = byName.find(base + ".jar");
       if (jar == byName.end()) {
         Skip(p, "no .jar beside it");
-        used.push_back(p);
+        used.insert(p);
         continue;
       }
       g.Jar = jar->second;
@@ -78,12 +80,12 @@ class TScanner {
           g.Screenshot = shot->second;
       for (const auto& p2 :
            {std::optional<fs::path>(g.Jad), std::optional<fs::path>(g.Jar), g.Text, g.Screenshot})
-        if (p2) used.push_back(*p2);
+        if (p2) used.insert(*p2);
       f.Games.push_back(std::move(g));
     }
     for (const auto& e : entries) {
       const fs::path& p = e.path();
-      if (e.is_directory() || std::find(used.begin(), used.end(), p) != used.end()) continue;
+      if (e.is_directory() || used.count(p)) continue;
       const std::string stem = Lower(p.stem());
       if (Lower(p.filename()) == "folder.txt") {
         ReadMeta(p, f.Meta);
@@ -125,17 +127,28 @@ bool IsPictureFile(const fs::path& path) {
 
 TSourceTree ScanSource(const fs::path& src) {
   TSourceTree tree;
-  TScanner scanner(src, tree.Skipped);
-  for (const auto& e : SortedEntries(src)) {
-    const fs::path& p = e.path();
-    if (e.is_directory())
-      tree.Models.push_back(scanner.Folder(e));
+  const auto entries = SortedEntries(src);
+  // The models are scanned at once, each with its own list of what it
+  // skipped; the lists are joined in the order of the entries.
+  std::vector<std::vector<TSkipped>> skipped(entries.size());
+  std::vector<std::optional<TSourceFolder>> models(entries.size());
+  ForEachAtOnce(entries.size(), [&](size_t i) {
+    TScanner scanner(src, skipped[i]);
+    const fs::path& p = entries[i].path();
+    if (entries[i].is_directory())
+      models[i] = scanner.Folder(entries[i]);
+    else if (Lower(p.filename()) != "news.txt" && !IsPictureFile(p))
+      scanner.Skip(p, "not news, a picture or a model folder");
+  });
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const fs::path& p = entries[i].path();
+    if (models[i])
+      tree.Models.push_back(std::move(*models[i]));
     else if (Lower(p.filename()) == "news.txt")
       tree.News = p;
     else if (IsPictureFile(p))
       tree.Pictures.push_back(p);
-    else
-      scanner.Skip(p, "not news, a picture or a model folder");
+    tree.Skipped.insert(tree.Skipped.end(), skipped[i].begin(), skipped[i].end());
   }
   return tree;
 }

@@ -46,6 +46,12 @@ class CatalogueTest : public ::testing::Test {
     ASSERT_EQ(f.write(*bytes), bytes->size());
   }
 
+  void WriteBytes(const QByteArray& bytes) {
+    QFile f(Path("Javadata.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  }
+
   TCatalogueLoadResult Load() { return cat.Load(dir.path()); }
 };
 
@@ -305,6 +311,116 @@ TEST_F(CatalogueTest, HostileFileNamesAreKeptAsTextAndRefusedByTheCheck) {
   EXPECT_FALSE(IsSafeCatalogueFileName(cat.Games[0].File));
   EXPECT_FALSE(IsSafeCatalogueFileName(cat.Games[0].Screen));
   EXPECT_FALSE(IsSafeCatalogueFileName(cat.Folders[0].Pic));
+}
+
+// Catalogues at and beyond each limit, made as bytes.  One past a limit is
+// refused whole, with a line naming the limit and where it was passed, and
+// leaves the tables and the tree as they were; at the limit all is read.
+QByteArray Nested(int depth, const QByteArray& inner = "<game name=\"G\">\r\n") {
+  QByteArray text = "<model name=\"M\" vers=\"2\">\r\n";
+  for (int i = 0; i < depth; ++i) text += "<folder name=\"F\">\r\n";
+  text += inner;
+  for (int i = 0; i < depth; ++i) text += "</folder>\r\n";
+  return text + "<end>\r\n";
+}
+
+TEST_F(CatalogueTest, EachLimitIsReadUpToAndRefusedOnePast) {
+  const QByteArray value(CatalogueLimit::kValueBytes, 'd');
+  QByteArray many;
+  for (qint64 i = 1; i < CatalogueLimit::kEntries; ++i) many += "<game\n";
+  const struct {
+    const char* what;
+    QByteArray at, past;
+    QString refusal;  // what the refusal says after the file's name
+  } cases[] = {
+      {"nesting", Nested(CatalogueLimit::kDepth), Nested(CatalogueLimit::kDepth + 1),
+       CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
+      {"blanks in front of a name",
+       Nested(CatalogueLimit::kDepth, "<game name=\" x\">\r\n").replace(" x", "x"),
+       Nested(CatalogueLimit::kDepth, "<game name=\" x\">\r\n"),
+       CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
+      {"value", "<game name=\"G\">\r\n<desc=\"" + value + "\">\r\n",
+       "<game name=\"G\">\r\n<desc=\"" + value + "d\">\r\n",
+       CatalogueText::kLongValue.arg(2).arg(CatalogueLimit::kValueBytes)},
+      {"entries", "<model name=\"M\">\n" + many, "<model name=\"M\">\n" + many + "<folder\n",
+       CatalogueText::kTooMany.arg(CatalogueLimit::kEntries + 1).arg(CatalogueLimit::kEntries)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cat = TCatalogue();
+    WriteBytes(c.at);
+    const TCatalogueLoadResult at = Load();
+    EXPECT_TRUE(at.Error.isEmpty()) << at.Error.toStdString();
+    EXPECT_TRUE(at.TreeReplaced);
+    const int games = cat.GameCount();
+    WriteBytes(c.past);
+    const TCatalogueLoadResult past = Load();
+    EXPECT_EQ(past.Error,
+              CatalogueText::kRefused.arg(QDir::toNativeSeparators(Path("Javadata.xml")), c.refusal));
+    EXPECT_FALSE(past.TreeReplaced);
+    EXPECT_TRUE(past.Tree.empty());
+    EXPECT_EQ(cat.GameCount(), games);
+    EXPECT_FALSE(QFile::exists(Path("javabase.tmp")));
+  }
+}
+
+// The catalogue that took the program to 19.8 GB: one attribute of 64 MiB
+// and 200,000 folders inside each other (72 MB), each part alone too.
+TEST_F(CatalogueTest, AHugeAttributeOrDeepNestingIsRefusedAtOnce) {
+  const QByteArray huge = "<game name=\"G\">\r\n<desc=\"" + QByteArray(64 * 1024 * 1024, 'x') + "\">\r\n";
+  const QString path = QDir::toNativeSeparators(Path("Javadata.xml"));
+  const struct {
+    const char* what;
+    QByteArray text;
+    QString refusal;
+  } cases[] = {
+      {"both", Nested(200000, huge),
+       CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
+      {"attribute", Nested(1, huge), CatalogueText::kLongValue.arg(4).arg(CatalogueLimit::kValueBytes)},
+      {"nesting", Nested(200000),
+       CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(c.text);
+    EXPECT_EQ(Load().Error, CatalogueText::kRefused.arg(path, c.refusal));
+  }
+  // A file beyond the size limit is not even read: here a sparse one.
+  WriteBytes("<model name=\"M\">\r\n");
+  ASSERT_TRUE(QFile::resize(Path("Javadata.xml"), CatalogueLimit::kFileBytes + 1));
+  EXPECT_EQ(Load().Error,
+            CatalogueText::kRefused.arg(path, CatalogueText::kTooBig.arg(CatalogueLimit::kFileBytes)));
+  EXPECT_EQ(cat.GameCount(), 0);
+}
+
+// A start whose catalogue is refused or missing opens the copy the last
+// update checked, and says both; without a copy the tree stays empty.
+TEST_F(CatalogueTest, ABrokenCatalogueOpensTheLastGoodCopy) {
+  const QString path = QDir::toNativeSeparators(Path("Javadata.xml"));
+  WriteBytes(Nested(CatalogueLimit::kDepth + 1));
+  TCatalogueLoadResult r = Load();
+  EXPECT_FALSE(r.TreeReplaced);
+  EXPECT_TRUE(r.Error.startsWith(CatalogueText::kRefused.arg(path, QString()).chopped(1)))
+      << r.Error.toStdString();
+
+  QFile good(Path("Javadata.good"));
+  ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+  good.write("<model name=\"Good\" vers=\"7\">\r\n<game name=\"G\">\r\n<end>\r\n");
+  good.close();
+  const QString refusal = CatalogueText::kRefused.arg(
+      path, CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth));
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing);
+    cat = TCatalogue();
+    if (missing) QFile::remove(Path("Javadata.xml"));
+    r = Load();
+    EXPECT_TRUE(r.TreeReplaced);
+    EXPECT_EQ(Flat(r.Tree), (QStringList{"Good", " G", "Новости"}));
+    EXPECT_EQ(cat.BaseVersion, QStringLiteral("7"));
+    EXPECT_TRUE(r.Error.endsWith(CatalogueText::kOpenedGood.arg(kGoodCatalogueName)))
+        << r.Error.toStdString();
+    EXPECT_EQ(r.Error.startsWith(refusal), !missing) << r.Error.toStdString();
+  }
 }
 
 }  // namespace

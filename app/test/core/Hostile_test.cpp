@@ -11,7 +11,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -99,6 +103,7 @@ class HostileTest : public ::testing::Test {
     settings_.ServerAddress = nginx_.Url();
     settings_.UpdateMode = 1;
     settings_.UpdateFolderPictures = true;
+    updater_.TrustedKeyPath = root_.path() + "/no-key.pub";
   }
 
   static void Write(const QString& path, const QByteArray& data) {
@@ -237,6 +242,212 @@ TEST_F(HostileTest, ArchiveWithoutAUsableCatalogueKeepsTheOldOne) {
       EXPECT_EQ(view_.errors, QStringList{ZipText::kNotValid.arg(Local(UpdatePath::kArchive))});
     else
       EXPECT_TRUE(Logged(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive)));
+  }
+}
+
+// An archive is a catalogue, not an installer: of its members only the
+// catalogue and the files under Base/ that this catalogue names are
+// unpacked.  The settings, program files and anything else stay out, each
+// said so, and the user's settings keep their content and mode.
+TEST_F(HostileTest, AnArchiveGivesOnlyTheCatalogueAndTheFilesItNames) {
+  Write(Local("Tellurin.ini"), "[Update]\nServer=mine\n");
+  ASSERT_TRUE(QFile::setPermissions(Local("Tellurin.ini"), QFile::ReadOwner | QFile::WriteOwner));
+  Write(Stage() + "/Javadata.xml", HostileCatalogue(2));
+  const QStringList known = {"Base/games/g0.jar", "Base/games/g1.jad", "Base/screen/g1.gif",
+                             "Base/dir/x100.gif"};
+  const QStringList foreign = {"Tellurin.ini",         "tellurin",       "zorvik.so",
+                               "Base/games/g9.jar",    "Base/other.txt", "Base/dir/pic.gif",
+                               "Base/screen/g0.gif.sh"};
+  for (const QString& name : known + foreign)
+    Write(Stage() + "/" + name, "from the archive: " + name.toUtf8());
+  MakeArchive("-r ../Javadata.zip .");
+  RunUpdate();
+  EXPECT_EQ(catalogue_.GameCount(), 4);
+  for (const QString& name : known) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(testhttp::ReadAll(Local(name)), "from the archive: " + name.toUtf8());
+  }
+  for (const QString& name : foreign) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_TRUE(
+        Logged(UpdateText::kMemberDropped.arg(name, UpdatePath::kArchive, UpdateText::kNotOfCatalogue)));
+    if (name != "Tellurin.ini") {
+      EXPECT_FALSE(QFileInfo::exists(Local(name)));
+    }
+  }
+  EXPECT_EQ(testhttp::ReadAll(Local("Tellurin.ini")), "[Update]\nServer=mine\n");
+  EXPECT_EQ(QFile::permissions(Local("Tellurin.ini")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+// Members past their limits are left out, each with a line naming the
+// limit; the others come out.  A catalogue member past the catalogue's
+// size limit leaves the old catalogue in place.
+TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
+  Write(Stage() + "/Javadata.xml", HostileCatalogue(3));
+  Sh(Stage(), QStringLiteral(
+                  "mkdir -p Base/games Base/screen && head -c %1 /dev/zero > Base/games/g0.jar && "
+                  "head -c %2 /dev/zero > Base/screen/g0.gif && head -c %2 /dev/urandom > Base/screen/g1.gif")
+                  .arg(UpdateLimit::kMemberBytes + 1)
+                  .arg(2 * TUnzParams::kRatioFloorBytes));
+  MakeArchive("-r ../Javadata.zip .");
+  RunUpdate();
+  EXPECT_EQ(catalogue_.GameCount(), 5);
+  EXPECT_TRUE(
+      Logged(UpdateText::kMemberDropped.arg("Base/games/g0.jar", UpdatePath::kArchive,
+                                            UpdateText::kMemberTooLarge.arg(UpdateLimit::kMemberBytes))));
+  EXPECT_TRUE(
+      Logged(UpdateText::kMemberDropped.arg("Base/screen/g0.gif", UpdatePath::kArchive,
+                                            UpdateText::kMemberRatio.arg(UpdateLimit::kExpansionRatio))));
+  EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g0.jar")));
+  EXPECT_FALSE(QFileInfo::exists(Local("Base/screen/g0.gif")));
+  EXPECT_EQ(QFileInfo(Local("Base/screen/g1.gif")).size(), 2 * TUnzParams::kRatioFloorBytes);
+  EXPECT_EQ(view_.errors, QStringList());
+
+  // A catalogue one byte past its size limit is not even unpacked.
+  const QByteArray old = testhttp::ReadAll(Local("Javadata.xml"));
+  Sh(Stage(),
+     QStringLiteral("rm -rf Base && truncate -s %1 Javadata.xml").arg(CatalogueLimit::kFileBytes + 1));
+  MakeArchive("../Javadata.zip Javadata.xml");
+  view_.log.clear();
+  RunUpdate();
+  EXPECT_TRUE(Logged(UpdateText::kMemberDropped.arg(
+      "Javadata.xml", UpdatePath::kArchive, UpdateText::kMemberTooLarge.arg(CatalogueLimit::kFileBytes))));
+  EXPECT_TRUE(Logged(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive)));
+  EXPECT_EQ(testhttp::ReadAll(Local("Javadata.xml")), old);
+  EXPECT_EQ(catalogue_.GameCount(), 5);
+}
+
+// A catalogue beyond a limit of its own is refused after unpacking, with
+// the limit named: the catalogue in place and its checked copy stay, and
+// a start whose catalogue was spoilt meanwhile opens that copy.
+TEST_F(HostileTest, ACatalogueBeyondItsLimitsLeavesTheLastGoodOneInPlace) {
+  Write(Stage() + "/Javadata.xml", HostileCatalogue(3));
+  MakeArchive("../Javadata.zip Javadata.xml");
+  RunUpdate();
+  ASSERT_EQ(catalogue_.GameCount(), 5);
+  const QByteArray good = testhttp::ReadAll(Local("Javadata.xml"));
+  EXPECT_EQ(testhttp::ReadAll(Local(kGoodCatalogueName)), good);
+
+  // The 72 MB catalogue (200,000 folders deep and a value of 64 MiB),
+  // stored so that it unpacks; and one only a folder too deep.
+  auto nested = [](int depth, const QByteArray& value) {
+    QByteArray text = "<model name=\"Evil\" vers=\"6.6\">\r\n";
+    for (int i = 0; i < depth; ++i) text += "<folder name=\"F\">\r\n";
+    text += "<game name=\"G\">\r\n<desc=\"" + value + "\">\r\n";
+    for (int i = 0; i < depth; ++i) text += "</folder>\r\n";
+    return text + "<end>\r\n";
+  };
+  const QString tooDeep = CatalogueText::kRefused.arg(
+      UpdatePath::kCatalogue,
+      CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth));
+  const struct {
+    const char* what;
+    QByteArray text;
+  } cases[] = {
+      {"72 MB", nested(200000, QByteArray(64 * 1024 * 1024, 'x'))},
+      {"a folder too deep", nested(CatalogueLimit::kDepth + 1, "d")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(Stage() + "/Javadata.xml", c.text);
+    MakeArchive("-0 ../Javadata.zip Javadata.xml");
+    view_.log.clear();
+    view_.errors.clear();
+    RunUpdate();
+    EXPECT_TRUE(Logged(UpdateText::kCatalogueNotTaken.arg(UpdatePath::kArchive, tooDeep)))
+        << view_.log.join('\n').toStdString();
+    EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
+    EXPECT_EQ(testhttp::ReadAll(Local("Javadata.xml")), good);
+    EXPECT_EQ(testhttp::ReadAll(Local(kGoodCatalogueName)), good);
+    EXPECT_EQ(catalogue_.GameCount(), 5);
+    EXPECT_EQ(QDir(Local("")).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"Base", "Javadata.good", "Javadata.xml"}));
+  }
+
+  // Spoilt in place, here by a value past its limit.
+  Write(Local("Javadata.xml"), nested(1, QByteArray(CatalogueLimit::kValueBytes + 1, 'd')));
+  TCatalogue started;
+  const TCatalogueLoadResult r = started.Load(Local(""));
+  EXPECT_TRUE(r.TreeReplaced);
+  EXPECT_EQ(started.GameCount(), 5);
+  EXPECT_TRUE(r.Error.contains(CatalogueText::kOpenedGood.arg(kGoodCatalogueName))) << r.Error.toStdString();
+  EXPECT_TRUE(r.Error.contains(CatalogueText::kLongValue.arg(4).arg(CatalogueLimit::kValueBytes)))
+      << r.Error.toStdString();
+}
+
+// A full disk, for real: the test runs again in user and mount namespaces
+// of its own (where the machine allows them), with the program folder on a
+// 4 MiB file system.  An archive larger than the free space is not
+// fetched, a member larger than what is left is not unpacked, each with a
+// line saying the disk is full, and no part of either is left.
+TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
+  static const char* const kDisk = "TELLURIN_TEST_SMALL_DISK";  // where it is mounted
+  if (!qEnvironmentVariableIsSet(kDisk)) {
+    QProcess probe;
+    probe.start("unshare", {"-rm", "true"});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+      GTEST_SKIP() << "no user namespace here: " << probe.readAllStandardError().toStdString();
+    // Mounted as the namespace's root; the test itself runs as another
+    // user there, so that nginx does not act as root.
+    const QTemporaryDir disk;
+    QProcess inside;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kDisk, disk.path());
+    inside.setProcessEnvironment(env);
+    inside.setProcessChannelMode(QProcess::MergedChannels);
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec unshare -U --map-user=4242 --map-group=4242 "
+        "\"$0\" --gtest_filter=HostileTest.AFullDiskIsNamedAndLeavesNothingHalfWritten");
+    inside.start("unshare",
+                 {"-rm", "sh", "-c", script, QCoreApplication::applicationFilePath(), disk.path()});
+    ASSERT_TRUE(inside.waitForFinished(120000));
+    const QString out = QString::fromUtf8(inside.readAll());
+    EXPECT_EQ(inside.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    return;
+  }
+  ASSERT_TRUE(QDir(Local("")).removeRecursively());
+  ASSERT_TRUE(QFile::link(qEnvironmentVariable(kDisk), root_.path() + "/program"));
+  QDir(Local("")).mkpath("Base");
+  Write(Local("Javadata.xml"),
+        *EncodeWindows1251(QStringLiteral("<model name=\"Old\" vers=\"1\">\r\n<end>\r\n")));
+  settings_.UpdateFolderPictures = false;
+  Write(Stage() + "/Javadata.xml", HostileCatalogue(1));
+  const QString member = "Base/games/g0.jar";
+  const struct {
+    const char* what;
+    int memberBytes;
+    QString line;  // the start of the line that names the full disk
+    QStringList left;
+  } cases[] = {
+      {"the archive",
+       5 << 20,
+       UpdateText::kFailedDiskFull.arg(settings_.ServerAddress + UpdatePath::kArchive, UpdatePath::kArchive),
+       {"Base", "Javadata.xml"}},
+      {"a member",
+       5 << 19,
+       UpdateText::kMemberDropped.arg(member, UpdatePath::kArchive, UpdateText::kDiskFree)
+           .section("%1", 0, 0),
+       {"Base", "Javadata.good", "Javadata.xml"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sh(Stage(),
+       QStringLiteral("mkdir -p Base/games && head -c %1 /dev/urandom > %2").arg(c.memberBytes).arg(member));
+    MakeArchive("-r ../Javadata.zip .");
+    const QByteArray before = testhttp::ReadAll(Local("Javadata.xml"));
+    view_.log.clear();
+    RunUpdate();
+    EXPECT_TRUE(std::any_of(view_.log.begin(), view_.log.end(), [&](const QString& line) {
+      return line.startsWith(c.line);
+    })) << view_.log.join('\n').toStdString();
+    EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
+    EXPECT_FALSE(QFileInfo::exists(Local(member)));
+    EXPECT_EQ(QDir(Local("")).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot), c.left);
+    EXPECT_EQ(QDir(Local("Base/games")).entryList(QDir::Hidden | QDir::Files), QStringList());
+    // The catalogue changes only where its archive came whole.
+    EXPECT_EQ(testhttp::ReadAll(Local("Javadata.xml")) == before, c.left.size() == 2);
   }
 }
 

@@ -209,7 +209,9 @@ struct TRequest {
 //   /nolen/...  the same tree, answered without a length (chunked), so a
 //               size query gives -1;
 //   /slow/...   the same tree at 64 KiB/s;
-//   /moved/...  a permanent redirect to the same path in the plain tree.
+//   /moved/...  a permanent redirect to the same path in the plain tree;
+//   /away/...   a redirect to the same path on "localhost", another host;
+//   /loop/...   a redirect to itself, without end.
 class TNginx {
  public:
   TNginx() {
@@ -242,6 +244,9 @@ class TNginx {
                                "      sub_filter_once on; sub_filter '\\x01\\x02never' ''; }\n"
                                "    location /slow/ { alias %1/www/; limit_rate 64k; }\n"
                                "    location /moved/ { rewrite ^/moved/(.*)$ /$1 permanent; }\n"
+                               "    location /away/ {\n"
+                               "      rewrite ^/away/(.*)$ http://localhost:%2/$1 redirect; }\n"
+                               "    location /loop/ { rewrite ^(.*)$ $1 redirect; }\n"
                                "  }\n"
                                "}\n")
                         .arg(folder, QString::number(port));

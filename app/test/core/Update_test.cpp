@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -82,6 +83,7 @@ class UpdateTest : public ::testing::Test {
       QDir(prog_.path()).mkpath(QString::fromLatin1(d));
     settings_.ServerAddress = nginx_.Url();
     settings_.UpdateMode = 1;
+    updater_.TrustedKeyPath = prog_.path() + QStringLiteral("/../no-key.pub");
   }
 
   QString Server(const QString& rel) const { return nginx_.Root() + QLatin1Char('/') + rel; }
@@ -231,10 +233,11 @@ TEST_F(UpdateTest, ServerWithoutLengthsReplacesNothingAndAsksNothing) {
   settings_.ServerAddress = nginx_.Url(QStringLiteral("nolen/"));
   updater_.UpdateCatalogue(settings_);
   // The news file's size cannot be had: it is kept, and nothing is asked.
-  // The archive, fetched without a length, is never taken as complete.
+  // The archive, sent without a length, could never be taken as complete:
+  // it is stopped at once.
   EXPECT_TRUE(view_.questions.isEmpty());
-  EXPECT_TRUE(
-      view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Javadata.zip"))));
+  EXPECT_TRUE(view_.log.contains(
+      UpdateText::kFailedNoLength.arg(settings_.ServerAddress + QStringLiteral("Javadata.zip"))));
   EXPECT_TRUE(view_.log.contains(UpdateText::kSizeUnknown.arg(QStringLiteral("Base/news.new"))));
   EXPECT_EQ(Gets(), QStringList{QStringLiteral("/nolen/Javadata.zip")});
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), oldCatalogue);
@@ -313,7 +316,9 @@ TEST_F(UpdateTest, PathsLeavingTheProgramFolderAreNeverAskedFor) {
   view_.log.clear();
   for (const char* path : {"../Javadata.zip", "/etc/passwd", "C:/x.gif", "Base//news.new", "Base/./news.new",
                            "Base\\news.new", "Base/screen/", ""})
-    EXPECT_EQ(updater_.DownloadFile(QString::fromLatin1(path)), TDownloadResult::Refused) << path;
+    EXPECT_EQ(updater_.DownloadFile(QString::fromLatin1(path), UpdateLimit::kNewsBytes),
+              TDownloadResult::Refused)
+        << path;
   EXPECT_TRUE(nginx_.Lines().isEmpty());
   EXPECT_TRUE(view_.log.isEmpty());
 }
@@ -360,10 +365,12 @@ TEST_F(UpdateTest, ProxyCarriesEveryRequestWhenOnAndNoneWhenOff) {
 }
 
 TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
+  // An archive without a catalogue to take goes on with the update, which
+  // then ends as a failure: the archive counts as a failed file.
   struct Case {
     const char* name;
     QString archiveScript;  // run in the server root
-    bool errorBox;
+    bool errorBox;          // the update stops at the archive
   };
   const std::vector<Case> cases = {
       {"missing", QStringLiteral("rm -f Javadata.zip"), true},
@@ -385,15 +392,18 @@ TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
     view_.infos.clear();
     updater_.UpdateCatalogue(settings_);
     EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), before);
-    EXPECT_EQ(view_.errors.size(), c.errorBox ? 1 : 0);
-    if (c.errorBox && c.name == std::string("missing")) {
+    EXPECT_EQ(view_.errors.size(), 1);
+    if (!c.errorBox) {
+      EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
+      EXPECT_TRUE(view_.log.contains(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive)));
+    } else if (c.name == std::string("missing")) {
       EXPECT_EQ(view_.errors[0], UpdateText::kUpdateStopped.arg(UpdateText::kStatus.arg(
                                      QStringLiteral("127.0.0.1:%1").arg(nginx_.Port()),
                                      QStringLiteral("Javadata.zip"), QStringLiteral("404"))));
-    } else if (c.errorBox) {
+    } else {
       EXPECT_EQ(view_.errors[0], ZipText::kNotValid.arg(Local(QStringLiteral("Javadata.zip"))));
     }
-    EXPECT_EQ(view_.infos.size(), c.errorBox ? 0 : 1);
+    EXPECT_TRUE(view_.infos.isEmpty());
     EXPECT_FALSE(view_.working);
     EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Javadata.zip"))));
     EXPECT_EQ(QDir(prog_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -615,6 +625,226 @@ TEST_F(UpdateTest, TransferBrokenOffLeavesTheLocalFileAsItWas) {
             QStringList{QStringLiteral("big.gif")});
   EXPECT_EQ(view_.shown, QStringList{Local(QStringLiteral("Base/screen/big.gif"))});
   EXPECT_FALSE(view_.working);
+}
+
+// What a hostile server sends past what the update takes: each fetch is
+// stopped with a line naming the limit, or the redirect's target, and
+// leaves no file behind.  A game's files may be twice its catalogue size
+// and a margin; pictures have a fixed limit.
+TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
+  MakeServer(ThreeGames());
+  updater_.UpdateCatalogue(settings_);
+  ASSERT_EQ(catalogue_.GameCount(), 3);  // each of size 100
+  const qint64 gameLimit = 2 * 100 + UpdateLimit::kGameMarginBytes;
+  ASSERT_EQ(GameFileLimit(QStringLiteral("100")), gameLimit);
+  Write(Server(QStringLiteral("Base/games/tetra.jar")), QByteArray(gameLimit + 1, 'j'));
+  Write(Server(QStringLiteral("Base/screen/snake.gif")), QByteArray(UpdateLimit::kPictureBytes + 1, 'g'));
+  // 50 GiB announced, on no disk at all (sparse).
+  ASSERT_TRUE(QFile::resize(Server(QStringLiteral("Base/screen/racer.gif")), 50LL << 30));
+  const QString port = QString::number(nginx_.Port());
+  const struct {
+    const char* what;
+    QString prefix;  // of the server address
+    QString game, screen;
+    QString path;  // the file stopped
+    QString line;  // what the log says of it (after the address)
+    int gets;      // requests for that file
+  } cases[] = {
+      {"a game past its size",
+       {},
+       QStringLiteral("tetra"),
+       {},
+       QStringLiteral("Base/games/tetra.jar"),
+       UpdateText::kFailedTooLarge,
+       1},
+      {"a picture past the limit",
+       {},
+       {},
+       QStringLiteral("snake.gif"),
+       QStringLiteral("Base/screen/snake.gif"),
+       UpdateText::kFailedTooLarge,
+       1},
+      {"50 GiB announced",
+       {},
+       {},
+       QStringLiteral("racer.gif"),
+       QStringLiteral("Base/screen/racer.gif"),
+       UpdateText::kFailedTooLarge,
+       1},
+      {"a redirect to another host",
+       QStringLiteral("away/"),
+       {},
+       QStringLiteral("tetra.gif"),
+       QStringLiteral("Base/screen/tetra.gif"),
+       UpdateText::kFailedRedirect,
+       1},
+      {"endless redirects",
+       QStringLiteral("loop/"),
+       {},
+       QStringLiteral("tetra.gif"),
+       QStringLiteral("Base/screen/tetra.gif"),
+       UpdateText::kFailedRedirects,
+       1 + THttpGetFile::kMaxRedirects},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_.ServerAddress = nginx_.Url(c.prefix);
+    const QString address = settings_.ServerAddress + c.path;
+    QString line = c.line;
+    if (c.line == UpdateText::kFailedTooLarge)
+      line = line.arg(address).arg(c.game.isEmpty() ? UpdateLimit::kPictureBytes : gameLimit);
+    else if (c.line == UpdateText::kFailedRedirect)
+      line = line.arg(address, QStringLiteral("http://localhost:%1/%2").arg(port, c.path));
+    else
+      line = line.arg(address).arg(THttpGetFile::kMaxRedirects);
+    QFile::remove(Local(c.path));
+    view_.log.clear();
+    view_.errors.clear();
+    nginx_.ClearLog();
+    if (c.game.isEmpty())
+      updater_.DownloadScreenshot(settings_, c.screen);
+    else
+      updater_.DownloadGame(settings_, c.game);
+    EXPECT_TRUE(view_.log.contains(line)) << view_.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(view_.errors.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(Local(c.path)));
+    EXPECT_EQ(Gets().count(QLatin1Char('/') + c.prefix + c.path), c.gets) << Gets().join(' ').toStdString();
+    // Nothing else was written; the game's small descriptor came whole.
+    EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(QDir(Local(QStringLiteral("Base/games"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("tetra.jad")});
+  }
+  // At its limit a game's file is taken.
+  Write(Server(QStringLiteral("Base/games/tetra.jar")), QByteArray(gameLimit, 'j'));
+  settings_.ServerAddress = nginx_.Url();
+  view_.errors.clear();
+  updater_.DownloadGame(settings_, QStringLiteral("tetra"));
+  EXPECT_EQ(view_.errors, QStringList());
+  EXPECT_EQ(QFileInfo(Local(QStringLiteral("Base/games/tetra.jar"))).size(), gameLimit);
+}
+
+// A server whose queue of connections is full: a new connection is never
+// made, and only the connect time-out ends the wait.
+class TFullServer {
+ public:
+  TFullServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 0) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    for (int& c : queued_) {
+      c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      // Non-blocking: in progress, and made by the kernel meanwhile.
+      (void)::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    ::usleep(100000);  // let the queued ones land
+  }
+  ~TFullServer() {
+    for (int c : queued_) ::close(c);
+    ::close(fd_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+  int queued_[3] = {-1, -1, -1};
+};
+
+// Beside the idle timer: a connection not made in its time, and a body
+// coming slower than the low-speed limit, each end the transfer with
+// libcurl's own cause, long before the idle timer would.
+TEST_F(UpdateTest, TheConnectTimeOutAndTheLowSpeedLimitEndATransfer) {
+  updater_.HTTPGetFile.TransferTimeoutMs = 120000;
+  updater_.HTTPGetFile.ConnectTimeoutMs = 300;
+  const TFullServer full;
+  ASSERT_GT(full.Port(), 0);
+  OldCatalogue();
+  const QByteArray before = ReadAll(Local(QStringLiteral("Javadata.xml")));
+  settings_.ServerAddress = QStringLiteral("http://127.0.0.1:%1/").arg(full.Port());
+  updater_.UpdateCatalogue(settings_);
+  EXPECT_EQ(view_.errors, QStringList{UpdateText::kUpdateStopped.arg(UpdateText::kUnreachable.arg(
+                              QStringLiteral("127.0.0.1:%1").arg(full.Port())))});
+  EXPECT_TRUE(updater_.HTTPGetFile.LastError.Detail.startsWith(QLatin1String("Failed to connect")))
+      << updater_.HTTPGetFile.LastError.Detail.toStdString();
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), before);
+
+  // 64 KiB a second against a limit of 1 MiB a second held for a second.
+  const QString rel = QStringLiteral("Base/screen/big.gif");
+  Write(Server(rel), QByteArray(3 * 1024 * 1024, 'g'));
+  Write(Local(rel), "old picture");
+  updater_.HTTPGetFile.LowSpeedBytes = 1024 * 1024;
+  updater_.HTTPGetFile.LowSpeedSeconds = 1;
+  settings_.ServerAddress = nginx_.Url(QStringLiteral("slow/"));
+  view_.log.clear();
+  updater_.DownloadScreenshot(settings_, QStringLiteral("big.gif"));
+  EXPECT_TRUE(view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + rel)))
+      << view_.log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(updater_.HTTPGetFile.LastError.Detail.startsWith(QLatin1String("Operation too slow")))
+      << updater_.HTTPGetFile.LastError.Detail.toStdString();
+  EXPECT_EQ(ReadAll(Local(rel)), "old picture");
+}
+
+// One answer, as bytes, to every request on loopback: for what nginx
+// never sends, a body running past its announced length.
+class TRawServer {
+ public:
+  explicit TRawServer(QByteArray answer) : answer_(std::move(answer)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+        QByteArray request;
+        char buf[4096];
+        ssize_t n;
+        while (!request.contains("\r\n\r\n") && (n = ::recv(c, buf, sizeof buf, 0)) > 0)
+          request.append(buf, n);
+        for (qsizetype sent = 0;
+             sent < answer_.size() &&
+             (n = ::send(c, answer_.constData() + sent, size_t(answer_.size() - sent), MSG_NOSIGNAL)) > 0;)
+          sent += n;
+        ::close(c);
+      }
+    });
+  }
+  ~TRawServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  QByteArray answer_;
+  int fd_ = -1;
+  int port_ = -1;
+  std::thread thread_;
+};
+
+// A body running past its announced length is taken only up to it.
+TEST_F(UpdateTest, ABodyLongerThanAnnouncedIsTakenOnlyToItsLength) {
+  const TRawServer server("HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nGIF89a real" +
+                          QByteArray(1 << 20, 'x'));
+  ASSERT_GT(server.Port(), 0);
+  settings_.ServerAddress = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
+  updater_.DownloadScreenshot(settings_, QStringLiteral("long.gif"));
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/long.gif"))), "GIF89a real");
+  EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("long.gif")});
+  EXPECT_TRUE(view_.errors.isEmpty()) << view_.errors.join('\n').toStdString();
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct TParseCase {
   std::string error;                                            // expected part of the error
 };
 
+void PrintTo(const TParseCase& c, std::ostream* os) { *os << c.label; }
+
 class ParseTest : public ::testing::TestWithParam<TParseCase> {};
 
 TEST_P(ParseTest, ReadsAttributesOrGivesAClearError) {
@@ -199,6 +201,8 @@ struct TCheckCase {
   std::string name, vendor, profile;  // expected facts
 };
 
+void PrintTo(const TCheckCase& c, std::ostream* os) { *os << c.label; }
+
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
     s.replace(at, from.size(), to);
@@ -222,13 +226,16 @@ TEST_P(CheckTest, FindsWhatWouldFailOnThePhone) {
   if (!c.manifest.empty()) members.insert(members.begin(), {"META-INF/MANIFEST.MF", c.manifest});
   ASSERT_TRUE(MakeJar(P("game.jar"), members));
   const auto size = fs::file_size(P("game.jar"));
-  WriteFile(P("game.jad"),
-            Replace(Replace(c.jad, "{size}", std::to_string(size)), "{size+1}", std::to_string(size + 1)));
+  WriteFile(P("game.jad"), Replace(Replace(Replace(c.jad, "{size}", std::to_string(size)), "{size+1}",
+                                           std::to_string(size + 1)),
+                                   "{size-1}", std::to_string(size - 1)));
   TGameCheck check = CheckGame(P("game.jad"), P("game.jar"), c.model, c.fileBase);
   std::vector<std::string> problems;
   for (const TProblem& p : check.Problems) {
     std::string text = Replace(DescribeProblem(p), dir_.string() + "/", "");
-    text = Replace(Replace(text, std::to_string(size + 1), "{size+1}"), std::to_string(size), "{size}");
+    text = Replace(
+        Replace(Replace(text, std::to_string(size + 1), "{size+1}"), std::to_string(size - 1), "{size-1}"),
+        std::to_string(size), "{size}");
     problems.push_back(text);
   }
   EXPECT_EQ(problems, c.problems);
@@ -249,6 +256,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "SGH-X100",
                    "tetra",
                    {"the .jar has {size} bytes, its .jad says {size+1}"},
+                   "Tetra",
+                   "Sample Games",
+                   "MIDP-1.0"},
+        // A .jar larger than its .jad says is refused by the phone as well.
+        TCheckCase{"jar_larger_than_declared",
+                   Replace(kJad, "{size}", "{size-1}"),
+                   kManifest,
+                   "SGH-X100",
+                   "tetra",
+                   {"the .jar has {size} bytes, its .jad says {size-1}"},
                    "Tetra",
                    "Sample Games",
                    "MIDP-1.0"},

@@ -25,6 +25,8 @@ struct TCheckCase {
   bool installed;
 };
 
+void PrintTo(const TCheckCase& c, std::ostream* os) { *os << c.label; }
+
 class InstallCheckTest : public WindowTest, public ::testing::WithParamInterface<TCheckCase> {};
 
 TEST_P(InstallCheckTest, AGameThatWouldFailIsAskedAboutBeforeAnythingIsSent) {
@@ -47,16 +49,19 @@ TEST_P(InstallCheckTest, AGameThatWouldFailIsAskedAboutBeforeAnythingIsSent) {
   if (c.problem.isEmpty()) {
     EXPECT_TRUE(questions.empty());
   } else {
-    EXPECT_EQ(questions,
-              std::vector<QString>{QStringLiteral("Игра tetra может не заработать на телефоне:\n— ") +
-                                   c.problem + QStringLiteral(".\n\nВсё равно закачать?")});
-    EXPECT_TRUE(LogTexts().contains(QStringLiteral(" Игра tetra не прошла проверку: ") + c.problem +
+    // One game: two answers.
+    EXPECT_EQ(questions, std::vector<QString>{QStringLiteral("Могут не заработать на телефоне:\n— Тетра: ") +
+                                              c.problem +
+                                              QStringLiteral(".\n\nДа — всё равно закачать, Нет — ничего не "
+                                                             "закачивать.")});
+    EXPECT_EQ(boxes.shown.front().first, TMsgKind::Question);
+    EXPECT_TRUE(LogTexts().contains(QStringLiteral(" Игра Тетра не прошла проверку: ") + c.problem +
                                     QStringLiteral(".")));
   }
   EXPECT_EQ(fs::exists(phone / "a/java/tetra_suite.jad"), c.installed);
   EXPECT_EQ(fs::exists(phone / "a/java/tetra_suite.jar"), c.installed);
   if (!c.installed) {
-    EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Закачка отменена: не прошли проверку tetra."));
+    EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Закачка отменена."));
     for (const std::string& line : sim->commandLog()) EXPECT_NE(line.rfind("AT+FSFW", 0), 0u) << line;
   }
   EXPECT_FALSE(form->Working);

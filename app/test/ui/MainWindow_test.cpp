@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, StartUpCreatesTheBaseFoldersAndShowsTheCatalogue) {
   EXPECT_TRUE(form->N4->isEnabled());
   EXPECT_FALSE(form->N10->isEnabled());
   EXPECT_TRUE(form->Java1->isChecked());
-  EXPECT_EQ(form->Label4->text(), QStringLiteral("0 байт"));
+  EXPECT_TRUE(form->Label4->text().isEmpty());  // nothing chosen yet
   EXPECT_TRUE(form->SpeedButton1->isHidden() && form->SpeedButton2->isHidden() &&
               form->SpeedButton3->isHidden());
   // disp="160": the picture box grows to 160 pixels, its frame to 169.
@@ -123,16 +123,17 @@ TEST_F(MainWindowTest, SelectionShowsTheNodesDetailsPictureAndButtons) {
   };
   const QString link = QStringLiteral("http://server.test/cat/Base/games/");
   const Case cases[] = {
-      {"SGH-X100", "SGH-X100", "0 байт", "", "Модель X100", "", "Base/dir/x100.gif", false, false, false},
-      // Picture "nopic.gif" does not exist.
-      {"SGH-X100/Аркады", "Аркады", "0 байт", "", "Быстрые игры", "", "Base/dir/template.gif", false, false,
+      // A model or folder: how many games lie below it and their sizes together.
+      {"SGH-X100", "SGH-X100", "3 игры, 31833 байт", "", "Модель X100", "", "Base/dir/x100.gif", false, false,
        false},
+      // Picture "nopic.gif" does not exist.
+      {"SGH-X100/Аркады", "Аркады", "3 игры, 31833 байт", "", "Быстрые игры", "", "Base/dir/template.gif",
+       false, false, false},
       // Both files present, but no phone: no install button.
       {"SGH-X100/Аркады/Тетра", "Тетра", "582 байт", "Игорь", "Падающие фигуры", link + "tetra.jad",
        "Base/screen/tetra.gif", false, false, false},
-      // A folder without games is a leaf that matches no game: only the name changes.
-      {"SGH-X100/Пусто", "Пусто", "582 байт", "Игорь", "Падающие фигуры", link + "tetra.jad",
-       "Base/screen/tetra.gif", false, false, false},
+      // A folder without games is a leaf: shown as a folder, nothing of the game before.
+      {"SGH-X100/Пусто", "Пусто", "нет игр", "", "Без игр", "", "Base/dir/x100.gif", false, false, false},
       {"SGH-X100/Аркады/Гонки", "Гонки", "31250 байт", "Сергей", "Ночной город", link + "racer.jad",
        "Base/screen/noscr.gif", false, true, true},
       // Path parts never reach the files they point at.
@@ -332,6 +333,26 @@ TEST_F(MainWindowTest, AboutShowsTheCatalogueAndThePlugin) {
     }
     form.reset();
   }
+}
+
+// The history shipped with the program: its newest entry is the version the
+// title shows, and the speeds it names are the ones the settings offer.
+TEST_F(MainWindowTest, TheShippedHistoryMatchesTheProgram) {
+  CopySample();
+  Start();
+  THistoryForm history(form.get());
+  const QStringList lines = history.Memo1->toPlainText().split(QLatin1Char('\n'));
+  static const QRegularExpression versionLine(QStringLiteral("^v[0-9.]+$"));
+  const qsizetype newest = lines.indexOf(versionLine);
+  ASSERT_GE(newest, 0);
+  EXPECT_TRUE(form->windowTitle().endsWith(QLatin1Char(' ') + lines[newest])) << lines[newest].toStdString();
+  QStringList speeds;
+  static const QRegularExpression speed(QStringLiteral("\\b[0-9]{5,}\\b"));
+  for (qsizetype i = newest + 1; i < lines.size() && !versionLine.match(lines[i]).hasMatch(); ++i)
+    if (lines[i].contains(QStringLiteral("бит/с")))
+      for (const auto& m : speed.globalMatch(lines[i])) speeds << m.captured();
+  EXPECT_EQ(speeds, PortSpeedChoices());
+  EXPECT_EQ(form->CommPortForm->ComboBox2->count(), PortSpeedChoices().size());
 }
 
 TEST_F(MainWindowTest, HistoryShowsTheHistoryFile) {

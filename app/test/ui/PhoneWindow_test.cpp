@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include "UiFixture.h"
@@ -188,7 +189,7 @@ TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
   EXPECT_EQ(log.contains(jadSent), point.stage > 0) << log.join('\n').toStdString();
   EXPECT_EQ(log.contains(jarSent), point.stage > 1) << log.join('\n').toStdString();
   const QString cause =
-      hangUp ? QStringLiteral("связь с телефоном потеряна") : QStringLiteral("телефон не принял файл");
+      hangUp ? QStringLiteral("телефон отсоединён от компьютера") : QStringLiteral("телефон не принял файл");
   const QString failure =
       point.stage == 0 ? QStringLiteral("Файл /java/tetra_suite.jad не отправлен в телефон: ") + cause + "."
       : point.stage == 1 ? QStringLiteral("Файл /java/tetra_suite.jar не отправлен в телефон: ") + cause + "."
@@ -217,11 +218,14 @@ TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
   EXPECT_TRUE(form->TreeView1->isEnabled());
   EXPECT_TRUE(form->CancelButton->isHidden());
 
-  // A lost phone shows as lost; the next install offers to connect and, once
-  // connected again, puts the game on the phone and registers it.
+  // A hang-up (the port gone, as when the cable is pulled) is told as the
+  // phone unplugged; the next install offers to connect and, once connected
+  // again through the same port setting (its link now leads to the phone's
+  // new device), puts the game on the phone and registers it.
   EXPECT_EQ(form->PhoneConnected(), !hangUp);
   if (!hangUp) return;
-  EXPECT_TRUE(log.contains(QStringLiteral(" Связь с телефоном потеряна.")));
+  EXPECT_TRUE(log.contains(
+      QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")));
   for (int panel : {1, 2, 3}) EXPECT_TRUE(form->PanelText(panel).isEmpty());
   EXPECT_TRUE(form->SpeedButton1->isHidden());
   EXPECT_TRUE(form->N4->isEnabled());
@@ -279,7 +283,65 @@ TEST_F(EndToEndTest, SelectedGamesAreInstalledWithOneRebuild) {
                                    c.rfind("AT+FSFW", 0) == 0;
                           }),
             1);
-  EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Компиляция java прошла успешно."));
+  EXPECT_EQ(LogTexts().mid(0, 2), QStringList({QStringLiteral(" Закачано игр: 2 из 2."),
+                                               QStringLiteral(" Компиляция java прошла успешно.")}));
+}
+
+// Four games chosen: one never downloaded, one whose descriptor does not
+// match its archive, one the phone refuses.  Nothing is sent before the one
+// question naming the first two and why; skipped, the others still go, one
+// rebuild registers what arrived, and the log ends with the count.
+TEST_F(EndToEndTest, SeveralGamesGoOnPastTheOnesThatCannotBeInstalled) {
+  Prepare();
+  const fs::path snakeJad = program / "Base/games/snake3d.jad";
+  std::string snake = ReadBytes(snakeJad);
+  snake.replace(snake.find("MIDlet-Jar-Size: "), 17, "MIDlet-Jar-Size: 9");
+  WriteBytes(snakeJad, snake);
+  StartPhone();
+  Start();
+  std::vector<QTreeWidgetItem*> chosen;
+  for (const char* path :
+       {"SGH-X100/Головоломки/Шахматы", "SGH-X100/Аркады/Гонки", "SGH-X100/Аркады/Змейка 3D",
+        "SGH-X100/Аркады/Тетра"}) {
+    Select(QString::fromUtf8(path));
+    chosen.push_back(form->TreeView1->currentItem());
+  }
+  for (QTreeWidgetItem* item : chosen) item->setSelected(true);
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected());
+  sim->addFault({phonesim::FaultKind::Error, "AT+FSFW=-1,\"chess_suite.jad\"", 100});
+  const size_t commands = sim->commandLog().size();
+  std::vector<std::pair<TMsgKind, QString>> questions;
+  size_t commandsAtQuestion = 0;
+  SetMessageHandler([&](TMsgKind kind, const QString& text) {
+    if (kind == TMsgKind::Error) return TMsgAnswer::Ok;
+    questions.emplace_back(kind, text);
+    commandsAtQuestion = sim->commandLog().size();
+    return TMsgAnswer::No;  // only the games without a problem
+  });
+  form->SpeedButton1Click();
+  EXPECT_EQ(commandsAtQuestion, commands);
+  const QString snakeProblem = QStringLiteral("размер .jar — 584 байт, а в .jad указано 9584");
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].first, TMsgKind::ThreeWayQuestion);
+  EXPECT_EQ(questions[0].second,
+            QStringLiteral("Не скачаны с сервера:\n— Гонки.\n\nМогут не заработать на телефоне:\n— Змейка 3D: ") +
+                snakeProblem +
+                QStringLiteral(".\n\nДа — сначала скачать недостающие и закачать все, Нет — закачать только "
+                               "игры без замечаний, Отмена — ничего не закачивать."));
+  EXPECT_FALSE(fs::exists(Java() / "chess_suite.jad"));
+  EXPECT_FALSE(fs::exists(Java() / "snake3d_suite.jad"));
+  EXPECT_EQ(ReadBytes(Java() / "tetra_suite.jar"), ReadBytes(program / "Base/games/tetra.jar"));
+  EXPECT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
+  const QStringList log = LogTexts();
+  EXPECT_EQ(log.count(QStringLiteral(" Начинается компиляция java.")), 1);
+  EXPECT_EQ(log.value(0),
+            QStringLiteral(" Закачано игр: 1 из 4. Не закачаны: Гонки (не скачана с сервера); Змейка 3D "
+                           "(не прошла проверку: ") +
+                snakeProblem +
+                QStringLiteral("); Шахматы (Файл /java/chess_suite.jad не отправлен в телефон: телефон не "
+                               "принял файл.)."))
+      << log.join('\n').toStdString();
 }
 
 // What the user does while the archive is on its way, and what must follow.
@@ -309,6 +371,7 @@ TEST_F(EndToEndTest, CommandsInTheMiddleOfATransfer) {
       {"settings", [](TMainForm& f, ScriptedBoxes&) { f.N8Click(); }, false, false},
   };
   Prepare();
+  MakeLargeTetra(2600);  // six blocks: a report comes while the rest is to go
   StartPhone();
   for (const MidTransferCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -319,8 +382,6 @@ TEST_F(EndToEndTest, CommandsInTheMiddleOfATransfer) {
     Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
     form->N4Click();
     ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
-    // The archive (582 bytes) goes in two blocks: the report between them
-    // comes while it is under way.
     bool acted = false;
     QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int value) {
       if (acted || value <= 0 || value >= 100 || !form->Label6->text().endsWith(".jar")) return;
@@ -347,6 +408,83 @@ TEST_F(EndToEndTest, CommandsInTheMiddleOfATransfer) {
     EXPECT_EQ(form->isVisible(), !c.closed);
     EXPECT_TRUE(form->PhoneConnected());
     EXPECT_FALSE(form->CommPortForm->isVisible());
+    boxes.shown.clear();
+    form.reset();
+  }
+}
+
+// A game already installed and registered, reinstalled, the archive cut
+// short by Отмена, by closing the window or by the phone's ERROR: the phone
+// keeps the old game whole (both files as they were, no work files) and
+// registered.
+TEST_F(EndToEndTest, AReinstallCutShortKeepsTheOldGame) {
+  struct Case {
+    const char* what;
+    std::function<void(TMainForm&, ScriptedBoxes&)> act;  // on the archive's first report
+    bool phoneRefuses;
+  };
+  const Case cases[] = {
+      {"Cancel", [](TMainForm& f, ScriptedBoxes&) { f.CancelButton->click(); }, false},
+      {"close, answered yes",
+       [](TMainForm& f, ScriptedBoxes& b) {
+         b.answers.push_back(TMsgAnswer::Yes);
+         f.close();
+       },
+       false},
+      {"phone's ERROR", {}, true},
+  };
+  Prepare();
+  StartPhone();
+  const fs::path games = program / "Base/games";
+  const std::string oldJar = ReadBytes(games / "chess.jar");
+  std::string oldJad = ReadBytes(games / "tetra.jad");
+  oldJad.replace(oldJad.find("MIDlet-Jar-Size: 582"), 20, "MIDlet-Jar-Size: " + std::to_string(oldJar.size()));
+  oldJad.replace(oldJad.find("MIDlet-Version: 1.0.2"), 21, "MIDlet-Version: 1.0.1");
+  MakeLargeTetra(2600);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Java());
+    WriteBytes(Java() / "tetra_suite.jad", oldJad);
+    WriteBytes(Java() / "tetra_suite.jar", oldJar);
+    Start();
+    form->show();
+    Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+    form->N4Click();
+    ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
+    form->SpeedButton5Click();
+    ASSERT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
+    const std::string registry = ReadBytes(Java() / "suitesList.utf");
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(Java())) before.insert(entry.path().filename().string());
+
+    bool acted = false;
+    if (c.phoneRefuses) {
+      // Past the descriptor's bytes, into the archive's upload.
+      sim->addFault({phonesim::FaultKind::Error, "AT+FSFW=-1,\"", 1000, 3});
+      acted = true;
+    }
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int value) {
+      if (acted || value <= 0 || value >= 100 || !form->Label6->text().endsWith(".jar")) return;
+      acted = true;
+      c.act(*form, boxes);
+    });
+    form->SpeedButton1Click();
+    ASSERT_TRUE(acted);
+    QCoreApplication::processEvents();
+    sim->clearFaults();
+
+    const QStringList log = LogTexts();
+    EXPECT_FALSE(log.contains(QStringLiteral(" Файл /java/tetra_suite.jar отправлен в телефон.")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" В телефоне осталась прежняя версия игры tetra.")))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(ReadBytes(Java() / "tetra_suite.jad") == oldJad);
+    EXPECT_TRUE(ReadBytes(Java() / "tetra_suite.jar") == oldJar);
+    EXPECT_TRUE(ReadBytes(Java() / "suitesList.utf") == registry);
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(Java())) after.insert(entry.path().filename().string());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(boxes.Errors().size(), c.phoneRefuses ? 1u : 0u);
+    EXPECT_FALSE(form->Working);
     boxes.shown.clear();
     form.reset();
   }

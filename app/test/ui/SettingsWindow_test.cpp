@@ -168,7 +168,8 @@ TEST_F(SettingsTest, PortAndSpeedMustBeOnesThePlugInUses) {
        {Case{"abc", "115200", "abc", nullptr}, Case{"COM17", "115200", "COM17", nullptr},
         Case{"COM0", "115200", "COM0", nullptr}, Case{"/dev/ttyUSB0", "115200", "/dev/ttyUSB0", nullptr},
         Case{"COM5", "abc", "abc", nullptr}, Case{"COM5", "9600", "9600", nullptr},
-        Case{"COM5", "115201", "115201", nullptr}, Case{"com5", "921600", nullptr, "COM5"},
+        Case{"COM5", "115201", "115201", nullptr}, Case{"COM5", "500000", "500000", nullptr},
+        Case{"com5", "921600", nullptr, "COM5"},
         Case{"COM16 — /dev/ttyACM3", "460800", nullptr, "COM16"}}) {
     SCOPED_TRACE(std::string(c.port) + " " + c.speed);
     boxes.shown.clear();
@@ -180,6 +181,10 @@ TEST_F(SettingsTest, PortAndSpeedMustBeOnesThePlugInUses) {
       ASSERT_EQ(boxes.Errors().size(), 1u);
       EXPECT_TRUE(boxes.Errors()[0].contains(QStringLiteral("\"") + QString::fromUtf8(c.refused) + "\""))
           << boxes.Errors()[0].toStdString();
+      if (QString::fromUtf8(c.port) == QStringLiteral("COM5")) {
+        EXPECT_TRUE(boxes.Errors()[0].contains(QStringLiteral("115200, 230400, 460800 или 921600 бит/с")))
+            << boxes.Errors()[0].toStdString();
+      }
       EXPECT_EQ(form->PhonePortName, QStringLiteral("COM3"));
       EXPECT_EQ(form->PortSpeed, 115200);
     } else {

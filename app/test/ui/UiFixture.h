@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,9 @@
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
 #include "ui/WindowStyle.h"
+#ifdef UI_TEST_REAL_DISPLAY
+#include "XSession.h"
+#endif
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -46,18 +50,32 @@ namespace fs = std::filesystem;
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+#ifdef UI_TEST_REAL_DISPLAY
+    // A real X server with a window manager: clicks go through the server.
+    display_ = std::make_unique<testx::XSession>();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+#else
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The plug-in shows its own boxes only with a display; tests have none.
     unsetenv("DISPLAY");
+#endif
     unsetenv("WAYLAND_DISPLAY");
     app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName(QStringLiteral("Tellurin"));
     // As the program does: Qt's standard texts in Russian.
     EXPECT_TRUE(LoadQtTranslations(*app_)) << "qt6-translations-l10n is not installed";
   }
-  void TearDown() override { app_.reset(); }
+  void TearDown() override {
+    app_.reset();
+#ifdef UI_TEST_REAL_DISPLAY
+    display_.reset();
+#endif
+  }
 
  private:
+#ifdef UI_TEST_REAL_DISPLAY
+  std::unique_ptr<testx::XSession> display_;
+#endif
   int argc_ = 1;
   char name_[16] = "tellurin-test";
   char* argv_[2] = {name_, nullptr};
@@ -185,6 +203,36 @@ class WindowTest : public ::testing::Test {
   void Select(const QString& path) {
     ASSERT_TRUE(form->SelectNode(path.split(QLatin1Char('/')))) << path.toStdString();
   }
+
+  // The sample game made `jarBytes` long (several blocks of an upload): its
+  // manifest and a stored filler in a real zip, the .jad's size to match.
+  void MakeLargeTetra(long jarBytes) {
+    const fs::path games = program / "Base/games", work = tmp / "jar";
+    fs::create_directories(work / "META-INF");
+    ASSERT_TRUE(Shell("unzip -p '" + (games / "tetra.jar").string() + "' META-INF/MANIFEST.MF > '" +
+                      (work / "META-INF/MANIFEST.MF").string() + "'"));
+    std::string filler;
+    for (int i = 0; i < jarBytes; ++i) filler += static_cast<char>((i * 7919 + i / 3) % 251);
+    const std::string zip = "cd '" + work.string() + "' && rm -f '" + (games / "tetra.jar").string() +
+                            "' && zip -q -0 -X '" + (games / "tetra.jar").string() +
+                            "' META-INF/MANIFEST.MF filler.bin";
+    WriteBytes(work / "filler.bin", filler);
+    ASSERT_TRUE(Shell(zip));
+    // Cut to the planned size by the filler's length.
+    const auto size = static_cast<long>(fs::file_size(games / "tetra.jar"));
+    ASSERT_GT(size, jarBytes);
+    filler.resize(filler.size() - static_cast<size_t>(size - jarBytes));
+    WriteBytes(work / "filler.bin", filler);
+    ASSERT_TRUE(Shell(zip));
+    ASSERT_EQ(static_cast<long>(fs::file_size(games / "tetra.jar")), jarBytes);
+    std::string jad = ReadBytes(games / "tetra.jad");
+    const size_t at = jad.find("MIDlet-Jar-Size: ");
+    ASSERT_NE(at, std::string::npos);
+    jad.replace(at, jad.find('\n', at) - at, "MIDlet-Jar-Size: " + std::to_string(jarBytes) + "\r");
+    WriteBytes(games / "tetra.jad", jad);
+  }
+
+  static bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
   // The picture file the picture box plays, relative to the program folder.
   QString Picture() const {

@@ -104,5 +104,48 @@ TEST_F(UpdateWindowTest, UpdateThenDownloadTheNewGameAndItsScreenshot) {
   EXPECT_FALSE(form->Working);
 }
 
+// Two games chosen, one not downloaded: answered Yes, it is downloaded first
+// and, as its descriptor turns out not to match its archive, left out with
+// why; the other goes to the phone.
+TEST_F(UpdateWindowTest, GamesNotDownloadedAreDownloadedFirstAndCheckedThen) {
+  CopySample();
+  QStringList settings = SettingsLines();
+  settings[1] = server.Url();
+  WriteText1251(program / "Tellurin.ini", settings);
+  fs::create_directories(www / "Base/games");
+  fs::copy_file(program / "Base/games/snake3d.jar", www / "Base/games/racer.jar");
+  std::string jad = ReadBytes(program / "Base/games/snake3d.jad");
+  jad.replace(jad.find("MIDlet-Jar-Size: 584"), 20, "MIDlet-Jar-Size: 31250");
+  WriteBytes(www / "Base/games/racer.jad", jad);
+  StartPhone();
+  Start();
+  std::vector<QTreeWidgetItem*> chosen;
+  for (const char* path : {"SGH-X100/Аркады/Гонки", "SGH-X100/Аркады/Тетра"}) {
+    ASSERT_TRUE(form->SelectNode(QString::fromUtf8(path).split(QLatin1Char('/'))));
+    chosen.push_back(form->TreeView1->currentItem());
+  }
+  for (QTreeWidgetItem* item : chosen) item->setSelected(true);
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected());
+  boxes.shown.clear();
+  boxes.answers.push_back(TMsgAnswer::Yes);
+  form->SpeedButton1Click();
+
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown[0].first, TMsgKind::ThreeWayQuestion);
+  EXPECT_EQ(boxes.shown[0].second,
+            QStringLiteral("Не скачаны с сервера:\n— Гонки.\n\nДа — сначала скачать их, Нет — закачать только "
+                           "остальные, Отмена — ничего не закачивать."));
+  EXPECT_EQ(ReadBytes(program / "Base/games/racer.jar"), ReadBytes(www / "Base/games/racer.jar"));
+  EXPECT_FALSE(fs::exists(phone / "a/java/racer_suite.jad"));
+  EXPECT_EQ(ReadBytes(phone / "a/java/tetra_suite.jar"), ReadBytes(program / "Base/games/tetra.jar"));
+  const QString why = QStringLiteral("размер .jar — 584 байт, а в .jad указано 31250");
+  EXPECT_TRUE(LogTexts().contains(QStringLiteral(" Игра Гонки не прошла проверку: ") + why + "."));
+  EXPECT_EQ(LogTexts().value(0),
+            QStringLiteral(" Закачано игр: 1 из 2. Не закачаны: Гонки (не прошла проверку: ") + why + ").")
+      << LogTexts().join('\n').toStdString();
+  EXPECT_TRUE(boxes.Errors().empty());
+}
+
 }  // namespace
 }  // namespace ui_test

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/test/TestFiles.h"
@@ -117,6 +119,9 @@ struct FaultCase {
   FaultKind kind;
   int tenth;     // of the transfer's bytes, when at is negative
   long at = -1;  // else the fault strikes after this many bytes
+  // A phone as real ones talk: unsolicited codes at random points, no echo,
+  // prefixed identity replies, noise after the port opens.
+  bool realPhone = false;
 };
 
 std::string OpName(Op op) {
@@ -147,24 +152,28 @@ std::string KindName(FaultKind kind) {
       return "HangUp";
     case FaultKind::Noise:
       return "Noise";
+    case FaultKind::Unplug:
+      return "Unplug";
   }
   return "";
 }
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << (c.blocking ? "blocking " : "overlapped ") << OpName(c.op) << " " << KindName(c.kind) << " at "
-      << (c.at < 0 ? std::to_string(c.tenth) + "/10" : "byte " + std::to_string(c.at));
+  *os << (c.blocking ? "blocking " : "overlapped ") << (c.realPhone ? "real-phone " : "") << OpName(c.op) << " "
+      << KindName(c.kind) << " at " << (c.at < 0 ? std::to_string(c.tenth) + "/10" : "byte " + std::to_string(c.at));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) {
   const FaultCase& c = info.param;
-  return std::string(c.blocking ? "Blocking" : "Overlapped") + "_" + OpName(c.op) + "_" + KindName(c.kind) +
-         "_" + (c.at < 0 ? std::to_string(c.tenth) : "byte" + std::to_string(c.at));
+  return std::string(c.blocking ? "Blocking" : "Overlapped") + (c.realPhone ? "_RealPhone_" : "_") +
+         OpName(c.op) + "_" + KindName(c.kind) + "_" +
+         (c.at < 0 ? std::to_string(c.tenth) : "byte" + std::to_string(c.at));
 }
 
 // Hang-up, ERROR and noise at every tenth; silence, which costs the full time
 // limit, at the start and half-way; noise inside a download's record; a few
-// points of a converted download.
+// points of a converted download; a cable pulled at the start, half-way and
+// near the end; every kind at those points against a phone as real ones talk.
 std::vector<FaultCase> AllCases() {
   std::vector<FaultCase> cases;
   for (bool blocking : {true, false})
@@ -179,6 +188,15 @@ std::vector<FaultCase> AllCases() {
       for (int tenth : {0, 5, 9}) cases.push_back({blocking, Op::DownloadPicture, kind, tenth});
     cases.push_back({blocking, Op::DownloadPicture, FaultKind::Silent, 5});
   }
+  for (bool blocking : {true, false})
+    for (Op op : {Op::Upload, Op::Download, Op::Listing, Op::RebuildRead, Op::RebuildWrite}) {
+      for (int tenth : {0, 5, 9}) cases.push_back({blocking, op, FaultKind::Unplug, tenth});
+      // (Noise next to an unsolicited code may fall on a line of its own and
+      // harm nothing, so it is left to the plain phone.)
+      for (FaultKind kind : {FaultKind::HangUp, FaultKind::Error, FaultKind::Unplug})
+        for (int tenth : {0, 5, 9}) cases.push_back({blocking, op, kind, tenth, -1, true});
+      cases.push_back({blocking, op, FaultKind::Silent, 5, -1, true});
+    }
   return cases;
 }
 
@@ -202,6 +220,14 @@ class PhoneFaults : public ::testing::TestWithParam<FaultCase> {
     phonesim::Options o;
     o.root = phone;
     o.dataTimeoutMs = 1000;  // a stalled upload is dropped soon
+    o.unplugMs = 300;
+    if (GetParam().realPhone) {
+      o.unsolicitedAt = phonesim::kCodeEverywhere;
+      o.unsolicitedSeed = 7;
+      o.echo = false;
+      o.prefixedReplies = true;
+      o.noiseAfterOpen = true;
+    }
     sim = std::make_unique<phonesim::PhoneSim>(o);
     fs::create_directories(pluginDir / "ports");
     sim->linkAs(pluginDir / "ports/com3");
@@ -346,6 +372,13 @@ TEST_P(PhoneFaults, FailsCleanlyAndTheNextRunSucceeds) {
   EXPECT_EQ(PhoneListing(), phoneBefore);
   ExpectNoStrayFiles();
   const bool copies = c.op == Op::Upload || c.op == Op::Download || c.op == Op::DownloadPicture;
+  if (c.kind == FaultKind::Unplug) {
+    // The host hears that the cable was pulled, not of a mere hang-up, and
+    // the same port setting finds the phone once it is back.
+    EXPECT_TRUE(HostEvents::Get().Logged(FS_MSG_DISCONNECT, "DISCONNECT UNPLUGGED"));
+    for (int i = 0; i < 300 && !sim->pluggedIn(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(sim->pluggedIn());
+  }
   // The host's progress of a copy that failed stops short of complete.
   const std::vector<int> failedPercents = HostEvents::Get().Percents();
   if (copies) {

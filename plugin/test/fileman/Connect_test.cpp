@@ -86,6 +86,23 @@ TEST_P(SessionTest, PortThatDoesNotOpenSaysWhy) {
 }
 
 // Waits out the silence limit once per mode.
+// Another program holds the phone's port in exclusive mode without our lock
+// (a terminal program, say): the open is refused, though root could open
+// it, and the box names the holder; once it lets go the same port connects.
+TEST_P(SessionTest, ForeignExclusiveHolderIsNamedAndTheLineLeftAlone) {
+  Sim->holdForeignExclusive();
+  EXPECT_EQ(OpenPhoneSession(), 1);
+  ASSERT_EQ(Ui.Count(), 1u);
+  // (The holder is this very process, which the search for openers skips.)
+  EXPECT_EQ(Ui.Boxes()[0].text, "Ошибка соединения с телефоном на COM3\nУстройство " + Sim->slavePath() +
+                                    " занято: его держит другая программа.");
+  EXPECT_TRUE(Sim->commandLog().empty()) << "a command reached a port someone else holds";
+  ExpectIdle();
+
+  Sim->releaseForeignExclusive();
+  EXPECT_EQ(OpenPhoneSession(), 0);
+}
+
 TEST_P(SessionTest, SilentPhone) {
   Sim->addFault({phonesim::FaultKind::Silent, "ATZ"});
   EXPECT_EQ(OpenPhoneSession(), 2);

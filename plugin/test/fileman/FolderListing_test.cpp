@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ListingTest, ::testing::Bool(), ModeName);
 
 using HostileListingTest = ScriptedPhoneTest;
 
-TEST_P(HostileListingTest, NamesThatPointElsewhereAreLeftOut) {
+TEST_P(HostileListingTest, NamesThatPointElsewhereAreEscaped) {
   ScriptedPhone Phone(Link(), [](const std::string& Line) -> std::vector<std::string> {
     if (Line.rfind("AT+FSDL", 0) != 0) return {};
     return {"\r\n+FSDL: 1,\"..\",0,\"\",\"\",0,1\r\n+FSDL: 2,\"../../etc/passwd\",0,\"\",\"\",0,2\r\n",
@@ -111,7 +111,8 @@ TEST_P(HostileListingTest, NamesThatPointElsewhereAreLeftOut) {
   });
   ASSERT_EQ(OpenPhoneSession(), 0);
   FMState.CurrentPath = "/java";
-  EXPECT_EQ(Entries(ListFolder()), (std::vector<std::pair<std::string, int32_t>>{{"good.jad", 4}}));
+  EXPECT_EQ(Entries(ListFolder()), (std::vector<std::pair<std::string, int32_t>>{
+                                      {"%2E%2E", 1}, {"..%2F..%2Fetc%2Fpasswd", 2}, {"a%5Cb", 3}, {"good.jad", 4}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HostileListingTest, ::testing::Bool(), ModeName);

@@ -85,4 +85,22 @@ TEST(SuiteNames, UploadAndHostNames) {
   EXPECT_FALSE(IsSuiteExtension(".jpg"));
 }
 
+// The one rule every host and the plug-in give a suite its ending by.
+TEST(SuiteNames, TheEndingIsAddedUnlessTheBaseCarriesIt) {
+  const struct {
+    const char* base;
+    const char* with;
+  } cases[] = {
+      {"Snake", "Snake_suite"}, {"Snake_suite", "Snake_suite"}, {"_suite", "_suite"},
+      {"suite", "suite_suite"}, {"Игра_suite", "Игра_suite"},   {"Snake_Suite", "Snake_Suite_suite"},
+      {"", "_suite"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithSuiteEnding(c.base), c.with) << c.base;
+    // The upload gives the same name the hosts ask for.
+    EXPECT_EQ(SuiteUploadName(std::string(c.base) + ".jad", ".jad").Suffix.empty(), HasSuiteEnding(c.base))
+        << c.base;
+  }
+}
+
 }  // namespace

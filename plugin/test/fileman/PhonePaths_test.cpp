@@ -37,6 +37,8 @@ TEST(Paths, ReplyFields) {
       {R"(1,"open)", 1, ""},
       {R"(1,2)", 5, "2"},  // past the last field the rest stays
       {R"(-1,"x.bin",407," ",512,1000)", 5, "1000"},
+      {R"(1," ..",0)", 1, " .."},  // a quoted name keeps its blanks
+      {"1,\"\x01tab\t\",0", 1, "\x01tab\t"},
   };
   for (const Case& C : Cases) EXPECT_EQ(ReplyField(C.Text, C.N), C.Field) << C.Text << " #" << C.N;
 }
@@ -44,8 +46,36 @@ TEST(Paths, ReplyFields) {
 TEST(Paths, NameChecks) {
   for (const char* Bad : {"a\"b", "a\rb", "a\nb"}) EXPECT_FALSE(IsSafeCommandText(Bad)) << Bad;
   EXPECT_TRUE(IsSafeCommandText("Игра, 1.jad"));
-  for (const char* Bad : {"..", ".", "../x", "a/b", "a\\b"}) EXPECT_FALSE(IsPlainEntryName(Bad)) << Bad;
-  for (const char* Good : {"a..b", "...", ".hidden", ""}) EXPECT_TRUE(IsPlainEntryName(Good)) << Good;
+}
+
+TEST(Paths, PhoneNamesAHostCannotHoldAreEscapedBothWays) {
+  struct Case {
+    std::string Phone, Pc;
+  };
+  const std::vector<Case> Cases = {
+      {"a/b", "a%2Fb"},
+      {"a\\b", "a%5Cb"},
+      {".", "%2E"},
+      {"..", "%2E%2E"},
+      {" ..", "%20%2E%2E"},
+      {"../../etc/passwd", "..%2F..%2Fetc%2Fpasswd"},
+      {"bell\a\x1b[31m.jad", "bell%07%1B[31m.jad"},
+      {"del\x7f", "del%7F"},
+      {"50%2F.txt", "50%252F.txt"},  // a literal escape is escaped itself
+      {"a/50%.txt", "a%2F50%25.txt"},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(PcEntryName(C.Phone), C.Pc) << C.Phone;
+    EXPECT_EQ(PhoneEntryName(C.Pc), C.Phone) << C.Pc;
+    EXPECT_EQ(PhoneEntryNameOf("/java/" + C.Pc), C.Phone) << C.Pc;
+  }
+  // Names a host can hold stay as they are, also those with a "%" that
+  // PcEntryName would never have written.
+  for (const char* Plain : {"a..b", "...", ".hidden", "50%.txt", "50%2f.txt", "Игра, 1.jad", "%4"}) {
+    EXPECT_EQ(PcEntryName(Plain), Plain) << Plain;
+    EXPECT_EQ(PhoneEntryName(Plain), Plain) << Plain;
+  }
+  EXPECT_EQ(PhoneEntryName("50%41.txt"), "50%41.txt") << "the phone lists 50A.txt as it is";
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ class BuilderTest : public ::testing::Test {
 
 TEST_F(BuilderTest, BuildsWhatTheUpdateReadsAndLeavesOutWhatWouldFail) {
   const TRun r = Build();
-  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(r.code, 10) << r.out;  // incomplete
   EXPECT_EQ(
       Lines(r.out, "skipped "),
       (std::vector<std::string>{
@@ -239,7 +239,7 @@ TEST_F(BuilderTest, BuildsWhatTheUpdateReadsAndLeavesOutWhatWouldFail) {
 }
 
 TEST_F(BuilderTest, ARebuildWritesOnlyWhatChanged) {
-  ASSERT_EQ(Build().code, 1);
+  ASSERT_EQ(Build().code, 10);
   const TRun again = Build();
   EXPECT_NE(again.out.find("0 files written"), std::string::npos) << again.out;
 
@@ -266,12 +266,35 @@ TEST_F(BuilderTest, ARebuildWritesOnlyWhatChanged) {
   fs::remove(arcade / "iconic.jad");
   MakeGame(arcade, "good", {.name = "Good", .version = "1.0", .body = "x", .sizeDelta = 3});
   const TRun removed = Build();
-  EXPECT_EQ(removed.code, 1);
+  EXPECT_EQ(removed.code, 10);
   for (const char* f : {"Base/games/iconic.jad", "Base/games/iconic.jar", "Base/screen/iconic.gif",
                         "Base/games/good.jad", "Base/games/good.jar", "Base/screen/good.gif"})
     EXPECT_FALSE(fs::exists(out_ / f)) << f;
   EXPECT_TRUE(fs::exists(out_ / "Base/games/newer.jar"));
   EXPECT_NE(removed.out.find("skipped SGH-X100/Аркады/iconic.jar: no .jad beside it"), std::string::npos);
+}
+
+// The catalogue goes in last, so a build that fails on the way keeps the
+// old one, with no work files left behind, and the next build completes.
+TEST_F(BuilderTest, ABuildThatFailsKeepsTheOldCatalogue) {
+  ASSERT_EQ(Build().code, 1);
+  const std::string catalogue = ReadAll(out_ / "Javadata.zip"), state = ReadAll(out_ / ".tellurin-catalogue");
+  const fs::path arcade = src_ / "SGH-X100" / "Аркады";
+  MakeGame(arcade, "good", {.name = "Good", .version = "1.1", .body = "a new class"});
+  fs::remove(out_ / "Base/games/good.jar");
+  WriteFile(out_ / "Base/games/good.jar/in the way", "x");
+  const TRun failed = Build();
+  EXPECT_EQ(failed.code, 2);
+  EXPECT_NE(failed.out.find("cannot replace " + (out_ / "Base/games/good.jar").string()), std::string::npos)
+      << failed.out;
+  EXPECT_EQ(ReadAll(out_ / "Javadata.zip"), catalogue);
+  EXPECT_EQ(ReadAll(out_ / ".tellurin-catalogue"), state);
+  EXPECT_FALSE(fs::exists(out_ / ".tellurin-catalogue.work"));
+
+  fs::remove_all(out_ / "Base/games/good.jar");
+  EXPECT_EQ(Build().code, 1);
+  EXPECT_NE(ReadAll(out_ / "Javadata.zip"), catalogue);
+  EXPECT_EQ(ReadAll(out_ / "Base/games/good.jar"), ReadAll(arcade / "good.jar"));
 }
 
 TEST_F(BuilderTest, UsageAndFoldersThatCannotBeUsed) {
