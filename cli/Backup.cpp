@@ -126,10 +126,6 @@ BackupPlan PlanBackup(const Context& c, const Manifest& m, const std::vector<Pho
   std::set<std::string> onPhone;
   std::vector<Step> fetches;
   for (const auto& f : phoneFiles) {
-    if (rules.IsPimsFolder(f.path)) {
-      Note("skipped %s (%s)\n", f.path.c_str(), kPimsFolderNote);
-      continue;
-    }
     // The backup's own names: a copy under them would be overwritten or
     // taken for what a killed run left.
     if (f.path == std::string("/") + kManifestName || RemoteBaseName(f.path).rfind(kWorkPrefix, 0) == 0) {

@@ -402,14 +402,14 @@ TEST_F(BackupTest, VerifyingRestoreComparesBytesNotSizes) {
   EXPECT_NE(verify.out.find("/Sounds/Song.mmf\nverified /Sounds/Song.mmf\n"), std::string::npos)
       << verify.out;
 
-  // The phone refuses the backup's bytes: the restore fails and says where
-  // the new copy is.
+  // The phone refuses the backup's bytes: the restore fails, names the file,
+  // and the phone keeps the file it had.
   WriteAll(root_ / "a/Sounds/Song.mmf", "MMMD SONG");
   sim_->addFault({phonesim::FaultKind::Error, "AT+FSFW=-1,\"Song.mmf\"", 0});
   RunResult refused = Run({"-q", "--verify", "restore", "bk"});
   EXPECT_NE(refused.code, 0);
-  EXPECT_NE(refused.err.find("the new copy of /Sounds/Song.mmf is on the phone as"), std::string::npos)
-      << refused.err;
+  EXPECT_NE(refused.err.find("/Sounds/Song.mmf"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadAll(root_ / "a/Sounds/Song.mmf"), "MMMD SONG");
 }
 
 }  // namespace
@@ -417,15 +417,17 @@ TEST_F(BackupTest, VerifyingRestoreComparesBytesNotSizes) {
 namespace {
 
 // The PIMS folder "Memo", which the phone lists as a plain entry while PIMS
-// is off, is no file: the backup says so and leaves it out, a copy an older
-// backup took leaves the backup, and the restore says why it skips one.
+// is off, is no file: the plug-in lists no such entry, so the backup leaves
+// it out, a copy an older backup took leaves the backup, and the restore
+// says why it skips one.
 TEST_F(BackupTest, APimsFolderIsNoFile) {
   FillPhone();
   WriteAll(root_ / "a/Memo/note.txt", "pims");
   RunResult backup = Run({"backup", "bk"});
   ASSERT_EQ(backup.code, 0) << backup.err;
   const std::string skipped = "skipped /Memo (a folder the phone shows only in PIMS mode, not a file)\n";
-  EXPECT_NE(backup.out.find(skipped), std::string::npos) << backup.out;
+  EXPECT_EQ(backup.out.find("/Memo"), std::string::npos) << backup.out;
+  EXPECT_TRUE(Sent("AT+FSFR=-1,\"Memo\"").empty()) << sim_->logText();
   EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
 
   // An older backup that took it for an empty file.
