@@ -63,8 +63,11 @@ int CmdPorts(Context& c, const std::vector<std::string>& args) {
     const platform::SerialDeviceInfo info = platform::DescribeSerialDevice(path);
     std::string line = platform::ComPortLabel(n);
     bool phone = false;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    // A dangling link is told by where it leads, the name to look for.
     if (info.device.empty())
-      line += "  (no such device)";
+      line += ec ? "  (no such device)" : "  (leads to " + target.string() + ": no such device)";
     else if (probe)
       line += "  " + Probe(info.device, c.options.speed, phone);
     std::printf("%s\n", line.c_str());

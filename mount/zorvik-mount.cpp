@@ -56,9 +56,9 @@ constexpr const char* kUsage =
     "  -o OPTION           any other FUSE mount option\n"
     "  -h, --help          this text\n"
     "\n"
-    "Exit codes: 0 done, 1 a file could not be uploaded or the registry not\n"
-    "rebuilt at unmount, 2 bad usage, 3 phone not reachable, 4 the file system\n"
-    "could not be mounted.\n";
+    "Exit codes (those of zorvik-cli for the same causes): 0 done, 2 bad usage,\n"
+    "3 phone not reachable, 7 a file could not be uploaded or the registry not\n"
+    "rebuilt at unmount, 12 the file system could not be mounted.\n";
 
 struct Settings {
   std::string port = "1";

@@ -382,6 +382,15 @@ TEST_F(BackupTest, HostileNamesAreKeptEscapedOrCountedNeverDropped) {
   // Only the file taken off the phone above goes back.
   ASSERT_EQ(Sent("AT+FSFW").size(), 1u) << sim_->logText();
   EXPECT_EQ(Sent("AT+FSFW")[0].rfind("AT+FSFW=-1,\"empty.txt\"", 0), 0u);
+
+  // A file gone from the phone goes back under its exact name (this phone
+  // takes no such new name: the restore fails and says so).
+  fs::remove(root_ / "a/Other/back\\slash.txt");
+  sim_->clearLog();
+  RunResult back = Run({"-q", "restore", "bk"});
+  EXPECT_NE(back.code, 0);
+  EXPECT_EQ(Sent("AT+FSFW=-1,\"back\\slash.txt\"").size(), 1u) << sim_->logText();
+  EXPECT_NE(back.err.find("/Other/back%5Cslash.txt"), std::string::npos) << back.err;
 }
 
 // A file with the backup's size and other bytes: a plain restore leaves it,
@@ -402,8 +411,8 @@ TEST_F(BackupTest, VerifyingRestoreComparesBytesNotSizes) {
   EXPECT_NE(verify.out.find("/Sounds/Song.mmf\nverified /Sounds/Song.mmf\n"), std::string::npos)
       << verify.out;
 
-  // The phone refuses the backup's bytes: the restore fails, names the file,
-  // and the phone keeps the file it had.
+  // The phone refuses the backup's bytes: the restore fails, says which
+  // file, and the phone keeps the file it had.
   WriteAll(root_ / "a/Sounds/Song.mmf", "MMMD SONG");
   sim_->addFault({phonesim::FaultKind::Error, "AT+FSFW=-1,\"Song.mmf\"", 0});
   RunResult refused = Run({"-q", "--verify", "restore", "bk"});
@@ -417,9 +426,8 @@ TEST_F(BackupTest, VerifyingRestoreComparesBytesNotSizes) {
 namespace {
 
 // The PIMS folder "Memo", which the phone lists as a plain entry while PIMS
-// is off, is no file: the plug-in lists no such entry, so the backup leaves
-// it out, a copy an older backup took leaves the backup, and the restore
-// says why it skips one.
+// is off, is no file: the listing hides it, a copy an older backup took
+// leaves the backup, and the restore says why it skips one.
 TEST_F(BackupTest, APimsFolderIsNoFile) {
   FillPhone();
   WriteAll(root_ / "a/Memo/note.txt", "pims");

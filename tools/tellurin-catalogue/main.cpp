@@ -45,7 +45,7 @@ constexpr const char* kUsage =
     "                    public key KEY.pub, which Tellurin is given to trust\n"
     "  -h, --help        this text\n"
     "\n"
-    "Exit codes: 0 built with every game, 1 built, some left out,\n"
+    "Exit codes: 0 built with every game, 10 built, some left out (incomplete),\n"
     "2 bad usage or the tree could not be built.\n";
 
 }  // namespace
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     const std::string error = catalogue::MakeKeyPair(o.makeKey);
     if (!error.empty()) {
       std::fprintf(stderr, "tellurin-catalogue: %s\n", error.c_str());
-      return kExitWrite;
+      return kExitUsage;
     }
     if (!o.quiet) std::printf("secret key %s, public key %s.pub\n", o.makeKey.c_str(), o.makeKey.c_str());
     return kExitOk;
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tellurin-catalogue: %s\n", r.Error.c_str());
     return kExitUsage;
   }
-  if (!SignOrDropSignature(o, r)) return kExitWrite;
+  if (!SignOrDropSignature(o, r)) return kExitUsage;
   if (!o.quiet)
     std::printf("%d game%s in the catalogue, %zu left out; %zu files written, %zu unchanged, %zu removed%s\n",
                 r.Games, r.Games == 1 ? "" : "s", r.Skipped.size(), r.Written.size(), r.Unchanged,

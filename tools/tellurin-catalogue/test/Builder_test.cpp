@@ -277,7 +277,7 @@ TEST_F(BuilderTest, ARebuildWritesOnlyWhatChanged) {
 // The catalogue goes in last, so a build that fails on the way keeps the
 // old one, with no work files left behind, and the next build completes.
 TEST_F(BuilderTest, ABuildThatFailsKeepsTheOldCatalogue) {
-  ASSERT_EQ(Build().code, 1);
+  ASSERT_EQ(Build().code, 10);
   const std::string catalogue = ReadAll(out_ / "Javadata.zip"), state = ReadAll(out_ / ".tellurin-catalogue");
   const fs::path arcade = src_ / "SGH-X100" / "Аркады";
   MakeGame(arcade, "good", {.name = "Good", .version = "1.1", .body = "a new class"});
@@ -292,7 +292,7 @@ TEST_F(BuilderTest, ABuildThatFailsKeepsTheOldCatalogue) {
   EXPECT_FALSE(fs::exists(out_ / ".tellurin-catalogue.work"));
 
   fs::remove_all(out_ / "Base/games/good.jar");
-  EXPECT_EQ(Build().code, 1);
+  EXPECT_EQ(Build().code, 10);
   EXPECT_NE(ReadAll(out_ / "Javadata.zip"), catalogue);
   EXPECT_EQ(ReadAll(out_ / "Base/games/good.jar"), ReadAll(arcade / "good.jar"));
 }
