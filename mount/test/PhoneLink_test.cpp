@@ -56,7 +56,8 @@ class PhoneLinkTest : public ::testing::Test {
 
   testfiles::TempDir tmp;
   std::unique_ptr<phonesim::PhoneSim> sim;
-  const zmount::PhoneSettings settings{1, 115200, false, false, false, (tmp / "Zorvik.xml").string(), tmp.str()};
+  const zmount::PhoneSettings settings{1,        115200, false, false, false, (tmp / "Zorvik.xml").string(),
+                                       tmp.str()};
   const std::vector<std::string> readme{"readme.txt"};
 };
 
