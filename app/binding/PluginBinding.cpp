@@ -67,7 +67,8 @@ int32_t HostProgress(int32_t /*pluginNr*/, const char* source, const char* targe
 void HostLog(int32_t /*pluginNr*/, int32_t msgType, const char* text) {
   try {
     BindingState& s = State();
-    const bool unplugged = msgType == FS_MSG_DISCONNECT && text && std::strcmp(text, kPluginUnpluggedReport) == 0;
+    const bool unplugged =
+        msgType == FS_MSG_DISCONNECT && text && std::strcmp(text, kPluginUnpluggedReport) == 0;
     if (msgType == FS_MSG_DISCONNECT) s.reports.lost = true;
     if (unplugged) s.reports.unplugged = true;
     if (msgType == FS_MSG_DETAILS && text) s.reports.details.emplace_back(text);

@@ -514,14 +514,17 @@ TEST_F(EndToEndTest, AReinstallCutByAnUnpluggedPhoneIsPutBackAtTheNextConnect) {
   const std::string registry = ReadBytes(Java() / "suitesList.utf");
   ASSERT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
 
-  sim->addFault({phonesim::FaultKind::HangUp, "AT+FSFW=-1,\"", 1000, 3});
+  sim->addFault({phonesim::FaultKind::Unplug, "AT+FSFW=-1,\"", 1000, 3});
   form->SpeedButton1Click();
   sim->clearFaults();
   ASSERT_FALSE(form->PhoneConnected());
   EXPECT_TRUE(LogTexts().contains(
+      QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")));
+  EXPECT_TRUE(LogTexts().contains(
       QStringLiteral(" Прежний файл /java/tetra_suite.jad вернётся в телефон при следующем соединении.")))
       << LogTexts().join('\n').toStdString();
 
+  ASSERT_TRUE(QTest::qWaitFor([this] { return sim->pluggedIn(); }, 10000));
   form->N4Click();
   ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
   EXPECT_EQ(LogTexts().value(0),
