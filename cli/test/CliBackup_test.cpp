@@ -435,6 +435,7 @@ TEST_F(BackupTest, APimsFolderIsNoFile) {
   ASSERT_EQ(backup.code, 0) << backup.err;
   const std::string skipped = "skipped /Memo (a folder the phone shows only in PIMS mode, not a file)\n";
   EXPECT_EQ(backup.out.find("/Memo"), std::string::npos) << backup.out;
+  EXPECT_TRUE(Sent("AT+FSFR=-1,\"Memo\"").empty()) << sim_->logText();
   EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
 
   // An older backup that took it for an empty file.

@@ -88,10 +88,10 @@ void EnsureUnloadHook() {
 
 }  // namespace
 
-void ConnectPhone() {
+void ConnectPhone(bool Quiet) {
   SetFileManHooks(ForwardLogText, ForwardProgress, ForwardConnectEvent);
   FMState.DataDir = platform::CacheDir();
-  FMState.ShowErrors = true;
+  FMState.ShowErrors = !Quiet;
   LoadModelFile(ModelFilePath());
   LoadSettings();
   FMState.SessionOpen = false;
@@ -108,7 +108,7 @@ void ConnectPhone() {
       zorvik::RestoreAfterConnect();
       return;
     }
-    if (r != 1 && r != 2) return;
+    if (Quiet || (r != 1 && r != 2)) return;
     showDialog = true;
   }
 }
@@ -132,13 +132,14 @@ void LoseSession() {
   ReconnectDue = true;
 }
 
-bool LiveSession() {
+bool LiveSession(bool Quiet) {
   // The port tells of a hang-up (a phone unplugged or restarted) with no
   // traffic, so cached listings are not shown for a phone that is gone.
   if (FMState.Connected && PortLost()) LoseSession();
   if (!FMState.Connected && ReconnectDue) {
-    ReconnectDue = false;
-    ConnectPhone();
+    ConnectPhone(Quiet);
+    // A quiet try that failed leaves the next call its own, which may tell why.
+    ReconnectDue = Quiet && !FMState.Connected;
   }
   return FMState.Connected;
 }
@@ -232,6 +233,8 @@ void GetDefRootName(char* buffer, int32_t size) {
 uint8_t IsBusy() { return FMState.Busy ? 1 : 0; }
 
 void SendCommand(const char* command, char* reply) {
+  // The command's own reply tells of a phone still away; no box for it.
+  LiveSession(true);
   std::string status, body;
   ExecCommand(command ? command : "", status, body);
   FMState.Reply = body + "\r\n" + status + "\r\n";

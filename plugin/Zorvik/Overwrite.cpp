@@ -54,8 +54,9 @@ std::string ReplacePhoneFile(const std::string& LocalName, const std::string& Ph
   const uint64_t OldSize = Entry && Entry->Value > 0 ? static_cast<uint64_t>(Entry->Value) : 0;
   std::error_code Ec;
   const uint64_t NewSize = std::filesystem::file_size(LocalName, Ec);
-  const int FetchShare =
-      Ec || OldSize + NewSize == 0 ? 50 : static_cast<int>(std::min<uint64_t>(OldSize * 100 / (OldSize + NewSize), 99));
+  const int FetchShare = Ec || OldSize + NewSize == 0
+                             ? 50
+                             : static_cast<int>(std::min<uint64_t>(OldSize * 100 / (OldSize + NewSize), 99));
 
   const platform::OwnWorkFile Old(WorkFileStem(), ".old");
   std::string Status;

@@ -65,7 +65,8 @@ class THostProgressShare {
 // ---- Connect routine and internal bodies of exports -------------------------
 // Loads "Zorvik.xml" and the settings, connects, offers the settings dialog
 // again after a port or silence failure. The outcome is FMState.Connected.
-void ConnectPhone();
+// Quiet: no error box and no dialog, the caller tells of a failure.
+void ConnectPhone(bool Quiet = false);
 // The body of FsDisconnect: log kind 2 "DISCONNECT", release the session, drop
 // the model description and the enumeration cursor. Use this (not FsDisconnect)
 // from inside the plug-in, e.g. after a transfer reported "DISCONNECT".
@@ -75,9 +76,9 @@ void DisconnectPhone();
 void LoseSession();
 // The session for a call that needs the phone: one whose port has hung up
 // since the last call is lost here, and a lost one is connected again (with
-// the connect's error box when the phone is not there). A host's own
-// disconnect is left as it is. True when a session is there.
-bool LiveSession();
+// the connect's error box when the phone is not there, unless Quiet). A
+// host's own disconnect is left as it is. True when a session is there.
+bool LiveSession(bool Quiet = false);
 
 // ---- Settings (Zorvik.ini, section "FileManager") ---------------------------
 void LoadSettings();        // nothing unless UseIniFile

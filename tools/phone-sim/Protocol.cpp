@@ -404,8 +404,8 @@ std::vector<Protocol::Step> Protocol::writeFile(std::string_view args) {
   upload->target = *target;
   upload->inPlace = opts_.inPlaceUploads;
   upload->part = upload->inPlace ? *target : partPathIn(fs_.current());
-  upload->fd = ::open(upload->part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (upload->inPlace ? O_TRUNC : O_EXCL),
-                      0644);
+  upload->fd = ::open(upload->part.c_str(),
+                      O_WRONLY | O_CREAT | O_CLOEXEC | (upload->inPlace ? O_TRUNC : O_EXCL), 0644);
   if (upload->fd < 0) {
     upload->part.clear();
     return error;

@@ -36,7 +36,8 @@ constexpr Point kPoints[] = {
 int PercentAt(const Point& point) {
   const long all = static_cast<long>(kOld.size() + kNew.size());
   const long fetchShare = static_cast<long>(kOld.size()) * 100 / all;
-  if (point.fetch) return static_cast<int>(point.afterBytes * 100 / static_cast<long>(kOld.size()) * fetchShare / 100);
+  if (point.fetch)
+    return static_cast<int>(point.afterBytes * 100 / static_cast<long>(kOld.size()) * fetchShare / 100);
   return static_cast<int>(fetchShare +
                           point.afterBytes * 100 / static_cast<long>(kNew.size()) * (100 - fetchShare) / 100);
 }
@@ -191,8 +192,8 @@ TEST_P(CutOverwrite, ReinstalledGameStaysWholeUntilItsNewFilesAre) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PortsAndPhones, CutOverwrite, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(PortsAndPhones, CutOverwrite,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Blocking" : "Overlapped") +
                                   (std::get<1>(info.param) ? "InPlace" : "Whole");
                          });
