@@ -174,8 +174,8 @@ class TMainForm : public QMainWindow {
   void ShowAbout();
   void ShowHistory();
   void EndProgram();
-  void CancelTransfer();  // the Cancel button: the running phone transfer stops
-  void PhoneLost();       // the plug-in reported the phone gone
+  void CancelTransfer();           // the Cancel button: the running phone transfer stops
+  void PhoneLost(bool unplugged);  // the plug-in reported the phone gone
   // Called whenever a download, an update or a phone transfer has ended:
   // a close asked for meanwhile happens now.
   void WorkEnded();

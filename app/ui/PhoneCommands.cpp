@@ -32,9 +32,13 @@ namespace {
 
 const QString kConnected = QStringLiteral("Соединение установлено");
 const QString kDisconnectHint = QStringLiteral("Отключиться от телефона");
-// The plug-in reports the phone gone only when its port hung up: the cable
-// was pulled or the phone went off.
-const QString kUnplugged = QStringLiteral("телефон отсоединён от компьютера");
+
+// Why the phone is gone, as the plug-in told it: the cable pulled (its
+// port's device went) or the line hung up (the phone restarted, say).
+QString LossCause(const PluginReports& reports) {
+  return reports.unplugged ? QStringLiteral("телефон отсоединён от компьютера")
+                           : QStringLiteral("связь с телефоном потеряна");
+}
 
 // "COM1".."COM16" exactly give 1..16; anything else 0 (the plug-in takes port 1).
 int PortNumber(const QString& name) {
@@ -45,14 +49,16 @@ int PortNumber(const QString& name) {
 
 // The plug-in's connection events in the status panel, in the window's language.
 QString PanelTextOfReport(const std::string& text) {
+  if (text == kPluginUnpluggedReport) return QStringLiteral("Телефон отсоединён");
   if (text == "DISCONNECT") return QStringLiteral("Телефон отключён");
   if (text.rfind("CONNECT", 0) == 0) return QStringLiteral("Телефон подключён");
   return QString::fromStdString(text);
 }
 
-// Why a copy failed, from its result code and what the plug-in reported.
-QString CopyFailure(int result, bool lost) {
-  if (lost) return kUnplugged;
+// Why a copy failed, from its result code and what the plug-in reported
+// during it.
+QString CopyFailure(int result, const PluginReports& reports) {
+  if (reports.lost) return LossCause(reports);
   switch (result) {
     case FS_FILE_EXISTS:
       return QStringLiteral("файл уже есть в телефоне");
@@ -143,7 +149,7 @@ void RefuseUnsafeFileNames(const QStringList& games) {
 QString RebuildFailure(const TRebuildResult& result) {
   switch (result.Outcome) {
     case TRebuildOutcome::Lost:
-      return kUnplugged;
+      return LossCause(CurrentPluginReports());
     case TRebuildOutcome::NothingWritten:
       return QStringLiteral("реестр не записан");
     case TRebuildOutcome::NotAccepted:
@@ -186,7 +192,7 @@ void TMainForm::PutBackAfterLoss() {
               ? QStringLiteral(" В телефон возвращён прежний файл ") + kept.Remote +
                     QStringLiteral(" игры ") + kept.Game + QStringLiteral(".")
               : QStringLiteral(" Прежний файл ") + kept.Remote + QStringLiteral(" не возвращён в телефон: ") +
-                    CopyFailure(result, CurrentPluginReports().lost) + QStringLiteral("."));
+                    CopyFailure(result, CurrentPluginReports()) + QStringLiteral("."));
       if (result != FS_FILE_OK && CurrentPluginReports().lost) {
         putBackDue_.prepend(kept);  // the phone went again: at the next connect
         break;
@@ -211,7 +217,8 @@ bool TMainForm::OpenConnection() {
       [this](const std::string&, const std::string& target, int percent) {
         OnWindowThread(this, [this, target, percent] { ShowTransferProgress(target, percent); });
       });
-  SetPluginLostHook([this] { OnWindowThread(this, [this] { PhoneLost(); }); });
+  SetPluginLostHook(
+      [this](bool unplugged) { OnWindowThread(this, [this, unplugged] { PhoneLost(unplugged); }); });
   SetPanelText(0, ok ? kConnected : kNotConnected);
   if (PluginConnected()) return true;
   Log(QStringLiteral(" Не удалось установить соединение с телефоном. ") +
@@ -282,10 +289,11 @@ void TMainForm::ShowDisconnected() {
   SpeedButton6->setToolTip(kConnectHint);
 }
 
-void TMainForm::PhoneLost() {
+void TMainForm::PhoneLost(bool unplugged) {
   if (!PhoneConnected()) return;
   ShowDisconnected();
-  Log(QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова."));
+  Log(unplugged ? QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")
+                : QStringLiteral(" Связь с телефоном потеряна."));
 }
 
 bool TMainForm::EnsureConnected() {
@@ -414,7 +422,7 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
       failure.clear();
     } else {
       failure = QStringLiteral("Файл ") + parts[i].remote + QStringLiteral(" не отправлен в телефон: ") +
-                CopyFailure(result, lost) + QStringLiteral(".");
+                CopyFailure(result, CurrentPluginReports()) + QStringLiteral(".");
       Log(QStringLiteral(" ") + failure);
     }
     // A descriptor without its archive would be registered by the next

@@ -190,7 +190,7 @@ TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
   EXPECT_EQ(log.contains(jadSent), point.stage > 0) << log.join('\n').toStdString();
   EXPECT_EQ(log.contains(jarSent), point.stage > 1) << log.join('\n').toStdString();
   const QString cause =
-      hangUp ? QStringLiteral("телефон отсоединён от компьютера") : QStringLiteral("телефон не принял файл");
+      hangUp ? QStringLiteral("связь с телефоном потеряна") : QStringLiteral("телефон не принял файл");
   const QString failure =
       point.stage == 0 ? QStringLiteral("Файл /java/tetra_suite.jad не отправлен в телефон: ") + cause + "."
       : point.stage == 1 ? QStringLiteral("Файл /java/tetra_suite.jar не отправлен в телефон: ") + cause + "."
@@ -219,14 +219,13 @@ TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
   EXPECT_TRUE(form->TreeView1->isEnabled());
   EXPECT_TRUE(form->CancelButton->isHidden());
 
-  // A hang-up (the port gone, as when the cable is pulled) is told as the
-  // phone unplugged; the next install offers to connect and, once connected
-  // again through the same port setting (its link now leads to the phone's
-  // new device), puts the game on the phone and registers it.
+  // A hang-up (the phone restarted: the line drops, a new one is up at
+  // once) is told as the line lost; the next install offers to connect and,
+  // once connected again through the same port setting (its link now leads
+  // to the phone's new device), puts the game on the phone and registers it.
   EXPECT_EQ(form->PhoneConnected(), !hangUp);
   if (!hangUp) return;
-  EXPECT_TRUE(log.contains(
-      QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")));
+  EXPECT_TRUE(log.contains(QStringLiteral(" Связь с телефоном потеряна.")));
   for (int panel : {1, 2, 3}) EXPECT_TRUE(form->PanelText(panel).isEmpty());
   EXPECT_TRUE(form->SpeedButton1->isHidden());
   EXPECT_TRUE(form->N4->isEnabled());
@@ -515,14 +514,17 @@ TEST_F(EndToEndTest, AReinstallCutByAnUnpluggedPhoneIsPutBackAtTheNextConnect) {
   const std::string registry = ReadBytes(Java() / "suitesList.utf");
   ASSERT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
 
-  sim->addFault({phonesim::FaultKind::HangUp, "AT+FSFW=-1,\"", 1000, 3});
+  sim->addFault({phonesim::FaultKind::Unplug, "AT+FSFW=-1,\"", 1000, 3});
   form->SpeedButton1Click();
   sim->clearFaults();
   ASSERT_FALSE(form->PhoneConnected());
   EXPECT_TRUE(LogTexts().contains(
+      QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")));
+  EXPECT_TRUE(LogTexts().contains(
       QStringLiteral(" Прежний файл /java/tetra_suite.jad вернётся в телефон при следующем соединении.")))
       << LogTexts().join('\n').toStdString();
 
+  ASSERT_TRUE(QTest::qWaitFor([this] { return sim->pluggedIn(); }, 10000));
   form->N4Click();
   ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
   EXPECT_EQ(LogTexts().value(0),
