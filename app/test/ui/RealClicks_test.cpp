@@ -251,5 +251,23 @@ TEST_F(RealClicksTest, AClosedWindowDuringTheRebuildClosesOnceTheRegistryIsWhole
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
 }
 
+// A box the plug-in raises while the phone work runs on its own thread
+// reaches the screen, and the work does not wait for it to be answered.
+TEST_F(RealClicksTest, APlugInBoxRaisedDuringTheWorkIsShownAndWaitsForNobody) {
+  sim->addFault({phonesim::FaultKind::Noise, "AT+FSFW", 0});
+  QString shown;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (QMessageBox* box = OpenBox(); box && shown.isEmpty()) shown = box->text();
+  });
+  poll.start();
+  form->SpeedButton1Click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+  poll.stop();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Неопознанный ответ телефона"))) << shown.toStdString();
+  EXPECT_FALSE(form->Working);
+}
+
 }  // namespace
 }  // namespace ui_test
