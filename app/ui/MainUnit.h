@@ -37,6 +37,7 @@ class TTreeSearch;
 class TUpdater;
 class TUpdateView;
 struct TUpdateSettings;
+struct TGamePart;
 
 // Proxy values the downloads use (set by the start-up reader and by a save
 // in the settings window).
@@ -263,6 +264,13 @@ class TMainForm : public QMainWindow {
   // when cancelled and nothing else went wrong).
   enum class TGameEnd { Installed, Failed, Cancelled };
   TGameEnd InstallGame(const QString& file, QString& failure);
+  // After a lost phone: the old files of `sent` go back at the next
+  // connect. Whether any will.
+  bool PutBackLater(const QString& file, const QList<TGamePart>& sent);
+  // After parts[cut] did not arrive: the phone as it was, or failure names
+  // what could not be put back.
+  void PutBackNow(const QString& file, const QList<TGamePart>& parts, qsizetype cut, bool reinstall,
+                  QString& failure);
   // Puts back, once the phone is connected again, the old files of games
   // whose reinstall the phone left in the middle.
   void PutBackAfterLoss();

@@ -89,12 +89,16 @@ int SendToPhone(const QString& local, QString& remote, bool& lost) {
   return result;
 }
 
+}  // namespace
+
 // One file of a game on its way to the phone.
 struct TGamePart {
   QString local, remote;
   bool wasThere = false;  // the phone had a file of that name before
   QString oldCopy;        // that file as it was, on the PC
 };
+
+namespace {
 
 QString EntryNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -137,6 +141,34 @@ QStringList PutBack(const QList<TGamePart>& whole, const TGamePart& cut) {
   });
   return failed;
 }
+
+// Notes which of the parts the phone has and keeps a PC copy (in `dir`) of
+// each old one but the last, which the plug-in keeps itself. The phone name
+// of a file that could not be read, else empty.
+QString KeepOldCopies(QList<TGamePart>& parts, const QTemporaryDir& dir, bool& reinstall) {
+  const QSet<QString> present = JavaFolderEntries();
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    TGamePart& part = parts[i];
+    part.wasThere = present.contains(EntryNameOf(part.remote));
+    reinstall = reinstall || part.wasThere;
+    if (!part.wasThere || i + 1 == parts.size() || PluginAbortRequested()) continue;
+    if (dir.isValid()) part.oldCopy = CopyFromPhone(part.remote, dir.filePath(EntryNameOf(part.remote)));
+    if (part.oldCopy.isEmpty() && !PluginAbortRequested()) return part.remote;
+  }
+  return {};
+}
+
+// The PC copies of one install's old files go with it, unless the phone
+// went before they were put back.
+struct TOldCopies {
+  const QList<TGamePart>& parts;
+  bool keep = false;
+  ~TOldCopies() {
+    if (keep) return;
+    for (const TGamePart& part : parts)
+      if (!part.oldCopy.isEmpty()) QFile::remove(part.oldCopy);
+  }
+};
 
 // A file name with path parts never names a file here.
 void RefuseUnsafeFileNames(const QStringList& games) {
@@ -376,33 +408,14 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
   // upload keeps the file it would replace (the plug-in sees to that), and
   // the descriptor replaced before a cut archive is put back from a copy
   // taken first.
-  const QSet<QString> present = JavaFolderEntries();
   if (!keptCopies_) keptCopies_ = std::make_unique<QTemporaryDir>();
+  TOldCopies copies{parts};
   bool reinstall = false;
-  // The copies go with this call, unless the phone went before they were
-  // put back.
-  struct Copies {
-    const QList<TGamePart>& parts;
-    bool keep = false;
-    ~Copies() {
-      if (keep) return;
-      for (const TGamePart& part : parts)
-        if (!part.oldCopy.isEmpty()) QFile::remove(part.oldCopy);
-    }
-  } copies{parts};
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    TGamePart& part = parts[i];
-    part.wasThere = present.contains(EntryNameOf(part.remote));
-    reinstall = reinstall || part.wasThere;
-    if (!part.wasThere || i + 1 == parts.size() || PluginAbortRequested()) continue;
-    if (keptCopies_->isValid())
-      part.oldCopy = CopyFromPhone(part.remote, keptCopies_->filePath(EntryNameOf(part.remote)));
-    if (part.oldCopy.isEmpty() && !PluginAbortRequested()) {
-      failure = QStringLiteral("Файл ") + part.remote +
-                QStringLiteral(" не прочитан из телефона: игра не закачана, прежняя осталась.");
-      Log(QStringLiteral(" ") + failure);
-      return TGameEnd::Failed;
-    }
+  if (const QString unread = KeepOldCopies(parts, *keptCopies_, reinstall); !unread.isEmpty()) {
+    failure = QStringLiteral("Файл ") + unread +
+              QStringLiteral(" не прочитан из телефона: игра не закачана, прежняя осталась.");
+    Log(QStringLiteral(" ") + failure);
+    return TGameEnd::Failed;
   }
 
   for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -425,38 +438,48 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
                 CopyFailure(result, CurrentPluginReports()) + QStringLiteral(".");
       Log(QStringLiteral(" ") + failure);
     }
-    // A descriptor without its archive would be registered by the next
-    // rebuild. Putting back is not to be cut short itself.
-    if (lost) {
-      for (const TGamePart& part : parts.mid(0, i)) {
-        if (part.oldCopy.isEmpty()) continue;
-        putBackDue_ << TKeptFile{part.remote, part.oldCopy, file};
-        copies.keep = true;
-        Log(QStringLiteral(" Прежний файл ") + part.remote +
-            QStringLiteral(" вернётся в телефон при следующем соединении."));
-      }
-      return end;
-    }
-    CancelButton->hide();
-    QStringList notBack = PutBack(parts.mid(0, i), parts[i]);
-    CancelButton->show();
-    // Said only of what the phone lists again: a plug-in that erased the old
-    // file before the cut upload could not keep it.
-    const QSet<QString> after = JavaFolderEntries();
-    for (const TGamePart& part : parts)
-      if (part.wasThere && !after.contains(EntryNameOf(part.remote)) && !notBack.contains(part.remote))
-        notBack << part.remote;
-    if (!notBack.isEmpty()) {
-      const QString left = QStringLiteral("Файлы не возвращены к прежнему виду: ") +
-                           notBack.join(QStringLiteral(", ")) + QStringLiteral(".");
-      Log(QStringLiteral(" ") + left);
-      failure = failure.isEmpty() ? left : failure + QLatin1Char(' ') + left;
-    } else if (reinstall) {
-      Log(QStringLiteral(" В телефоне осталась прежняя версия игры ") + file + QStringLiteral("."));
-    }
+    if (lost)
+      copies.keep = PutBackLater(file, parts.mid(0, i));
+    else
+      PutBackNow(file, parts, i, reinstall, failure);
     return end;
   }
   return TGameEnd::Installed;
+}
+
+bool TMainForm::PutBackLater(const QString& file, const QList<TGamePart>& sent) {
+  bool any = false;
+  for (const TGamePart& part : sent) {
+    if (part.oldCopy.isEmpty()) continue;
+    putBackDue_ << TKeptFile{part.remote, part.oldCopy, file};
+    any = true;
+    Log(QStringLiteral(" Прежний файл ") + part.remote +
+        QStringLiteral(" вернётся в телефон при следующем соединении."));
+  }
+  return any;
+}
+
+void TMainForm::PutBackNow(const QString& file, const QList<TGamePart>& parts, qsizetype cut, bool reinstall,
+                           QString& failure) {
+  // A descriptor without its archive would be registered by the next
+  // rebuild. Putting back is not to be cut short itself.
+  CancelButton->hide();
+  QStringList notBack = PutBack(parts.mid(0, cut), parts[cut]);
+  CancelButton->show();
+  // Said only of what the phone lists again: a plug-in that erased the old
+  // file before the cut upload could not keep it.
+  const QSet<QString> after = JavaFolderEntries();
+  for (const TGamePart& part : parts)
+    if (part.wasThere && !after.contains(EntryNameOf(part.remote)) && !notBack.contains(part.remote))
+      notBack << part.remote;
+  if (!notBack.isEmpty()) {
+    const QString left = QStringLiteral("Файлы не возвращены к прежнему виду: ") +
+                         notBack.join(QStringLiteral(", ")) + QStringLiteral(".");
+    Log(QStringLiteral(" ") + left);
+    failure = failure.isEmpty() ? left : failure + QLatin1Char(' ') + left;
+  } else if (reinstall) {
+    Log(QStringLiteral(" В телефоне осталась прежняя версия игры ") + file + QStringLiteral("."));
+  }
 }
 
 QString TMainForm::GameNameOf(const QString& file) const {
@@ -477,7 +500,7 @@ QStringList TMainForm::MissingGames(const QStringList& games) const {
 }
 
 QList<TGameProblems> TMainForm::GamesThatWouldFail(const QStringList& games) {
-  const QList<TGameProblems> failing = ::GamesThatWouldFail(games, PanelText(2), ProgramPath(QString()));
+  QList<TGameProblems> failing = ::GamesThatWouldFail(games, PanelText(2), ProgramPath(QString()));
   for (const TGameProblems& game : failing)
     Log(QStringLiteral(" Игра ") + GameNameOf(game.File) + QStringLiteral(" не прошла проверку: ") +
         game.Problems.join(QStringLiteral("; ")) + QStringLiteral("."));
