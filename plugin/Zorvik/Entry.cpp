@@ -47,21 +47,21 @@ namespace {
 // The share of the whole operation that FileMan's reports stand for.
 struct TProgressShare {
   int From = 0, Span = 100;
-  bool Muted = false;
+  bool Unstoppable = false;
 } ProgressShare;
 }  // namespace
 
-THostProgressShare::THostProgressShare(int From, int Span, bool Muted)
-    : From_(ProgressShare.From), Span_(ProgressShare.Span), Muted_(ProgressShare.Muted) {
-  ProgressShare = {From_ + From * Span_ / 100, Span * Span_ / 100, Muted || Muted_};
+THostProgressShare::THostProgressShare(int From, int Span, bool Unstoppable)
+    : From_(ProgressShare.From), Span_(ProgressShare.Span), Unstoppable_(ProgressShare.Unstoppable) {
+  ProgressShare = {From_ + From * Span_ / 100, Span * Span_ / 100, Unstoppable || Unstoppable_};
 }
 
-THostProgressShare::~THostProgressShare() { ProgressShare = {From_, Span_, Muted_}; }
+THostProgressShare::~THostProgressShare() { ProgressShare = {From_, Span_, Unstoppable_}; }
 
 int ForwardProgress(const std::string& /*title*/, const std::string& source, const std::string& target,
                     int percent) {
-  if (ProgressShare.Muted) return 0;
-  return HostProgress(source, target, ProgressShare.From + percent * ProgressShare.Span / 100);
+  const int answer = HostProgress(source, target, ProgressShare.From + percent * ProgressShare.Span / 100);
+  return ProgressShare.Unstoppable ? 0 : answer;
 }
 
 void ForwardConnectEvent(const std::string& text) {

@@ -48,18 +48,18 @@ int ForwardProgress(const std::string& title, const std::string& source, const s
 void ForwardConnectEvent(const std::string& text);
 
 // While one lives, FileMan's progress reports reach the host as the share
-// From .. From + Span of the whole operation, or not at all (nor the host's
-// answer) when muted. The previous share comes back with its end.
+// From .. From + Span of the whole operation; with Unstoppable the host's
+// answer (abort) is not heeded. The previous share comes back with its end.
 class THostProgressShare {
  public:
-  THostProgressShare(int From, int Span, bool Muted = false);
+  THostProgressShare(int From, int Span, bool Unstoppable = false);
   ~THostProgressShare();
   THostProgressShare(const THostProgressShare&) = delete;
   THostProgressShare& operator=(const THostProgressShare&) = delete;
 
  private:
   int From_, Span_;
-  bool Muted_;
+  bool Unstoppable_;
 };
 
 // ---- Connect routine and internal bodies of exports -------------------------
