@@ -132,12 +132,23 @@ void LoseSession() {
   ReconnectDue = true;
 }
 
-bool LiveSession(bool Quiet) {
+bool NoticeLostLine() {
   // The port tells of a hang-up (a phone unplugged or restarted) with no
-  // traffic, so cached listings are not shown for a phone that is gone.
-  if (FMState.Connected && PortLost()) LoseSession();
+  // traffic. The session ends without a word to the host: the call connects
+  // again at once, and the host hears of the loss only when that fails.
+  if (!FMState.Connected || !PortLost()) return false;
+  FMState.PhoneDir.clear();
+  ReleaseSession();
+  FindList = nullptr;
+  ReconnectDue = true;
+  return true;
+}
+
+bool LiveSession(bool Quiet) {
+  const bool Noticed = NoticeLostLine();
   if (!FMState.Connected && ReconnectDue) {
     ConnectPhone(Quiet);
+    if (!FMState.Connected && Noticed) DisconnectPhone();
     // A quiet try that failed leaves the next call its own, which may tell why.
     ReconnectDue = Quiet && !FMState.Connected;
   }

@@ -74,10 +74,15 @@ void DisconnectPhone();
 // A session whose line was lost (a transfer or listing said "DISCONNECT"):
 // ended as DisconnectPhone does, and the next call connects again.
 void LoseSession();
-// The session for a call that needs the phone: one whose port has hung up
-// since the last call is lost here, and a lost one is connected again (with
-// the connect's error box when the phone is not there, unless Quiet). A
-// host's own disconnect is left as it is. True when a session is there.
+// Ends, without logging, a session whose port has hung up since the last
+// call (a phone unplugged or restarted); the next LiveSession connects
+// again. True when it did.
+bool NoticeLostLine();
+// The session for a call that needs the phone: a line lost since the last
+// call is noticed, and a lost session is connected again (with the
+// connect's error box when the phone is not there, unless Quiet; the host
+// is then told of the loss). A host's own disconnect is left as it is.
+// True when a session is there.
 bool LiveSession(bool Quiet = false);
 
 // ---- Settings (Zorvik.ini, section "FileManager") ---------------------------
