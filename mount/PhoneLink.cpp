@@ -103,8 +103,11 @@ int PhoneLink::EnsureSession() {
     return EBUSY;
   }
   // A phone unplugged or restarted since the last call: connect afresh
-  // rather than fail the call once.
-  if (s.Connected && PortLost()) ClosePhoneSession();
+  // rather than fail the call once; what the mount knew of it is old.
+  if (s.Connected && PortLost()) {
+    ClosePhoneSession();
+    ++session_;
+  }
   if (s.Connected) return 0;
   if (!modelLoaded_) {
     LoadModelFile(settings_.modelFile);

@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class QTemporaryDir;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -262,6 +263,9 @@ class TMainForm : public QMainWindow {
   // when cancelled and nothing else went wrong).
   enum class TGameEnd { Installed, Failed, Cancelled };
   TGameEnd InstallGame(const QString& file, QString& failure);
+  // Puts back, once the phone is connected again, the old files of games
+  // whose reinstall the phone left in the middle.
+  void PutBackAfterLoss();
   // Rebuilds the registry and logs the outcome; false with failure set.
   bool RunRecompile(QString& failure);
   // Runs a command; an error it raises is shown in the error box.
@@ -278,6 +282,12 @@ class TMainForm : public QMainWindow {
   QMovie* movie_ = nullptr;
   QString pluginPath_;
   QList<QLabel*> panels_;
+  // A file of an earlier install kept on the PC while its game is reinstalled.
+  struct TKeptFile {
+    QString Remote, Copy, Game;
+  };
+  std::unique_ptr<QTemporaryDir> keptCopies_;
+  QList<TKeptFile> putBackDue_;  // the phone went before these were put back
   bool phoneWork_ = false;       // an install or a rebuild is running
   bool closeAfterWork_ = false;  // the window closes once the running work ends
   bool closeAsked_ = false;      // the close question is open

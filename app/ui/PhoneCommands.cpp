@@ -5,6 +5,7 @@
 // call decides what the log says about it.
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -167,7 +168,32 @@ void TMainForm::ConnectPhone() {
     // The phone may have gone while it was asked who it is.
     if (!PhoneConnected()) return;
     ShowConnected();
+    if (!putBackDue_.isEmpty()) RunPhoneWork([this] { PutBackAfterLoss(); });
   });
+}
+
+void TMainForm::PutBackAfterLoss() {
+  CancelButton->hide();  // not to be cut short
+  const QSet<QString> present = JavaFolderEntries();
+  while (!putBackDue_.isEmpty() && PhoneConnected()) {
+    const TKeptFile kept = putBackDue_.takeFirst();
+    // A file taken off meanwhile is not brought back.
+    if (present.contains(EntryNameOf(kept.Remote))) {
+      std::string name = kept.Remote.toStdString();
+      int result = FS_FILE_WRITEERROR;
+      RunOffWindowThread([&] { result = PutPhoneFile(kept.Copy.toStdString(), name, true); });
+      Log(result == FS_FILE_OK
+              ? QStringLiteral(" В телефон возвращён прежний файл ") + kept.Remote +
+                    QStringLiteral(" игры ") + kept.Game + QStringLiteral(".")
+              : QStringLiteral(" Прежний файл ") + kept.Remote + QStringLiteral(" не возвращён в телефон: ") +
+                    CopyFailure(result, CurrentPluginReports().lost) + QStringLiteral("."));
+      if (result != FS_FILE_OK && CurrentPluginReports().lost) {
+        putBackDue_.prepend(kept);  // the phone went again: at the next connect
+        break;
+      }
+    }
+    QFile::remove(kept.Copy);
+  }
 }
 
 bool TMainForm::OpenConnection() {
@@ -343,14 +369,26 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
   // the descriptor replaced before a cut archive is put back from a copy
   // taken first.
   const QSet<QString> present = JavaFolderEntries();
-  QTemporaryDir copies;
+  if (!keptCopies_) keptCopies_ = std::make_unique<QTemporaryDir>();
   bool reinstall = false;
+  // The copies go with this call, unless the phone went before they were
+  // put back.
+  struct Copies {
+    const QList<TGamePart>& parts;
+    bool keep = false;
+    ~Copies() {
+      if (keep) return;
+      for (const TGamePart& part : parts)
+        if (!part.oldCopy.isEmpty()) QFile::remove(part.oldCopy);
+    }
+  } copies{parts};
   for (qsizetype i = 0; i < parts.size(); ++i) {
     TGamePart& part = parts[i];
     part.wasThere = present.contains(EntryNameOf(part.remote));
     reinstall = reinstall || part.wasThere;
     if (!part.wasThere || i + 1 == parts.size() || PluginAbortRequested()) continue;
-    if (copies.isValid()) part.oldCopy = CopyFromPhone(part.remote, copies.filePath(QString::number(i)));
+    if (keptCopies_->isValid())
+      part.oldCopy = CopyFromPhone(part.remote, keptCopies_->filePath(EntryNameOf(part.remote)));
     if (part.oldCopy.isEmpty() && !PluginAbortRequested()) {
       failure = QStringLiteral("Файл ") + part.remote +
                 QStringLiteral(" не прочитан из телефона: игра не закачана, прежняя осталась.");
@@ -381,10 +419,25 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
     }
     // A descriptor without its archive would be registered by the next
     // rebuild. Putting back is not to be cut short itself.
-    if (lost) return end;
+    if (lost) {
+      for (const TGamePart& part : parts.mid(0, i)) {
+        if (part.oldCopy.isEmpty()) continue;
+        putBackDue_ << TKeptFile{part.remote, part.oldCopy, file};
+        copies.keep = true;
+        Log(QStringLiteral(" Прежний файл ") + part.remote +
+            QStringLiteral(" вернётся в телефон при следующем соединении."));
+      }
+      return end;
+    }
     CancelButton->hide();
-    const QStringList notBack = PutBack(parts.mid(0, i), parts[i]);
+    QStringList notBack = PutBack(parts.mid(0, i), parts[i]);
     CancelButton->show();
+    // Said only of what the phone lists again: a plug-in that erased the old
+    // file before the cut upload could not keep it.
+    const QSet<QString> after = JavaFolderEntries();
+    for (const TGamePart& part : parts)
+      if (part.wasThere && !after.contains(EntryNameOf(part.remote)) && !notBack.contains(part.remote))
+        notBack << part.remote;
     if (!notBack.isEmpty()) {
       const QString left = QStringLiteral("Файлы не возвращены к прежнему виду: ") +
                            notBack.join(QStringLiteral(", ")) + QStringLiteral(".");
@@ -456,10 +509,11 @@ bool TMainForm::AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipp
   // A missing game is never checked, so none is counted twice.
   const bool threeWay = games.size() > missing.size() + failing.size();
   text += QStringLiteral("Да — ") + all;
-  text += threeWay ? QStringLiteral(", Нет — закачать только ") +
-                         (failing.isEmpty() ? QStringLiteral("остальные") : QStringLiteral("игры без замечаний")) +
-                         QStringLiteral(", Отмена — ничего не закачивать.")
-                   : QStringLiteral(", Нет — ничего не закачивать.");
+  text += threeWay
+              ? QStringLiteral(", Нет — закачать только ") +
+                    (failing.isEmpty() ? QStringLiteral("остальные") : QStringLiteral("игры без замечаний")) +
+                    QStringLiteral(", Отмена — ничего не закачивать.")
+              : QStringLiteral(", Нет — ничего не закачивать.");
   const TMsgAnswer answer =
       ShowMessage(threeWay ? TMsgKind::ThreeWayQuestion : TMsgKind::Question, text, this);
   if (answer != TMsgAnswer::Yes && !(threeWay && answer == TMsgAnswer::No)) {

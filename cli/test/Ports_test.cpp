@@ -65,4 +65,29 @@ TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
   unsetenv("XDG_CONFIG_HOME");
 }
 
+// A phone that sends codes of its own accord between the lines, no echo and
+// prefixed identity replies is still named by what it is.
+TEST(CliPorts, ProbeNamesAChattyPhoneByItsIdentity) {
+  const testfiles::TempDir made;
+  const fs::path& work = made.path();
+  const fs::path ports = work / "config/zorvik/ports";
+  fs::create_directories(ports);
+  fs::create_directories(work / "phone/a/java");
+  setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+  {
+    phonesim::Options o;
+    o.root = work / "phone";
+    o.unsolicitedAt = phonesim::kCodeEverywhere;
+    o.echo = false;
+    o.prefixedReplies = true;
+    o.noiseAfterOpen = true;
+    phonesim::PhoneSim chatty(o);
+    chatty.linkAs(ports / "com4");
+    clitest::Finished probe = clitest::RunCli(work, {"ports", "--probe"});
+    EXPECT_EQ(probe.code, 0) << probe.err;
+    EXPECT_EQ(LineOf(probe.out, "COM4 "), "COM4  " + chatty.slavePath() + "  SAMSUNG SGH-X100");
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
 }  // namespace

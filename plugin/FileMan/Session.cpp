@@ -91,7 +91,8 @@ std::string ResetPhone() {
 void NoteLineLost() {
   const int64_t Until = platform::MonotonicMs() + kNodeGoesMs;
   std::error_code Ec;
-  while (!SessionDevice.empty() && std::filesystem::exists(SessionDevice, Ec) && platform::MonotonicMs() < Until)
+  while (!SessionDevice.empty() && std::filesystem::exists(SessionDevice, Ec) &&
+         platform::MonotonicMs() < Until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Unplugged = !SessionDevice.empty() && !std::filesystem::exists(SessionDevice, Ec);
   if (Unplugged) LogText("Телефон отключён: нет устройства " + SessionDevice + " (кабель вынут?)");

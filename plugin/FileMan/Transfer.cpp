@@ -75,8 +75,8 @@ int TransferPercent() {
   const TFileManState& S = FMState;
   if (S.TransferSize == 0) return kUnconfirmedPercent;
   const uint64_t Done = static_cast<uint32_t>(S.TransferDone);
-  return static_cast<int>(std::min<uint64_t>((Done * 100 + S.TransferSize / 2) / S.TransferSize,
-                                             kUnconfirmedPercent));
+  return static_cast<int>(
+      std::min<uint64_t>((Done * 100 + S.TransferSize / 2) / S.TransferSize, kUnconfirmedPercent));
 }
 
 void SetBlockingFailure() { FMState.Reply = LostOrTimedOut(); }
