@@ -22,10 +22,13 @@ struct TKeptFile {
 };
 std::optional<TKeptFile> Kept;
 
-// Uploads Copy as PhoneName, as the phone had it; the host is not asked
-// whether to stop, since this undoes a stopped replacement. True on "OK".
+// Uploads Copy as PhoneName, as the phone had it. The host sees it go (never
+// full: the operation failed) but cannot stop it, since it undoes a stopped
+// replacement. True on "OK".
 bool PutBack(const std::string& Copy, const std::string& PhoneName, bool ChangeDir) {
-  const THostProgressShare Muted(0, 0, true);
+  const THostProgressShare Unstoppable(0, 99, true);
+  FMState.ProgressSource = Copy;
+  FMState.ProgressTarget = PhoneName;
   std::string Status;
   WritePhoneFile(Copy, PhoneName, ChangeDir, Status, true);
   LogText((Status == "OK" ? "Возвращён прежний файл " : "Не удалось вернуть прежний файл ") + PhoneName);

@@ -89,7 +89,12 @@ class CutOverwrite : public FileOpsTest, public ::testing::WithParamInterface<Mo
   }
 
   // What the cut left, and then the same operation done whole.
-  void Check(Cut cut, const Point& point, int32_t result, const std::function<int32_t()>& operation) {
+  // How the host comes back after a dropped line: Tellurin connects, a
+  // command-line host asks the phone whether it still answers.
+  enum class Back { Connect, RawCommand };
+
+  void Check(Cut cut, const Point& point, int32_t result, const std::function<int32_t()>& operation,
+             Back back = Back::Connect) {
     const fs::path file = phone / "a/Other/notes.txt";
     EXPECT_EQ(result, cut == Cut::Abort ? FS_FILE_USERABORT : FS_FILE_WRITEERROR);
     EXPECT_EQ(host->FsIsBusy(), 0);
@@ -99,8 +104,19 @@ class CutOverwrite : public FileOpsTest, public ::testing::WithParamInterface<Mo
       const bool lostForNow = InPlace() && !point.fetch;
       EXPECT_EQ(Held(file), lostForNow ? "part" : "old");
       EXPECT_EQ(StrayPluginFiles().size(), point.fetch ? 0u : 1u);
+      const std::vector<HostEvents::Log> logs = HostEvents::Get().Logs();
+      const bool named = std::any_of(logs.begin(), logs.end(), [](const HostEvents::Log& l) {
+        return l.text.rfind("Прежний файл /Other/notes.txt сохранён в ", 0) == 0 && l.text.ends_with(".kept");
+      });
+      EXPECT_EQ(named, !point.fetch);
       HostEvents::Get().Clear();
-      ASSERT_EQ(host->FsConnect(), 1);
+      if (back == Back::Connect) {
+        ASSERT_EQ(host->FsConnect(), 1);
+      } else {
+        std::vector<char> reply(65536);
+        host->FsSendCommand("AT", reply.data());
+        EXPECT_EQ(std::string(reply.data()), "\r\nOK\r\n");
+      }
     }
     EXPECT_EQ(Held(file), "old");
     EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
@@ -132,7 +148,7 @@ TEST_P(CutOverwrite, PutKeepsTheOldFile) {
       HostEvents::Get().Clear();
       Arm(cut, point);
       const int32_t result = put();
-      Check(cut, point, result, put);
+      Check(cut, point, result, put, Back::RawCommand);
       EXPECT_EQ(Names("/Other"), std::vector<std::string>{"notes.txt"});
     }
 }
