@@ -578,9 +578,19 @@ TEST_F(EndToEndTest, AnUnpluggedPhoneIsToldSoAndFoundAgainWhenBack) {
       LogTexts().value(0).startsWith(QStringLiteral(" Не удалось установить соединение с телефоном. ")))
       << LogTexts().value(0).toStdString();
 
+  // The descriptor of the new game, whole on the phone, would be registered
+  // without its archive: it goes at the next connect.
+  EXPECT_TRUE(LogTexts().contains(
+      QStringLiteral(" Файл /java/tetra_suite.jad будет удалён из телефона при следующем соединении.")))
+      << LogTexts().join('\n').toStdString();
+
   ASSERT_TRUE(QTest::qWaitFor([this] { return sim->pluggedIn(); }, 10000));
   form->N4Click();
   ASSERT_TRUE(form->PhoneConnected()) << LogTexts().join('\n').toStdString();
+  EXPECT_EQ(LogTexts().value(0),
+            QStringLiteral(" Из телефона удалён файл /java/tetra_suite.jad незакачанной игры tetra."))
+      << LogTexts().join('\n').toStdString();
+  EXPECT_FALSE(fs::exists(Java() / "tetra_suite.jad"));
   form->SpeedButton1Click();
   EXPECT_EQ(ReadBytes(Java() / "tetra_suite.jar"), ReadBytes(program / "Base/games/tetra.jar"));
   EXPECT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
