@@ -197,7 +197,16 @@ TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
       : point.stage == 1 ? QStringLiteral("Файл /java/tetra_suite.jar не отправлен в телефон: ") + cause + "."
                          : QStringLiteral("Компиляция java не выполнена: ") + cause +
                                (hangUp ? "" : " suitesList.utf") + ".";
-  EXPECT_EQ(log.value(0), QStringLiteral(" ") + failure) << log.join('\n').toStdString();
+  // After a lost phone the files of the new game that reached it are to go
+  // at the next connect: said after the failure.
+  const QString toErase = QStringLiteral(" будет удалён из телефона при следующем соединении.");
+  qsizetype newest = 0;
+  while (hangUp && log.value(newest).endsWith(toErase)) ++newest;
+  EXPECT_EQ(log.value(newest), QStringLiteral(" ") + failure) << log.join('\n').toStdString();
+  if (hangUp && point.stage == 1) {
+    EXPECT_TRUE(log.contains(QStringLiteral(" Файл /java/tetra_suite.jad") + toErase))
+        << log.join('\n').toStdString();
+  }
   EXPECT_FALSE(log.contains(QStringLiteral(" Компиляция java прошла успешно.")));
   EXPECT_EQ(boxes.Errors(), std::vector<QString>({failure}));
 
