@@ -297,6 +297,26 @@ TEST_F(EndToEndTest, SelectedGamesAreInstalledWithOneRebuild) {
                                                QStringLiteral(" Компиляция java прошла успешно.")}));
 }
 
+// With several games chosen the install is offered also when the one shown
+// was never downloaded: the install asks about it.
+TEST_F(EndToEndTest, SeveralGamesChosenOfferTheInstallWhateverTheShownOne) {
+  Prepare();
+  StartPhone();
+  Start();
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected());
+  Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+  QTreeWidgetItem* tetra = form->TreeView1->currentItem();
+  EXPECT_FALSE(form->SpeedButton1->isHidden());
+  Select(QStringLiteral("SGH-X100/Аркады/Гонки"));
+  EXPECT_TRUE(form->SpeedButton1->isHidden()) << "a game not downloaded, alone";
+  tetra->setSelected(true);  // as a Ctrl+click adds it
+  ASSERT_EQ(form->TreeView1->selectedItems().size(), 2);
+  EXPECT_FALSE(form->SpeedButton1->isHidden());
+  tetra->setSelected(false);
+  EXPECT_TRUE(form->SpeedButton1->isHidden());
+}
+
 // Four games chosen: one never downloaded, one whose descriptor does not
 // match its archive, one the phone refuses.  Nothing is sent before the one
 // question naming the first two and why; skipped, the others still go, one
