@@ -125,6 +125,10 @@ void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
   cfg->hard_remove = 0;
   // The library's node numbers as inode numbers: KernelNotes finds folders by them.
   cfg->use_ino = 0;
+  // A name keeps its node, and so its inode number, when the kernel drops
+  // it (a phone lost and found drops them all): cp and backups compare the
+  // numbers. An unlinked name's node goes, a renamed one moves with it.
+  cfg->remember = -1;
   cfg->entry_timeout = gMount.entryTimeout;
   cfg->attr_timeout = gMount.attrTimeout;
   // A name the phone did not have is asked again: nothing tells of new ones.

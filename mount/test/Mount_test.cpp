@@ -540,6 +540,67 @@ TEST_F(MountTest, AnUnpluggedPhoneGivesEIOAndIsFoundAgainWhenBack) {
   }
 }
 
+// A file keeps its inode number while the phone is away and back, so the
+// first program to use it then takes it whole: cp compares what it stat'ed
+// with what it opened, and what a backup noted before with what it sees.
+TEST_F(MountTest, AFileKeepsItsInodeNumberWhileThePhoneIsAwayAndBack) {
+  const std::string data = Data(30000, 70);
+  WriteAll(phone_ / "a/Other/fresh.bin", data);
+  WriteAll(phone_ / "a/Other/unread.bin", Data(3000, 71));  // read only while the phone is away
+  const fs::path file = mnt_ / "Other/fresh.bin";
+  Mount();
+  ASSERT_EQ(ListError(mnt_ / "Other"), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  auto sameFile = [&](const struct stat& st) {
+    return st.st_ino == before.st_ino && st.st_dev == before.st_dev;
+  };
+  auto loseAndFindThePhone = [&] {
+    sim_.reset();
+    EXPECT_EQ(ReadError(mnt_ / "Other/unread.bin"), EIO);
+    struct stat st {};
+    EXPECT_TRUE(Eventually([&] { return ::stat(file.c_str(), &st) == -1 && errno == EIO; }));
+    StartPhone();
+  };
+
+  loseAndFindThePhone();
+  // What cp does, as the first thing after the phone is back.
+  struct stat named {
+  }, opened{};
+  ASSERT_EQ(::stat(file.c_str(), &named), 0) << Log();
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0) << Log();
+  EXPECT_EQ(::fstat(fd, &opened), 0);
+  std::string got(40000, '\0');
+  got.resize(std::max<ssize_t>(0, ::read(fd, got.data(), got.size())));
+  ::close(fd);
+  EXPECT_TRUE(got == data) << got.size() << " bytes";
+  EXPECT_TRUE(sameFile(named)) << before.st_ino << " then " << named.st_ino;
+  EXPECT_TRUE(sameFile(opened)) << before.st_ino << " then " << opened.st_ino;
+  ASSERT_EQ(ListError(mnt_ / "Other"), 0);
+  ASSERT_EQ(::stat(file.c_str(), &named), 0);
+  EXPECT_TRUE(sameFile(named)) << "listed afresh: " << named.st_ino;
+
+  loseAndFindThePhone();
+  EXPECT_EQ(Shell("cp " + Quote(file) + " " + Quote(pc_ / "rd.bin")), 0) << Log();
+  EXPECT_TRUE(ReadAll(pc_ / "rd.bin") == data);
+  ASSERT_EQ(::stat(file.c_str(), &named), 0);
+  EXPECT_TRUE(sameFile(named)) << named.st_ino;
+
+  // A file moved while open is still the one the descriptor holds.
+  const int held = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(Shell("mv " + Quote(file) + " " + Quote(mnt_ / "Other/moved.bin")), 0) << Log();
+  ASSERT_EQ(::stat((mnt_ / "Other/moved.bin").c_str(), &named), 0);
+  ASSERT_EQ(::fstat(held, &opened), 0);
+  ::close(held);
+  EXPECT_TRUE(sameFile(named)) << named.st_ino;
+  EXPECT_TRUE(sameFile(opened)) << opened.st_ino;
+  ASSERT_EQ(::stat((mnt_ / "Other/unread.bin").c_str(), &named), 0);
+  EXPECT_NE(named.st_ino, before.st_ino) << "another file, another number";
+  EXPECT_EQ(Unmount(), 0) << Log();
+}
+
 // A file changed on the phone to another size: once the listing is
 // refreshed, the mount's copy fetched before is dropped, so a read gives
 // the phone's new bytes, as many as stat tells; a descriptor opened before
