@@ -29,16 +29,15 @@ class EndToEndTest : public WindowTest {
     WriteText1251(program / "Tellurin.ini", SettingsLines(port, autoCompile));
   }
   fs::path Java() const { return phone / "a/java"; }
-  // The registry's records: 2-byte big-endian length, then the text.
-  std::vector<std::string> Registry() const {
-    const std::string bytes = ReadBytes(Java() / "suitesList.utf");
-    std::vector<std::string> out;
-    for (size_t i = 0; i + 2 <= bytes.size();) {
-      const size_t n = (static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]);
-      out.push_back(bytes.substr(i + 2, n));
-      i += 2 + n;
-    }
-    return out;
+  // An older Тетра for a reinstall: its .jad (version 1.0.1) and a .jar of
+  // other bytes; the catalogue's Тетра is made larger to take a while.
+  std::pair<std::string, std::string> OldTetra() {
+    const std::string jar = ReadBytes(program / "Base/games/chess.jar");
+    std::string jad = ReadBytes(program / "Base/games/tetra.jad");
+    jad.replace(jad.find("MIDlet-Jar-Size: 582"), 20, "MIDlet-Jar-Size: " + std::to_string(jar.size()));
+    jad.replace(jad.find("MIDlet-Version: 1.0.2"), 21, "MIDlet-Version: 1.0.1");
+    MakeLargeTetra(2600);
+    return {jad, jar};
   }
 };
 
@@ -465,13 +464,7 @@ TEST_F(EndToEndTest, AReinstallCutShortKeepsTheOldGame) {
   };
   Prepare();
   StartPhone();
-  const fs::path games = program / "Base/games";
-  const std::string oldJar = ReadBytes(games / "chess.jar");
-  std::string oldJad = ReadBytes(games / "tetra.jad");
-  oldJad.replace(oldJad.find("MIDlet-Jar-Size: 582"), 20,
-                 "MIDlet-Jar-Size: " + std::to_string(oldJar.size()));
-  oldJad.replace(oldJad.find("MIDlet-Version: 1.0.2"), 21, "MIDlet-Version: 1.0.1");
-  MakeLargeTetra(2600);
+  const auto [oldJad, oldJar] = OldTetra();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(Java());
@@ -527,13 +520,7 @@ TEST_F(EndToEndTest, AReinstallCutShortKeepsTheOldGame) {
 TEST_F(EndToEndTest, AReinstallCutByAnUnpluggedPhoneIsPutBackAtTheNextConnect) {
   Prepare();
   StartPhone();
-  const fs::path games = program / "Base/games";
-  const std::string oldJar = ReadBytes(games / "chess.jar");
-  std::string oldJad = ReadBytes(games / "tetra.jad");
-  oldJad.replace(oldJad.find("MIDlet-Jar-Size: 582"), 20,
-                 "MIDlet-Jar-Size: " + std::to_string(oldJar.size()));
-  oldJad.replace(oldJad.find("MIDlet-Version: 1.0.2"), 21, "MIDlet-Version: 1.0.1");
-  MakeLargeTetra(2600);
+  const auto [oldJad, oldJar] = OldTetra();
   WriteBytes(Java() / "tetra_suite.jad", oldJad);
   WriteBytes(Java() / "tetra_suite.jar", oldJar);
   Start();

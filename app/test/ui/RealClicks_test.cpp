@@ -112,17 +112,6 @@ class RealClicksTest : public WindowTest {
     poll->start();
   }
 
-  std::vector<std::string> Registry() const {
-    const std::string bytes = ReadBytes(phone / "a/java/suitesList.utf");
-    std::vector<std::string> out;
-    for (size_t i = 0; i + 2 <= bytes.size();) {
-      const size_t n = (static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]);
-      out.push_back(bytes.substr(i + 2, n));
-      i += 2 + n;
-    }
-    return out;
-  }
-
   QTimer ticker;
   Clock::time_point lastTick;
   Clock::duration longestGap{};

@@ -241,6 +241,18 @@ class WindowTest : public ::testing::Test {
     return QDir(Q(program)).relativeFilePath(movie->fileName());
   }
 
+  // The phone's Java registry: 2-byte big-endian length, then the text.
+  std::vector<std::string> Registry() const {
+    const std::string bytes = ReadBytes(phone / "a/java/suitesList.utf");
+    std::vector<std::string> out;
+    for (size_t i = 0; i + 2 <= bytes.size();) {
+      const size_t n = (static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]);
+      out.push_back(bytes.substr(i + 2, n));
+      i += 2 + n;
+    }
+    return out;
+  }
+
   // Log lines, newest first, without the time in front.
   QStringList LogTexts() const {
     static const QRegularExpression time(QStringLiteral("^[0-9:.]+( ?[AaPp][Mm])?"));
