@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
-#include "PhoneLine.h"
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/PhoneLine.h"
 
 namespace {
 
