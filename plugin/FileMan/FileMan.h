@@ -2,6 +2,17 @@
 // session, the AT command exchange in both port modes, the model description
 // file, listings and phone paths, and the file transfer commands. Each part
 // has its own header; this one gathers them.
+//
+// The parts stand on floors, and each uses only the floors below it:
+//   1 records   State, UploadMark, PhoneNames, ModelFile
+//   2 line      ReplyLines, Paths, SessionPort, OverlappedReply
+//   3 exchange  Exchange, ConnectErrors
+//   4 session   Session
+//   5 files     Listing, then Transfer, then Download and Upload
+//   6 suites    SuiteRegistry
+// Where a lower floor must reach an upper one, the upper part hands it a
+// hook: the transfers their chunk handlers (SetChunkHandler), the upload
+// the gate every exchange passes first (SetExchangeGate).
 #pragma once
 
 #include "FileMan/ConnectErrors.h"
@@ -12,7 +23,9 @@
 #include "FileMan/OverlappedReply.h"
 #include "FileMan/Paths.h"
 #include "FileMan/PhoneNames.h"
+#include "FileMan/ReplyLines.h"
 #include "FileMan/Session.h"
+#include "FileMan/SessionPort.h"
 #include "FileMan/State.h"
 #include "FileMan/SuiteRegistry.h"
 #include "FileMan/Transfer.h"

@@ -7,14 +7,14 @@
 #include "FileMan/Listing.h"
 #include "FileMan/OverlappedReply.h"
 #include "FileMan/Paths.h"
-#include "FileMan/Session.h"
+#include "FileMan/ReplyLines.h"
+#include "FileMan/SessionPort.h"
 #include "FileMan/State.h"
-#include "FileMan/Upload.h"
 
 void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Result,
                  const std::function<void()>& Steps) {
   TFileManState& S = FMState;
-  EndAbandonedUpload();
+  PassExchangeGate();
   const bool WasIdle = !S.Busy;
   if (WasIdle) SetBusy();
   const bool NameSafe = IsSafeCommandText(PhoneEntryNameOf(PhoneName));
@@ -75,8 +75,8 @@ int TransferPercent() {
   const TFileManState& S = FMState;
   if (S.TransferSize == 0) return kUnconfirmedPercent;
   const uint64_t Done = static_cast<uint32_t>(S.TransferDone);
-  return static_cast<int>(std::min<uint64_t>((Done * 100 + S.TransferSize / 2) / S.TransferSize,
-                                             kUnconfirmedPercent));
+  return static_cast<int>(
+      std::min<uint64_t>((Done * 100 + S.TransferSize / 2) / S.TransferSize, kUnconfirmedPercent));
 }
 
 void SetBlockingFailure() { FMState.Reply = LostOrTimedOut(); }
