@@ -3,13 +3,14 @@
 // file, listings and phone paths, and the file transfer commands. Each part
 // has its own header; this one gathers them.
 //
-// The parts stand on floors, and each uses only the floors below it:
+// The parts stand on floors, each a build target that sees only the floors
+// below it (plugin/CMakeLists.txt):
 //   1 records   State, UploadMark, PhoneNames, ModelFile
 //   2 line      ReplyLines, Paths, SessionPort, OverlappedReply
 //   3 exchange  Exchange, ConnectErrors
 //   4 session   Session
-//   5 files     Listing, then Transfer, then Download and Upload
-//   6 suites    SuiteRegistry
+//   5 files     Listing, then Transfer, then Download and Upload, then
+//               SuiteRegistry
 // Where a lower floor must reach an upper one, the upper part hands it a
 // hook: the transfers their chunk handlers (SetChunkHandler), the upload
 // the gate every exchange passes first (SetExchangeGate).

@@ -9,6 +9,6 @@ uint8_t OpenPhoneSession();
 void ClosePhoneSession();
 void ReleaseSession();
 // Back to the state at load: the session and every port closed, FMState and
-// SessionRecords as constructed, no hooks. The unload and the tests start
-// from here.
+// SessionRecords as constructed, no hooks to the host. The unload and the
+// tests start from here.
 void ResetPluginState();
