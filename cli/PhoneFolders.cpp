@@ -94,7 +94,7 @@ std::map<std::string, FolderKind> ModelFolderKinds(const std::string& modelFile,
 
 std::optional<std::string> PhoneNameProblem(const std::string& name, bool asStored) {
   if (name.empty()) return "an empty name";
-  if (name.find_first_of("\"\r\n") != std::string::npos) return "a double quote or a line break";
+  if (!IsSafeCommandText(name)) return "a double quote or a line break";
   if (!asStored) return std::nullopt;
   const TPhoneNameLength length = PhoneNameLength(name);
   if (length.Bytes > length.Limit) return "longer than " + std::to_string(length.Limit) + " bytes";

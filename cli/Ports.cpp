@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "FileMan/Exchange.h"
+#include "FileMan/ReplyLines.h"
 #include "cli/CliSupport.h"
 #include "comKit.h"
 #include "platform/Paths.h"
@@ -16,13 +18,15 @@ namespace {
 
 constexpr int kProbeLineMs = 2000;
 
-// The body of the reply to command: the lines before "OK", without the echo;
-// empty when the device does not answer "OK" in time.
+// The value of the reply to an identity command: the lines before "OK",
+// without the echo, the command's prefix and the codes a phone sends of its
+// own accord; empty when the device does not answer "OK" in time.
 std::string Ask(int port, const std::string& command) {
   if (!WriteLine(port, command)) return {};
+  SetLineSieve(SieveReplyLine);
   std::string body, line;
   while (ReadLine(port, line, kProbeLineMs)) {
-    if (line == "OK") return body.empty() ? "?" : body;
+    if (line == "OK") return body.empty() ? "?" : IdentityValue(command, body);
     if (line.find("ERROR") != std::string::npos) return {};
     if (line != command) body += (body.empty() ? "" : " ") + line;
   }
@@ -63,14 +67,18 @@ int CmdPorts(Context& c, const std::vector<std::string>& args) {
     const platform::SerialDeviceInfo info = platform::DescribeSerialDevice(path);
     std::string line = platform::ComPortLabel(n);
     bool phone = false;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    // A dangling link is told by where it leads, the name to look for.
     if (info.device.empty())
-      line += "  (no such device)";
+      line += ec ? "  (no such device)" : "  (leads to " + target.string() + ": no such device)";
     else if (probe)
       line += "  " + Probe(info.device, c.options.speed, phone);
     std::printf("%s\n", line.c_str());
     // A phone on a USB adapter the package's rule does not know: the line
     // that makes the rule act on it.
-    const std::string rule = phone && !platform::LinkedAsPhone(info.device) ? platform::PhoneRuleLine(info) : "";
+    const std::string rule =
+        phone && !platform::LinkedAsPhone(info.device) ? platform::PhoneRuleLine(info) : "";
     if (!rule.empty()) std::printf("  udev line for %s:\n%s\n", platform::kLocalRulesFile, rule.c_str());
     ++listed;
   }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  info                        manufacturer, model and serial number\n"
-    "  ls [-l] PATH                list a phone folder (-l: size, and the kind of each folder)\n"
+    "  ls [-l] [PATH...]           list phone folders (-l: size, and the kind of each folder)\n"
     "  get REMOTE... [LOCAL]       copy phone files to the PC (REMOTE may be a pattern\n"
     "                              such as '/java/*.jad'; -r: folders)\n"
     "  put LOCAL... REMOTE-FOLDER  copy PC files into a phone folder (-r: folders)\n"
@@ -48,6 +49,7 @@ constexpr const char* kUsage =
     "  backup DIR                  copy every file of the phone into DIR, with a manifest;\n"
     "                              again: only what is new or changed size\n"
     "  restore DIR                 upload what the phone lacks or holds in another size\n"
+    "                              (--verify: or with other bytes)\n"
     "  ports [--probe]             the COM numbers and their devices; --probe asks each\n"
     "                              free one for maker and model (AT+CGMI, AT+CGMM)\n"
     "\n"
@@ -277,7 +279,7 @@ int CmdInfo(Context& c, const std::vector<std::string>&) {
   for (const auto& [label, command] : fields) {
     PhoneReply r = SendPhoneCommand(command);
     if (r.status != "OK") return FailStatus(r.status, command);
-    std::printf("%s: %s\n", label, r.reply.c_str());
+    std::printf("%s: %s\n", label, Shown(r.reply).c_str());
   }
   return kExitOk;
 }
@@ -346,8 +348,13 @@ int CmdAt(Context& c, const std::vector<std::string>& args) {
   std::string command;
   for (const auto& a : args) command += (command.empty() ? "" : " ") + a;
   PhoneReply r = SendPhoneCommand(command);
-  if (!r.reply.empty()) std::printf("%s\n", r.reply.c_str());
-  std::printf("%s\n", r.status.c_str());
+  // The phone's lines as they came, their control bytes made visible.
+  std::istringstream lines(r.reply);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::printf("%s\n", Shown(line).c_str());
+  }
+  std::printf("%s\n", Shown(r.status).c_str());
   return r.status == "OK" ? kExitOk : FailStatus(r.status, command);
 }
 

@@ -183,8 +183,7 @@ int MountFs::FreshListing(const std::string& folder) {
   }
   // The times of what is new here, kept in one write for the whole folder
   // rather than one per entry as each is looked at.
-  const std::string prefix = folder == "/" ? folder : folder + "/";
-  for (const PhoneFile& file : files) book_.TimeOf(prefix + file.name, file.size);
+  for (const PhoneFile& file : files) book_.TimeOf(PathIn(folder, file.name), file.size);
   book_.Save();
   return 0;
 }
@@ -208,6 +207,11 @@ std::shared_ptr<MountFs::Node> MountFs::NodeOrDetached(const std::string& path) 
 int MountFs::NameError(const std::string& path) {
   const std::string name = EntryName(path);
   return IsHiddenName(name) ? PhoneNameCharError(name) : PhoneNameError(name);
+}
+
+// No file has path: ENAMETOOLONG when none could.
+int MountFs::Missing(const std::string& path) {
+  return NameError(path) == ENAMETOOLONG ? ENAMETOOLONG : ENOENT;
 }
 
 void MountFs::FileAttr(Node& node, const std::string& path, struct stat& st) {
@@ -246,7 +250,7 @@ int MountFs::GetAttr(const std::string& path, struct stat& st, const uint64_t* h
   uint32_t size = 0;
   {
     std::lock_guard lock(mutex_);
-    if (!Listed(path, &size)) return NameError(path) == ENAMETOOLONG ? ENAMETOOLONG : ENOENT;
+    if (!Listed(path, &size)) return Missing(path);
   }
   FillFile(st, size, book_.TimeOf(path, size), rule && rule->readOnly);
   book_.Save();
@@ -474,7 +478,7 @@ int MountFs::Open(const std::string& path, int flags, uint64_t& handle) {
     }
   }
   // The kernel may still know a name whose upload failed: O_CREAT makes it anew.
-  if (!node) return (flags & O_CREAT) ? Create(path, flags, handle) : ENOENT;
+  if (!node) return (flags & O_CREAT) ? Create(path, flags, handle) : Missing(path);
   return OpenNode(node, flags, writable, handle);
 }
 
@@ -665,7 +669,7 @@ int MountFs::Unlink(const std::string& path) {
   std::shared_ptr<Node> node = NodeAt(path);
   {
     std::lock_guard lock(mutex_);
-    if (!node && !Listed(path)) return ENOENT;
+    if (!node && !Listed(path)) return Missing(path);
   }
   if (!node) return EraseFromPhone(path);
   if (int e = UnlinkNode(node, path)) return e;
@@ -819,7 +823,7 @@ int MountFs::Rename(const std::string& from, const std::string& to, unsigned fla
   std::shared_ptr<Node> node = NodeAt(from);
   {
     std::lock_guard lock(mutex_);
-    if (!node && !Listed(from)) return ENOENT;
+    if (!node && !Listed(from)) return Missing(from);
     if ((flags & RENAME_NOREPLACE) && (Listed(to) || nodes_.count(to))) return EEXIST;
   }
   std::shared_ptr<Node> replaced = NodeAt(to);
@@ -862,7 +866,7 @@ int MountFs::SetTimes(const std::string& path, const timespec times[2]) {
   uint32_t size = 0;
   {
     std::lock_guard lock(mutex_);
-    if (!Listed(path, &size)) return ENOENT;
+    if (!Listed(path, &size)) return Missing(path);
   }
   book_.Set(path, size, when);
   book_.Save();

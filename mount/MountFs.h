@@ -99,6 +99,7 @@ class MountFs {
   void ChangedBehind(const std::string& path);
   bool Listed(const std::string& path, uint32_t* size = nullptr);
   int NameError(const std::string& path);
+  int Missing(const std::string& path);
   int CheckNewName(const std::string& path, const FolderRule& rule, bool hidden);
   int Fetched(const std::string& path, std::string& local);
   std::string NewWorkPath();
@@ -140,10 +141,10 @@ class MountFs {
   // its handles only.
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::map<std::string, std::shared_ptr<Node>> detached_;  // alias -> unlinked open file
-  FetchedCopies fetched_;  // whole copies of files not open
+  FetchedCopies fetched_;                                  // whole copies of files not open
   std::map<uint64_t, Handle> handles_;
   std::set<std::string> halfFiles_;  // failed new uploads to erase
-  uint64_t session_ = 0;  // the phone session the listings and copies are of
+  uint64_t session_ = 0;             // the phone session the listings and copies are of
   uint64_t nextHandle_ = 1;
   uint64_t nextWork_ = 1;
   bool registryChanged_ = false;

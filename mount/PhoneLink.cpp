@@ -13,13 +13,13 @@ namespace zmount {
 
 namespace {
 
-bool gVerbose = false;
 // Only the phone thread logs; a failed connect's last line says why.
 std::string gLastLogLine;
 
-void LogLine(const std::string& text) {
-  gLastLogLine = text;
-  if (gVerbose) std::fprintf(stderr, "zorvik-mount: %s\n", text.c_str());
+void LogLine(const std::string& text) { gLastLogLine = text; }
+void LogAndShowLine(const std::string& text) {
+  LogLine(text);
+  std::fprintf(stderr, "zorvik-mount: %s\n", text.c_str());
 }
 int NoAbort(const std::string&, const std::string&, const std::string&, int) { return 0; }
 void NoEvent(const std::string&) {}
@@ -53,7 +53,6 @@ std::vector<FolderRule> ModelFolders(bool pims, std::vector<std::string>& hidden
 }  // namespace
 
 PhoneLink::PhoneLink(PhoneSettings settings) : settings_(std::move(settings)) {
-  gVerbose = settings_.verbose;
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -81,7 +80,7 @@ void PhoneLink::Serve() {
     }
     job();
   }
-  ReleaseSession();
+  if (owner_.Owns()) ReleaseSession();  // never another holder's session
 }
 
 int PhoneLink::Run(std::function<int()> job) {
@@ -98,12 +97,23 @@ int PhoneLink::Run(std::function<int()> job) {
 
 int PhoneLink::EnsureSession() {
   TFileManState& s = FMState;
+  if (!owner_.Owns()) {
+    std::lock_guard lock(mutex_);
+    connectFailure_ = "the phone session of this process is held by " + TSessionOwner::CurrentHolder();
+    return EBUSY;
+  }
+  // A phone unplugged or restarted since the last call: connect afresh
+  // rather than fail the call once; what the mount knew of it is old.
+  if (s.Connected && PortLost()) {
+    ClosePhoneSession();
+    ++session_;
+  }
   if (s.Connected) return 0;
   if (!modelLoaded_) {
     LoadModelFile(settings_.modelFile);
     modelLoaded_ = true;
   }
-  SetFileManHooks(LogLine, NoAbort, NoEvent);
+  SetFileManHooks(settings_.verbose ? LogAndShowLine : LogLine, NoAbort, NoEvent);
   s.COMPort = settings_.comPort;
   s.BaudRate = settings_.baud;
   s.NewFMMode = !settings_.overlapped;

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FileMan/SessionOwner.h"
 #include "host/FolderRules.h"
 
 namespace zmount {
@@ -38,7 +40,9 @@ struct PhoneFile {
 
 // Every call waits for its turn on the line and returns 0 or an errno value:
 // EIO when the phone failed or was lost (the next call connects again),
-// EINVAL for a name the commands cannot carry.
+// EINVAL for a name the commands cannot carry, EBUSY when another holder of
+// the process owns the phone session (a link takes it when it is made and
+// gives it up when it is destroyed, so two links live one after the other).
 class PhoneLink {
  public:
   explicit PhoneLink(PhoneSettings settings);
@@ -86,6 +90,7 @@ class PhoneLink {
   std::vector<std::string> notFiles_;  // every folder of the model
   bool modelLoaded_ = false;
   std::atomic<uint64_t> session_{0};
+  TSessionOwner owner_{"a phone link of zorvik-mount"};
   std::thread thread_;
 };
 

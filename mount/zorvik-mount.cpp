@@ -22,9 +22,9 @@
 #include <optional>
 #include <string>
 
-#include "mount/KernelNotes.h"
 #include "host/ExitCodes.h"
 #include "host/PortArgument.h"
+#include "mount/KernelNotes.h"
 #include "mount/MountFs.h"
 #include "mount/PhoneLink.h"
 #include "platform/Paths.h"
@@ -56,9 +56,9 @@ constexpr const char* kUsage =
     "  -o OPTION           any other FUSE mount option\n"
     "  -h, --help          this text\n"
     "\n"
-    "Exit codes: 0 done, 1 a file could not be uploaded or the registry not\n"
-    "rebuilt at unmount, 2 bad usage, 3 phone not reachable, 4 the file system\n"
-    "could not be mounted.\n";
+    "Exit codes (those of zorvik-cli for the same causes): 0 done, 2 bad usage,\n"
+    "3 phone not reachable, 7 a file could not be uploaded or the registry not\n"
+    "rebuilt at unmount, 12 the file system could not be mounted.\n";
 
 struct Settings {
   std::string port = "1";
@@ -327,8 +327,10 @@ std::string MountPoint(const struct fuse_args& args) {
   struct fuse_cmdline_opts opts {};
   std::string point;
   if (fuse_parse_cmdline(&copy, &opts) == 0 && opts.mountpoint) {
+    // One that does not exist is libfuse's to refuse.
     std::error_code ec;
     point = fs::canonical(opts.mountpoint, ec).string();
+    if (ec) point = fs::absolute(opts.mountpoint, ec).string();
   }
   std::free(opts.mountpoint);
   fuse_opt_free_args(&copy);
@@ -345,11 +347,9 @@ const struct fuse_opt kMountOptions[] = {
     FUSE_OPT_END,
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Settings settings;
-  std::vector<char*> fuseArgs{argv[0]};
+// The program's own options into settings, the rest into fuseArgs; an
+// exit code when the program ends here (--help, bad usage).
+std::optional<int> ProgramOptions(int argc, char** argv, Settings& settings, std::vector<char*>& fuseArgs) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -376,10 +376,20 @@ int main(int argc, char** argv) {
       fuseArgs.push_back(argv[i]);
     }
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  std::vector<char*> fuseArgs{argv[0]};
+  if (const std::optional<int> done = ProgramOptions(argc, argv, settings, fuseArgs)) return *done;
   struct fuse_args args = FUSE_ARGS_INIT(static_cast<int>(fuseArgs.size()), fuseArgs.data());
   // fuse_opt_parse copies the arguments; they are freed on every way out.
   const std::unique_ptr<fuse_args, decltype(&fuse_opt_free_args)> freeArgs(&args, fuse_opt_free_args);
-  if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0) return Fail(kExitUsage, "bad mount options");
+  if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0)
+    return Fail(kExitUsage, "bad mount options");
   if (args.argc < 2) return Fail(kExitUsage, "no mount point given (see --help)");
   const std::string mountPoint = MountPoint(args);
   if (mountPoint.empty()) return Fail(kExitUsage, "no mount point given (see --help)");

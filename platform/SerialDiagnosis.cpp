@@ -130,8 +130,8 @@ void SetSysfsDir(std::string dir) {
 std::string PhoneRuleLine(const SerialDeviceInfo& info) {
   const size_t colon = info.usbId.find(':');
   if (colon == std::string::npos) return {};
-  return "SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"" + info.usbId.substr(0, colon) + "\", ATTRS{idProduct}==\"" +
-         info.usbId.substr(colon + 1) + "\", ENV{ZORVIK_PHONE}=\"1\"";
+  return "SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"" + info.usbId.substr(0, colon) +
+         "\", ATTRS{idProduct}==\"" + info.usbId.substr(colon + 1) + "\", ENV{ZORVIK_PHONE}=\"1\"";
 }
 
 bool LinkedAsPhone(const std::string& device) {

@@ -67,7 +67,10 @@ int32_t HostProgress(int32_t /*pluginNr*/, const char* source, const char* targe
 void HostLog(int32_t /*pluginNr*/, int32_t msgType, const char* text) {
   try {
     BindingState& s = State();
+    const bool unplugged =
+        msgType == FS_MSG_DISCONNECT && text && std::strcmp(text, kPluginUnpluggedReport) == 0;
     if (msgType == FS_MSG_DISCONNECT) s.reports.lost = true;
+    if (unplugged) s.reports.unplugged = true;
     if (msgType == FS_MSG_DETAILS && text) s.reports.details.emplace_back(text);
     if (s.onLog) {
       PluginLogHook hook = s.onLog;
@@ -75,7 +78,7 @@ void HostLog(int32_t /*pluginNr*/, int32_t msgType, const char* text) {
     }
     if (msgType == FS_MSG_DISCONNECT && !s.disconnecting && s.onLost) {
       PluginLostHook hook = s.onLost;
-      hook();
+      hook(unplugged);
     }
   } catch (...) {
   }

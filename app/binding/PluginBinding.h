@@ -116,10 +116,15 @@ const std::string& PluginError();    // clear text of the last failure; empty wh
 void SetPluginLogHook(PluginLogHook hook);
 void SetPluginProgressHook(PluginProgressHook hook);
 
+// The text of the plug-in's disconnect report when the cable was pulled (the
+// port's device went), rather than the phone hanging up.
+inline constexpr const char* kPluginUnpluggedReport = "DISCONNECT UNPLUGGED";
+
 // Called when the plug-in reports the phone gone (its disconnect log kind)
 // outside a DisconnectPlugin or UnloadPlugin of this binding: a phone lost in
-// the middle of a call.  The log hook still gets the report's text.
-using PluginLostHook = std::function<void()>;
+// the middle of a call; unplugged when the cable was pulled.  The log hook
+// still gets the report's text.
+using PluginLostHook = std::function<void(bool unplugged)>;
 void SetPluginLostHook(PluginLostHook hook);
 
 // While set, the progress callback answers "abort" (1) to every report, so
@@ -130,9 +135,11 @@ bool PluginAbortRequested();
 
 // What the plug-in reported through its log callback since the last
 // StartPluginReports: whether it reported the phone gone (in any call,
-// disconnects asked for included) and its detail lines, in order.
+// disconnects asked for included), whether as unplugged, and its detail
+// lines, in order.
 struct PluginReports {
   bool lost = false;
+  bool unplugged = false;
   std::vector<std::string> details;
 };
 void StartPluginReports();

@@ -174,6 +174,59 @@ void TUpdater::Failed(const QString& path, const THttpError& error, bool statusE
   view_.ClearStatusDetail();
 }
 
+bool TUpdater::MayReplace(const QString& path) {
+  if (YesToAll) return true;
+  if (NoToAll) return false;
+  switch (view_.AskSizeChanged(UpdateText::kSizeChanged.arg(path))) {
+    case TSizeAnswer::No:
+      return false;
+    case TSizeAnswer::NoToAll:
+      NoToAll = true;
+      return false;
+    case TSizeAnswer::YesToAll:
+      YesToAll = true;
+      return true;
+    case TSizeAnswer::Yes:
+    case TSizeAnswer::Closed:
+      break;
+  }
+  return true;
+}
+
+std::optional<TDownloadResult> TUpdater::WeighLocalCopy(const QString& path, const QUrl& url,
+                                                        qint64 localSize, qint64 limit, bool statusEnds,
+                                                        qint64& serverSize) {
+  const auto known = prefetched_.constFind(path);
+  TRemoteSize size;
+  if (known != prefetched_.constEnd()) {
+    size = *known;
+    prefetched_.erase(known);
+  } else {
+    size = HTTPGetFile.QueryRemoteSize(url);
+  }
+  if (size.Error.Failure != THttpFailure::None) {
+    Failed(path, size.Error, statusEnds);
+    return TDownloadResult::Failed;
+  }
+  // Without a size there is nothing to compare: the local copy stays.
+  if (size.Size < 0) {
+    view_.LogLine(UpdateText::kSizeUnknown.arg(path));
+    return TDownloadResult::SizeUnknown;
+  }
+  serverSize = size.Size;
+  if (localSize == serverSize) return TDownloadResult::Unchanged;
+  // Nobody is asked about a file that would not be taken.
+  if (limit >= 0 && serverSize > limit) {
+    THttpError tooLarge;
+    tooLarge.Failure = THttpFailure::TooLarge;
+    tooLarge.Limit = limit;
+    Failed(path, tooLarge, statusEnds);
+    return TDownloadResult::Failed;
+  }
+  if (!MayReplace(path)) return TDownloadResult::Declined;
+  return std::nullopt;
+}
+
 TDownloadResult TUpdater::DownloadFile(const QString& path, qint64 limit, bool statusEnds) {
   if (!IsSafeRelativePath(path)) return TDownloadResult::Refused;
 
@@ -188,41 +241,8 @@ TDownloadResult TUpdater::DownloadFile(const QString& path, qint64 limit, bool s
   const bool present = info.exists();
   qint64 serverSize = -1;
   if (present) {
-    const auto known = prefetched_.constFind(path);
-    TRemoteSize size;
-    if (known != prefetched_.constEnd()) {
-      size = *known;
-      prefetched_.erase(known);
-    } else {
-      size = HTTPGetFile.QueryRemoteSize(url);
-    }
-    if (size.Error.Failure != THttpFailure::None) {
-      Failed(path, size.Error, statusEnds);
-      return TDownloadResult::Failed;
-    }
-    // Without a size there is nothing to compare: the local copy stays.
-    if (size.Size < 0) {
-      view_.LogLine(UpdateText::kSizeUnknown.arg(path));
-      return TDownloadResult::SizeUnknown;
-    }
-    serverSize = size.Size;
-    if (info.size() == serverSize) return TDownloadResult::Unchanged;
-    if (!YesToAll) {
-      if (NoToAll) return TDownloadResult::Declined;
-      switch (view_.AskSizeChanged(UpdateText::kSizeChanged.arg(path))) {
-        case TSizeAnswer::No:
-          return TDownloadResult::Declined;
-        case TSizeAnswer::NoToAll:
-          NoToAll = true;
-          return TDownloadResult::Declined;
-        case TSizeAnswer::YesToAll:
-          YesToAll = true;
-          break;
-        case TSizeAnswer::Yes:
-        case TSizeAnswer::Closed:
-          break;
-      }
-    }
+    if (const auto weighed = WeighLocalCopy(path, url, info.size(), limit, statusEnds, serverSize))
+      return *weighed;
   }
 
   view_.SetTransferText(path);

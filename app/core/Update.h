@@ -265,6 +265,12 @@ class TUpdater {
   // Asks the server sizes of those paths that have a local copy, all at
   // once; DownloadFile then takes them from here instead of asking again.
   void PrefetchSizes(const QStringList& paths);
+  // With a local copy of path: its server size (into serverSize), and what
+  // DownloadFile ends with when the copy stays; nullopt to fetch the file.
+  std::optional<TDownloadResult> WeighLocalCopy(const QString& path, const QUrl& url, qint64 localSize,
+                                                qint64 limit, bool statusEnds, qint64& serverSize);
+  // The size question, or the blanket answer given before.
+  bool MayReplace(const QString& path);
   // DownloadFile of each path, in order, with the sizes asked ahead; every
   // file takes at most its limit.
   struct TFetch {

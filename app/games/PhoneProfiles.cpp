@@ -10,15 +10,17 @@ namespace {
 // The models of Zorvik.xml (a test holds the two lists, and the About box's,
 // together).  The X and E100 series and the E700 run the first MIDP; the
 // E800 family the second.
+// clang-format off
 constexpr TPhoneProfile kProfiles[] = {
-    {"SGH-X100", "MIDP-1.0", "CLDC-1.0", 128, 128},
+    {"SGH-X100",  "MIDP-1.0", "CLDC-1.0", 128, 128},
     {"SGH-X100A", "MIDP-1.0", "CLDC-1.0", 128, 128},
-    {"SGH-X600", "MIDP-1.0", "CLDC-1.0", 128, 160},
-    {"SGH-E100", "MIDP-1.0", "CLDC-1.0", 128, 128},
-    {"SGH-E700", "MIDP-1.0", "CLDC-1.0", 128, 160},
-    {"SGH-E800", "MIDP-2.0", "CLDC-1.1", 176, 220},
-    {"SGH-E820", "MIDP-2.0", "CLDC-1.1", 176, 220},
+    {"SGH-X600",  "MIDP-1.0", "CLDC-1.0", 128, 160},
+    {"SGH-E100",  "MIDP-1.0", "CLDC-1.0", 128, 128},
+    {"SGH-E700",  "MIDP-1.0", "CLDC-1.0", 128, 160},
+    {"SGH-E800",  "MIDP-2.0", "CLDC-1.1", 176, 220},
+    {"SGH-E820",  "MIDP-2.0", "CLDC-1.1", 176, 220},
 };
+// clang-format on
 
 struct TVersioned {
   std::string_view Family;

@@ -52,7 +52,8 @@ QLabel* Caption(QWidget* parent, const char* name, const QString& text, int x, i
 }  // namespace
 
 QStringList PortSpeedChoices() {
-  return {QStringLiteral("115200"), QStringLiteral("230400"), QStringLiteral("460800"), QStringLiteral("921600")};
+  return {QStringLiteral("115200"), QStringLiteral("230400"), QStringLiteral("460800"),
+          QStringLiteral("921600")};
 }
 
 TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {

@@ -4,8 +4,8 @@
 #define TELLURIN_UI_COMMUNIT_H
 
 #include <QDialog>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include "core/AppSettings.h"
 

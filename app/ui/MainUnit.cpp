@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -57,7 +58,7 @@ const QString kBytes = QStringLiteral(" байт");
 // "1 игра", "3 игры", "5 игр".
 QString GameCountText(qint64 n) {
   const qint64 last = n % 10, lastTwo = n % 100;
-  const char* word = last == 1 && lastTwo != 11                             ? " игра"
+  const char* word = last == 1 && lastTwo != 11                                 ? " игра"
                      : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? " игры"
                                                                                 : " игр";
   return QString::number(n) + QString::fromUtf8(word);

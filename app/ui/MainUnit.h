@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class QTemporaryDir;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -36,6 +37,7 @@ class TTreeSearch;
 class TUpdater;
 class TUpdateView;
 struct TUpdateSettings;
+struct TGamePart;
 
 // Proxy values the downloads use (set by the start-up reader and by a save
 // in the settings window).
@@ -173,8 +175,8 @@ class TMainForm : public QMainWindow {
   void ShowAbout();
   void ShowHistory();
   void EndProgram();
-  void CancelTransfer();  // the Cancel button: the running phone transfer stops
-  void PhoneLost();       // the plug-in reported the phone gone
+  void CancelTransfer();           // the Cancel button: the running phone transfer stops
+  void PhoneLost(bool unplugged);  // the plug-in reported the phone gone
   // Called whenever a download, an update or a phone transfer has ended:
   // a close asked for meanwhile happens now.
   void WorkEnded();
@@ -262,6 +264,16 @@ class TMainForm : public QMainWindow {
   // when cancelled and nothing else went wrong).
   enum class TGameEnd { Installed, Failed, Cancelled };
   TGameEnd InstallGame(const QString& file, QString& failure);
+  // After a lost phone: the old files of `sent` go back at the next
+  // connect. Whether any will.
+  bool PutBackLater(const QString& file, const QList<TGamePart>& sent);
+  // After parts[cut] did not arrive: the phone as it was, or failure names
+  // what could not be put back.
+  void PutBackNow(const QString& file, const QList<TGamePart>& parts, qsizetype cut, bool reinstall,
+                  QString& failure);
+  // Puts back, once the phone is connected again, the old files of games
+  // whose reinstall the phone left in the middle.
+  void PutBackAfterLoss();
   // Rebuilds the registry and logs the outcome; false with failure set.
   bool RunRecompile(QString& failure);
   // Runs a command; an error it raises is shown in the error box.
@@ -278,6 +290,12 @@ class TMainForm : public QMainWindow {
   QMovie* movie_ = nullptr;
   QString pluginPath_;
   QList<QLabel*> panels_;
+  // A file of an earlier install kept on the PC while its game is reinstalled.
+  struct TKeptFile {
+    QString Remote, Copy, Game;
+  };
+  std::unique_ptr<QTemporaryDir> keptCopies_;
+  QList<TKeptFile> putBackDue_;  // the phone went before these were put back
   bool phoneWork_ = false;       // an install or a rebuild is running
   bool closeAfterWork_ = false;  // the window closes once the running work ends
   bool closeAsked_ = false;      // the close question is open

@@ -5,6 +5,7 @@
 // call decides what the log says about it.
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -31,9 +32,13 @@ namespace {
 
 const QString kConnected = QStringLiteral("Соединение установлено");
 const QString kDisconnectHint = QStringLiteral("Отключиться от телефона");
-// The plug-in reports the phone gone only when its port hung up: the cable
-// was pulled or the phone went off.
-const QString kUnplugged = QStringLiteral("телефон отсоединён от компьютера");
+
+// Why the phone is gone, as the plug-in told it: the cable pulled (its
+// port's device went) or the line hung up (the phone restarted, say).
+QString LossCause(const PluginReports& reports) {
+  return reports.unplugged ? QStringLiteral("телефон отсоединён от компьютера")
+                           : QStringLiteral("связь с телефоном потеряна");
+}
 
 // "COM1".."COM16" exactly give 1..16; anything else 0 (the plug-in takes port 1).
 int PortNumber(const QString& name) {
@@ -44,14 +49,16 @@ int PortNumber(const QString& name) {
 
 // The plug-in's connection events in the status panel, in the window's language.
 QString PanelTextOfReport(const std::string& text) {
+  if (text == kPluginUnpluggedReport) return QStringLiteral("Телефон отсоединён");
   if (text == "DISCONNECT") return QStringLiteral("Телефон отключён");
   if (text.rfind("CONNECT", 0) == 0) return QStringLiteral("Телефон подключён");
   return QString::fromStdString(text);
 }
 
-// Why a copy failed, from its result code and what the plug-in reported.
-QString CopyFailure(int result, bool lost) {
-  if (lost) return kUnplugged;
+// Why a copy failed, from its result code and what the plug-in reported
+// during it.
+QString CopyFailure(int result, const PluginReports& reports) {
+  if (reports.lost) return LossCause(reports);
   switch (result) {
     case FS_FILE_EXISTS:
       return QStringLiteral("файл уже есть в телефоне");
@@ -82,12 +89,16 @@ int SendToPhone(const QString& local, QString& remote, bool& lost) {
   return result;
 }
 
+}  // namespace
+
 // One file of a game on its way to the phone.
 struct TGamePart {
   QString local, remote;
   bool wasThere = false;  // the phone had a file of that name before
   QString oldCopy;        // that file as it was, on the PC
 };
+
+namespace {
 
 QString EntryNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -131,6 +142,34 @@ QStringList PutBack(const QList<TGamePart>& whole, const TGamePart& cut) {
   return failed;
 }
 
+// Notes which of the parts the phone has and keeps a PC copy (in `dir`) of
+// each old one but the last, which the plug-in keeps itself. The phone name
+// of a file that could not be read, else empty.
+QString KeepOldCopies(QList<TGamePart>& parts, const QTemporaryDir& dir, bool& reinstall) {
+  const QSet<QString> present = JavaFolderEntries();
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    TGamePart& part = parts[i];
+    part.wasThere = present.contains(EntryNameOf(part.remote));
+    reinstall = reinstall || part.wasThere;
+    if (!part.wasThere || i + 1 == parts.size() || PluginAbortRequested()) continue;
+    if (dir.isValid()) part.oldCopy = CopyFromPhone(part.remote, dir.filePath(EntryNameOf(part.remote)));
+    if (part.oldCopy.isEmpty() && !PluginAbortRequested()) return part.remote;
+  }
+  return {};
+}
+
+// The PC copies of one install's old files go with it, unless the phone
+// went before they were put back.
+struct TOldCopies {
+  const QList<TGamePart>& parts;
+  bool keep = false;
+  ~TOldCopies() {
+    if (keep) return;
+    for (const TGamePart& part : parts)
+      if (!part.oldCopy.isEmpty()) QFile::remove(part.oldCopy);
+  }
+};
+
 // A file name with path parts never names a file here.
 void RefuseUnsafeFileNames(const QStringList& games) {
   for (const QString& file : games)
@@ -142,7 +181,7 @@ void RefuseUnsafeFileNames(const QStringList& games) {
 QString RebuildFailure(const TRebuildResult& result) {
   switch (result.Outcome) {
     case TRebuildOutcome::Lost:
-      return kUnplugged;
+      return LossCause(CurrentPluginReports());
     case TRebuildOutcome::NothingWritten:
       return QStringLiteral("реестр не записан");
     case TRebuildOutcome::NotAccepted:
@@ -167,7 +206,32 @@ void TMainForm::ConnectPhone() {
     // The phone may have gone while it was asked who it is.
     if (!PhoneConnected()) return;
     ShowConnected();
+    if (!putBackDue_.isEmpty()) RunPhoneWork([this] { PutBackAfterLoss(); });
   });
+}
+
+void TMainForm::PutBackAfterLoss() {
+  CancelButton->hide();  // not to be cut short
+  const QSet<QString> present = JavaFolderEntries();
+  while (!putBackDue_.isEmpty() && PhoneConnected()) {
+    const TKeptFile kept = putBackDue_.takeFirst();
+    // A file taken off meanwhile is not brought back.
+    if (present.contains(EntryNameOf(kept.Remote))) {
+      std::string name = kept.Remote.toStdString();
+      int result = FS_FILE_WRITEERROR;
+      RunOffWindowThread([&] { result = PutPhoneFile(kept.Copy.toStdString(), name, true); });
+      Log(result == FS_FILE_OK
+              ? QStringLiteral(" В телефон возвращён прежний файл ") + kept.Remote +
+                    QStringLiteral(" игры ") + kept.Game + QStringLiteral(".")
+              : QStringLiteral(" Прежний файл ") + kept.Remote + QStringLiteral(" не возвращён в телефон: ") +
+                    CopyFailure(result, CurrentPluginReports()) + QStringLiteral("."));
+      if (result != FS_FILE_OK && CurrentPluginReports().lost) {
+        putBackDue_.prepend(kept);  // the phone went again: at the next connect
+        break;
+      }
+    }
+    QFile::remove(kept.Copy);
+  }
 }
 
 bool TMainForm::OpenConnection() {
@@ -185,7 +249,8 @@ bool TMainForm::OpenConnection() {
       [this](const std::string&, const std::string& target, int percent) {
         OnWindowThread(this, [this, target, percent] { ShowTransferProgress(target, percent); });
       });
-  SetPluginLostHook([this] { OnWindowThread(this, [this] { PhoneLost(); }); });
+  SetPluginLostHook(
+      [this](bool unplugged) { OnWindowThread(this, [this, unplugged] { PhoneLost(unplugged); }); });
   SetPanelText(0, ok ? kConnected : kNotConnected);
   if (PluginConnected()) return true;
   Log(QStringLiteral(" Не удалось установить соединение с телефоном. ") +
@@ -256,10 +321,11 @@ void TMainForm::ShowDisconnected() {
   SpeedButton6->setToolTip(kConnectHint);
 }
 
-void TMainForm::PhoneLost() {
+void TMainForm::PhoneLost(bool unplugged) {
   if (!PhoneConnected()) return;
   ShowDisconnected();
-  Log(QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова."));
+  Log(unplugged ? QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")
+                : QStringLiteral(" Связь с телефоном потеряна."));
 }
 
 bool TMainForm::EnsureConnected() {
@@ -342,21 +408,14 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
   // upload keeps the file it would replace (the plug-in sees to that), and
   // the descriptor replaced before a cut archive is put back from a copy
   // taken first.
-  const QSet<QString> present = JavaFolderEntries();
-  QTemporaryDir copies;
+  if (!keptCopies_) keptCopies_ = std::make_unique<QTemporaryDir>();
+  TOldCopies copies{parts};
   bool reinstall = false;
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    TGamePart& part = parts[i];
-    part.wasThere = present.contains(EntryNameOf(part.remote));
-    reinstall = reinstall || part.wasThere;
-    if (!part.wasThere || i + 1 == parts.size() || PluginAbortRequested()) continue;
-    if (copies.isValid()) part.oldCopy = CopyFromPhone(part.remote, copies.filePath(QString::number(i)));
-    if (part.oldCopy.isEmpty() && !PluginAbortRequested()) {
-      failure = QStringLiteral("Файл ") + part.remote +
-                QStringLiteral(" не прочитан из телефона: игра не закачана, прежняя осталась.");
-      Log(QStringLiteral(" ") + failure);
-      return TGameEnd::Failed;
-    }
+  if (const QString unread = KeepOldCopies(parts, *keptCopies_, reinstall); !unread.isEmpty()) {
+    failure = QStringLiteral("Файл ") + unread +
+              QStringLiteral(" не прочитан из телефона: игра не закачана, прежняя осталась.");
+    Log(QStringLiteral(" ") + failure);
+    return TGameEnd::Failed;
   }
 
   for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -376,26 +435,51 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
       failure.clear();
     } else {
       failure = QStringLiteral("Файл ") + parts[i].remote + QStringLiteral(" не отправлен в телефон: ") +
-                CopyFailure(result, lost) + QStringLiteral(".");
+                CopyFailure(result, CurrentPluginReports()) + QStringLiteral(".");
       Log(QStringLiteral(" ") + failure);
     }
-    // A descriptor without its archive would be registered by the next
-    // rebuild. Putting back is not to be cut short itself.
-    if (lost) return end;
-    CancelButton->hide();
-    const QStringList notBack = PutBack(parts.mid(0, i), parts[i]);
-    CancelButton->show();
-    if (!notBack.isEmpty()) {
-      const QString left = QStringLiteral("Файлы не возвращены к прежнему виду: ") +
-                           notBack.join(QStringLiteral(", ")) + QStringLiteral(".");
-      Log(QStringLiteral(" ") + left);
-      failure = failure.isEmpty() ? left : failure + QLatin1Char(' ') + left;
-    } else if (reinstall) {
-      Log(QStringLiteral(" В телефоне осталась прежняя версия игры ") + file + QStringLiteral("."));
-    }
+    if (lost)
+      copies.keep = PutBackLater(file, parts.mid(0, i));
+    else
+      PutBackNow(file, parts, i, reinstall, failure);
     return end;
   }
   return TGameEnd::Installed;
+}
+
+bool TMainForm::PutBackLater(const QString& file, const QList<TGamePart>& sent) {
+  bool any = false;
+  for (const TGamePart& part : sent) {
+    if (part.oldCopy.isEmpty()) continue;
+    putBackDue_ << TKeptFile{part.remote, part.oldCopy, file};
+    any = true;
+    Log(QStringLiteral(" Прежний файл ") + part.remote +
+        QStringLiteral(" вернётся в телефон при следующем соединении."));
+  }
+  return any;
+}
+
+void TMainForm::PutBackNow(const QString& file, const QList<TGamePart>& parts, qsizetype cut, bool reinstall,
+                           QString& failure) {
+  // A descriptor without its archive would be registered by the next
+  // rebuild. Putting back is not to be cut short itself.
+  CancelButton->hide();
+  QStringList notBack = PutBack(parts.mid(0, cut), parts[cut]);
+  CancelButton->show();
+  // Said only of what the phone lists again: a plug-in that erased the old
+  // file before the cut upload could not keep it.
+  const QSet<QString> after = JavaFolderEntries();
+  for (const TGamePart& part : parts)
+    if (part.wasThere && !after.contains(EntryNameOf(part.remote)) && !notBack.contains(part.remote))
+      notBack << part.remote;
+  if (!notBack.isEmpty()) {
+    const QString left = QStringLiteral("Файлы не возвращены к прежнему виду: ") +
+                         notBack.join(QStringLiteral(", ")) + QStringLiteral(".");
+    Log(QStringLiteral(" ") + left);
+    failure = failure.isEmpty() ? left : failure + QLatin1Char(' ') + left;
+  } else if (reinstall) {
+    Log(QStringLiteral(" В телефоне осталась прежняя версия игры ") + file + QStringLiteral("."));
+  }
 }
 
 QString TMainForm::GameNameOf(const QString& file) const {
@@ -416,7 +500,7 @@ QStringList TMainForm::MissingGames(const QStringList& games) const {
 }
 
 QList<TGameProblems> TMainForm::GamesThatWouldFail(const QStringList& games) {
-  const QList<TGameProblems> failing = ::GamesThatWouldFail(games, PanelText(2), ProgramPath(QString()));
+  QList<TGameProblems> failing = ::GamesThatWouldFail(games, PanelText(2), ProgramPath(QString()));
   for (const TGameProblems& game : failing)
     Log(QStringLiteral(" Игра ") + GameNameOf(game.File) + QStringLiteral(" не прошла проверку: ") +
         game.Problems.join(QStringLiteral("; ")) + QStringLiteral("."));
@@ -456,10 +540,11 @@ bool TMainForm::AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipp
   // A missing game is never checked, so none is counted twice.
   const bool threeWay = games.size() > missing.size() + failing.size();
   text += QStringLiteral("Да — ") + all;
-  text += threeWay ? QStringLiteral(", Нет — закачать только ") +
-                         (failing.isEmpty() ? QStringLiteral("остальные") : QStringLiteral("игры без замечаний")) +
-                         QStringLiteral(", Отмена — ничего не закачивать.")
-                   : QStringLiteral(", Нет — ничего не закачивать.");
+  text += threeWay
+              ? QStringLiteral(", Нет — закачать только ") +
+                    (failing.isEmpty() ? QStringLiteral("остальные") : QStringLiteral("игры без замечаний")) +
+                    QStringLiteral(", Отмена — ничего не закачивать.")
+              : QStringLiteral(", Нет — ничего не закачивать.");
   const TMsgAnswer answer =
       ShowMessage(threeWay ? TMsgKind::ThreeWayQuestion : TMsgKind::Question, text, this);
   if (answer != TMsgAnswer::Yes && !(threeWay && answer == TMsgAnswer::No)) {

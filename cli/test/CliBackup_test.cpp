@@ -382,6 +382,15 @@ TEST_F(BackupTest, HostileNamesAreKeptEscapedOrCountedNeverDropped) {
   // Only the file taken off the phone above goes back.
   ASSERT_EQ(Sent("AT+FSFW").size(), 1u) << sim_->logText();
   EXPECT_EQ(Sent("AT+FSFW")[0].rfind("AT+FSFW=-1,\"empty.txt\"", 0), 0u);
+
+  // A file gone from the phone goes back under its exact name (this phone
+  // takes no such new name: the restore fails and says so).
+  fs::remove(root_ / "a/Other/back\\slash.txt");
+  sim_->clearLog();
+  RunResult back = Run({"-q", "restore", "bk"});
+  EXPECT_NE(back.code, 0);
+  EXPECT_EQ(Sent("AT+FSFW=-1,\"back\\slash.txt\"").size(), 1u) << sim_->logText();
+  EXPECT_NE(back.err.find("/Other/back%5Cslash.txt"), std::string::npos) << back.err;
 }
 
 // A file with the backup's size and other bytes: a plain restore leaves it,
@@ -426,6 +435,7 @@ TEST_F(BackupTest, APimsFolderIsNoFile) {
   ASSERT_EQ(backup.code, 0) << backup.err;
   const std::string skipped = "skipped /Memo (a folder the phone shows only in PIMS mode, not a file)\n";
   EXPECT_EQ(backup.out.find("/Memo"), std::string::npos) << backup.out;
+  EXPECT_TRUE(Sent("AT+FSFR=-1,\"Memo\"").empty()) << sim_->logText();
   EXPECT_EQ(ManifestFiles(work_ / "pc/bk"), Expected());
 
   // An older backup that took it for an empty file.

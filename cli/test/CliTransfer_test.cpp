@@ -1,6 +1,7 @@
 // zorvik-cli's file commands on many files: patterns, folders, skipping,
 // runs that go on after a failure, the overwrite order and refused names.
 #include <regex>
+#include <set>
 
 #include "cli/test/CliFixture.h"
 
@@ -197,13 +198,31 @@ TEST_F(CliTest, OverwriteLeavesAWholeCopyWhereverTheLineDrops) {
   EXPECT_EQ(order, (std::vector<std::string>{"AT+FSFR=-1,\"notes.txt\"", "AT+FSFW=-1,\"notes.txt\""}));
   EXPECT_EQ(ReadAll(file), newData);
 
+  // The plug-in keeps the old file's copy in its folder when the line drops
+  // during the upload, for the phone that writes in place.
+  const fs::path pluginFolder = fs::path(ZORVIK_CLI).parent_path();
+  const auto keptCopies = [&] {
+    std::set<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(pluginFolder))
+      if (e.path().string().ends_with(".old.kept")) kept.insert(e.path());
+    return kept;
+  };
   for (const char* step : {"AT+FSFR=-1,\"notes.txt\"", "AT+FSFW=-1,\"notes.txt\""}) {
     SCOPED_TRACE(step);
     WriteAll(file, oldData);
+    const std::set<fs::path> before = keptCopies();
     sim_->addFault({phonesim::FaultKind::HangUp, step, 600});
     RunResult cut = Run({"-f", "put", "notes.txt", "/Other"});
     EXPECT_NE(cut.code, 0);
     EXPECT_EQ(ReadAll(file), oldData);
+    std::vector<fs::path> kept;
+    for (const fs::path& p : keptCopies())
+      if (!before.count(p)) kept.push_back(p);
+    ASSERT_EQ(kept.size(), std::string(step).find("FSFW") != std::string::npos ? 1u : 0u);
+    for (const fs::path& p : kept) {
+      EXPECT_EQ(ReadAll(p), oldData);
+      fs::remove(p);
+    }
 
     RunResult again = Run({"-f", "put", "notes.txt", "/Other"});
     EXPECT_EQ(again.code, 0) << again.err;

@@ -114,6 +114,13 @@ TEST_F(CliTest, InstallUploadsEveryPairAndRebuildsOnce) {
     EXPECT_TRUE(fs::exists(root_ / "a/java" / f)) << f;
   EXPECT_EQ(r.out,
             "/java/Snake_suite.jad\n/java/Snake_suite.jar\n/java/Tetris_suite.jad\n/java/Tetris_suite.jar\n");
+  // The progress of an install, as that of put: each file's bytes in the
+  // run's, and the registry's line once.
+  EXPECT_NE(r.err.find("[4/4] Tetris.jar  0 B / "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" run "), std::string::npos) << r.err;
+  const size_t registryLine = r.err.find("Java registry 0%\n");
+  EXPECT_NE(registryLine, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Java registry 0%\n", registryLine + 1), std::string::npos) << r.err;
   // Registry records: a 2-byte big-endian length, then the entry.
   std::string registry = ReadAll(root_ / "a/java/suitesList.utf");
   std::vector<std::string> entries;
@@ -366,6 +373,24 @@ TEST_F(CliTest, APulledCableIsToldAsSuch) {
   RunResult again = Run({"-q", "get", "/Other/big.bin", "big.bin"});
   EXPECT_EQ(again.code, 0) << again.err;
   EXPECT_EQ(ReadAll(work_ / "pc/big.bin"), std::string(20000, 'b'));
+}
+
+}  // namespace
+
+namespace {
+
+// What the phone says reaches the terminal with its control bytes made
+// visible: an escape sequence in a serial number cannot drive the terminal.
+TEST_F(CliTest, ThePhonesTextNeverDrivesTheTerminal) {
+  phonesim::Options o;
+  o.serial = "354\x1b[2J001";
+  StartPhone(root_, o);
+  RunResult info = Run({"info"});
+  EXPECT_EQ(info.code, 0) << info.err;
+  EXPECT_NE(info.out.find("Serial: 354\\x1b[2J001\n"), std::string::npos) << info.out;
+  RunResult at = Run({"at", "AT+CGSN"});
+  EXPECT_EQ(at.code, 0) << at.err;
+  EXPECT_EQ(at.out, "354\\x1b[2J001\nOK\n");
 }
 
 }  // namespace

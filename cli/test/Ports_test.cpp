@@ -43,7 +43,9 @@ TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
     clitest::Finished list = clitest::RunCli(work, {"ports"});
     EXPECT_EQ(list.code, 0) << list.err;
     EXPECT_EQ(LineOf(list.out, "COM4 "), "COM4  " + free.slavePath());
-    EXPECT_EQ(LineOf(list.out, "COM9 "), "COM9  " + (ports / "com9").string() + "  (no such device)");
+    const std::string dangling = "COM9  " + (ports / "com9").string() + "  (leads to " +
+                                 (work / "gone").string() + ": no such device)";
+    EXPECT_EQ(LineOf(list.out, "COM9 "), dangling);
     EXPECT_TRUE(free.commandLog().empty());  // a listing opens nothing
 
     clitest::Finished probe = clitest::RunCli(work, {"ports", "--probe"});
@@ -51,6 +53,7 @@ TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
     EXPECT_EQ(LineOf(probe.out, "COM4 "), "COM4  " + free.slavePath() + "  SAMSUNG SGH-X100");
     EXPECT_EQ(LineOf(probe.out, "COM5 "), "COM5  " + held.slavePath() + "  busy: held by " + self + " (pid " +
                                               std::to_string(getpid()) + ")");
+    EXPECT_EQ(LineOf(probe.out, "COM9 "), dangling);
     EXPECT_EQ(free.commandLog(), (std::vector<std::string>{"AT+CGMI", "AT+CGMM"}));
     // A pseudo-terminal has no USB ids: no udev line to offer.
     EXPECT_EQ(probe.out.find("udev line"), std::string::npos) << probe.out;
@@ -58,6 +61,31 @@ TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
     platform::CloseSerialDevice(holder);
 
     EXPECT_EQ(clitest::RunCli(work, {"ports", "--all"}).code, 2);
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// A phone that sends codes of its own accord between the lines, no echo and
+// prefixed identity replies is still named by what it is.
+TEST(CliPorts, ProbeNamesAChattyPhoneByItsIdentity) {
+  const testfiles::TempDir made;
+  const fs::path& work = made.path();
+  const fs::path ports = work / "config/zorvik/ports";
+  fs::create_directories(ports);
+  fs::create_directories(work / "phone/a/java");
+  setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+  {
+    phonesim::Options o;
+    o.root = work / "phone";
+    o.unsolicitedAt = phonesim::kCodeEverywhere;
+    o.echo = false;
+    o.prefixedReplies = true;
+    o.noiseAfterOpen = true;
+    phonesim::PhoneSim chatty(o);
+    chatty.linkAs(ports / "com4");
+    clitest::Finished probe = clitest::RunCli(work, {"ports", "--probe"});
+    EXPECT_EQ(probe.code, 0) << probe.err;
+    EXPECT_EQ(LineOf(probe.out, "COM4 "), "COM4  " + chatty.slavePath() + "  SAMSUNG SGH-X100");
   }
   unsetenv("XDG_CONFIG_HOME");
 }

@@ -317,6 +317,7 @@ TEST_F(MountTest, AFailedUploadFailsCloseAndLeavesNothingHalfDone) {
     EXPECT_FALSE(fs::exists(mnt_ / "Other" / name));
     EXPECT_EQ(PhoneFiles("Other"), (std::vector<std::string>{"old.bin"}));
     EXPECT_TRUE(ReadAll(phone_ / "a/Other/old.bin") == old);
+    EXPECT_EQ(fs::file_size(mnt_ / "Other/old.bin"), old.size()) << "the failed writer's size kept";
     EXPECT_TRUE(ReadAll(mnt_ / "Other/old.bin") == old);
 
     EXPECT_EQ(WriteError(mnt_ / "Other" / name, data), 0) << Log() << sim_->logText();
@@ -387,7 +388,8 @@ long Wakeups(pid_t pid) {
     std::string key;
     long value = 0;
     while (in >> key)
-      if ((key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") && in >> value) n += value;
+      if ((key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") && in >> value)
+        n += value;
   }
   return n;
 }
@@ -470,13 +472,13 @@ TEST_F(MountTest, ATimeOutEndsTheSessionSoNoOtherFolderIsRead) {
     ASSERT_TRUE(ReadAll(mnt_ / "Other/same.bin") == other);  // the phone is in /Other now
     sim_->addFault(c.fault);
     const std::string got = ReadAll(mnt_ / "Pictures/same.bin");
-    EXPECT_TRUE(got.empty() || got == pictures) << "got " << got.size() << " bytes, /Other's: " << (got == other);
+    EXPECT_TRUE(got.empty() || got == pictures)
+        << "got " << got.size() << " bytes, /Other's: " << (got == other);
     sim_->clearFaults();
     EXPECT_TRUE(ReadAll(mnt_ / "Pictures/same.bin") == pictures);
     ASSERT_EQ(Unmount(), 0) << Log();
   }
 }
-
 
 // errno of reading path whole (0 when it could be read).
 int ReadError(const fs::path& path) {
@@ -516,7 +518,8 @@ TEST_F(MountTest, AnUnpluggedPhoneGivesEIOAndIsFoundAgainWhenBack) {
     sim_.reset();  // the pty is gone; the link names nothing
     EXPECT_EQ(ReadError(mnt_ / "Other/unread.bin"), EIO);
     // The kernel is told right after the failed read has returned.
-    EXPECT_TRUE(Eventually([&] { return ::stat((mnt_ / "Other/seen.txt").c_str(), &st) == -1 && errno == EIO; }));
+    EXPECT_TRUE(
+        Eventually([&] { return ::stat((mnt_ / "Other/seen.txt").c_str(), &st) == -1 && errno == EIO; }));
     EXPECT_EQ(ReadError(mnt_ / "Other/seen.txt"), EIO) << "the copy fetched before the phone went";
     EXPECT_EQ(ListError(mnt_ / "Other"), EIO);
     EXPECT_EQ(WriteError(mnt_ / "Other/new.txt", "new"), EIO);
@@ -536,7 +539,6 @@ TEST_F(MountTest, AnUnpluggedPhoneGivesEIOAndIsFoundAgainWhenBack) {
     ASSERT_EQ(Unmount(), 0) << Log();
   }
 }
-
 
 // A file changed on the phone to another size: once the listing is
 // refreshed, the mount's copy fetched before is dropped, so a read gives

@@ -18,7 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The kernel's attribute cache of a default mount lasts a second.
+// Mounted with a one-second attribute cache, so the kernel asks the mount
+// again after this.
+const std::vector<std::string> kShortCache{"-o", "attr_timeout=1,entry_timeout=1"};
 constexpr auto kPastAttributeCache = 1200ms;
 
 std::string PRead(int fd, size_t size, off_t offset) {
@@ -71,7 +73,7 @@ class OpenFilesTest : public MountTest {
 TEST_F(OpenFilesTest, AWritersSizeAndCutsAreWhatStatAndReadsSee) {
   const std::string old = Data(3000, 30);
   WriteAll(OnPhone("w.bin"), old);
-  Mount();
+  Mount(kShortCache);
   const int fd = ::open(Other("w.bin").c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   std::string model = old;
@@ -106,7 +108,7 @@ TEST_F(OpenFilesTest, AWritersSizeAndCutsAreWhatStatAndReadsSee) {
 // file, and its close uploads nothing.
 TEST_F(OpenFilesTest, AFileUnlinkedWhileOpenIsNeverUploaded) {
   WriteAll(OnPhone("old.bin"), Data(4000, 33));
-  Mount();
+  Mount(kShortCache);
   for (const char* name : {"new.bin", "old.bin"}) {
     SCOPED_TRACE(name);
     sim_->clearLog();
@@ -449,8 +451,11 @@ class RandomRun {
 TEST_F(OpenFilesTest, RandomOperationsOnOpenFilesMatchAModelAndThePhone) {
   std::vector<unsigned> seeds{1, 2, 3, 4};
   if (const char* one = std::getenv("ZORVIK_MOUNT_SEED")) seeds = {static_cast<unsigned>(std::atoi(one))};
-  // The default attribute cache, and none: then every stat asks the mount.
-  for (const char* cache : {"attr_timeout=1", "attr_timeout=0"}) {
+  // The mount's own caches (names and attributes kept 20 s, the kernel told
+  // of what changed behind it), a short one, and none: then every stat asks
+  // the mount.
+  for (const char* cache :
+       {"attr_timeout=20", "attr_timeout=1,entry_timeout=1", "attr_timeout=0,entry_timeout=0"}) {
     SCOPED_TRACE(cache);
     Mount({"-o", cache});
     std::vector<std::unique_ptr<RandomRun>> runs;

@@ -216,7 +216,8 @@ TEST(UdevRule, ActsOnMarkedPhonesOnlyAndLinksEachCableApart) {
   // One link per cable: by its serial number, else by the USB port it is in.
   EXPECT_TRUE(Has(rules, "SYMLINK", "+=", "zorvik/$env{ZORVIK_CABLE}"));
   EXPECT_TRUE(Has(rules, "ENV{ZORVIK_CABLE}", "=", "$env{ID_VENDOR_ID}-$env{ID_MODEL_ID}-$env{ID_PATH_TAG}"));
-  EXPECT_TRUE(Has(rules, "ENV{ZORVIK_CABLE}", "=", "$env{ID_VENDOR_ID}-$env{ID_MODEL_ID}-$env{ID_SERIAL_SHORT}"));
+  EXPECT_TRUE(
+      Has(rules, "ENV{ZORVIK_CABLE}", "=", "$env{ID_VENDOR_ID}-$env{ID_MODEL_ID}-$env{ID_SERIAL_SHORT}"));
   EXPECT_FALSE(Has(rules, "SYMLINK", "+=", "zorvik-phone")) << "one name for whichever phone came last";
   // Sorted after the local file that marks a user's cables, before the seat
   // rules that act on the uaccess tag (73-) and the modem manager's (77-,

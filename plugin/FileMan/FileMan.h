@@ -8,7 +8,7 @@
 //   1 records   State, UploadMark, PhoneNames, ModelFile
 //   2 line      ReplyLines, Paths, SessionPort, OverlappedReply
 //   3 exchange  Exchange, ConnectErrors
-//   4 session   Session
+//   4 session   Session, SessionOwner
 //   5 files     Listing, then Transfer, then Download and Upload, then
 //               SuiteRegistry
 // Where a lower floor must reach an upper one, the upper part hands it a

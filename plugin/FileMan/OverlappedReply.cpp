@@ -21,13 +21,18 @@ std::string PartialLine;
 // The transfers' chunk handlers, by reply state.
 std::array<TChunkHandler, 256> ChunkHandlers{};
 
-void TakeReplyLines(std::string_view Chunk) {
+// False when Chunk completed no reply line (a code set aside, a line's
+// start): the reply is as it was, its end and page ends checked already.
+bool TakeReplyLines(std::string_view Chunk) {
   PartialLine += Chunk;
   std::string Line;
+  bool Took = false;
   while (CutReplyLine(PartialLine, Line)) {
     FMState.Reply += Line;
     FMState.Reply += "\r\n";
+    Took = true;
   }
+  return Took;
 }
 
 // The last non-empty line of Text, which holds whole lines only: the empty
@@ -91,12 +96,12 @@ void OnPortData(const uint8_t* Data, uint16_t Len) {
   const std::string_view Chunk(reinterpret_cast<const char*>(Data), Len);
   switch (S.ReplyState) {
     case kReplyCommand:
-      TakeReplyLines(Chunk);
+      if (!TakeReplyLines(Chunk)) break;
       S.ReplyPos = static_cast<int32_t>(S.Reply.size());
       CheckReplyEnd();
       break;
     case kReplyListing:
-      TakeReplyLines(Chunk);
+      if (!TakeReplyLines(Chunk)) break;
       TickListingLines();
       CheckReplyEnd();
       break;

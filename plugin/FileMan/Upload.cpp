@@ -160,8 +160,8 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
     Upload.Current.Name = EntryName(Target);
     Upload.Current.NameWasFree = S.Listing && S.Listing->IndexOf(Upload.Current.Name) == -1;
     BeginTransfer(kTitle, kReplyWrite, Target);
-    Upload.Command = "AT+FSFW=-1,\"" + PhoneEntryNameOf(Target) + "\",407,\" \"," + std::to_string(Size) + "," +
-                     std::to_string(Crc);
+    Upload.Command = "AT+FSFW=-1,\"" + PhoneEntryNameOf(Target) + "\",407,\" \"," + std::to_string(Size) +
+                     "," + std::to_string(Crc);
 
     MarkUploadData();
     if (S.NewFMMode)

@@ -27,7 +27,10 @@ std::string MarkPath() {
 }  // namespace
 
 void UseUploadMarkFor(const std::string& Path) {
-  ClearUploadMark();
+  // A mark found here is another program's, or one this program's upload
+  // left when its session went: it stays for the connect to judge.
+  if (MarkFd >= 0) ::close(MarkFd);
+  MarkFd = -1;
   Device = Path;
 }
 
@@ -49,8 +52,8 @@ bool UploadMarkYoungerThan(int64_t AgeMs) {
   struct stat St {};
   const std::string Path = MarkPath();
   if (Path.empty() || stat(Path.c_str(), &St) != 0) return false;
-  const auto Touched = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+  const auto Touched =
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
           std::chrono::seconds(St.st_mtim.tv_sec) + std::chrono::nanoseconds(St.st_mtim.tv_nsec)));
   const auto Age = std::chrono::system_clock::now() - Touched;
   if (Age < std::chrono::milliseconds(AgeMs)) return true;

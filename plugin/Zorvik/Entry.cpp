@@ -47,21 +47,21 @@ namespace {
 // The share of the whole operation that FileMan's reports stand for.
 struct TProgressShare {
   int From = 0, Span = 100;
-  bool Muted = false;
+  bool Unstoppable = false;
 } ProgressShare;
 }  // namespace
 
-THostProgressShare::THostProgressShare(int From, int Span, bool Muted)
-    : From_(ProgressShare.From), Span_(ProgressShare.Span), Muted_(ProgressShare.Muted) {
-  ProgressShare = {From_ + From * Span_ / 100, Span * Span_ / 100, Muted || Muted_};
+THostProgressShare::THostProgressShare(int From, int Span, bool Unstoppable)
+    : From_(ProgressShare.From), Span_(ProgressShare.Span), Unstoppable_(ProgressShare.Unstoppable) {
+  ProgressShare = {From_ + From * Span_ / 100, Span * Span_ / 100, Unstoppable || Unstoppable_};
 }
 
-THostProgressShare::~THostProgressShare() { ProgressShare = {From_, Span_, Muted_}; }
+THostProgressShare::~THostProgressShare() { ProgressShare = {From_, Span_, Unstoppable_}; }
 
 int ForwardProgress(const std::string& /*title*/, const std::string& source, const std::string& target,
                     int percent) {
-  if (ProgressShare.Muted) return 0;
-  return HostProgress(source, target, ProgressShare.From + percent * ProgressShare.Span / 100);
+  const int answer = HostProgress(source, target, ProgressShare.From + percent * ProgressShare.Span / 100);
+  return ProgressShare.Unstoppable ? 0 : answer;
 }
 
 void ForwardConnectEvent(const std::string& text) {
@@ -88,10 +88,10 @@ void EnsureUnloadHook() {
 
 }  // namespace
 
-void ConnectPhone() {
+void ConnectPhone(bool Quiet) {
   SetFileManHooks(ForwardLogText, ForwardProgress, ForwardConnectEvent);
   FMState.DataDir = platform::CacheDir();
-  FMState.ShowErrors = true;
+  FMState.ShowErrors = !Quiet;
   LoadModelFile(ModelFilePath());
   LoadSettings();
   FMState.SessionOpen = false;
@@ -108,7 +108,7 @@ void ConnectPhone() {
       zorvik::RestoreAfterConnect();
       return;
     }
-    if (r != 1 && r != 2) return;
+    if (Quiet || (r != 1 && r != 2)) return;
     showDialog = true;
   }
 }
@@ -132,13 +132,25 @@ void LoseSession() {
   ReconnectDue = true;
 }
 
-bool LiveSession() {
+bool NoticeLostLine() {
   // The port tells of a hang-up (a phone unplugged or restarted) with no
-  // traffic, so cached listings are not shown for a phone that is gone.
-  if (FMState.Connected && PortLost()) LoseSession();
+  // traffic. The session ends without a word to the host: the call connects
+  // again at once, and the host hears of the loss only when that fails.
+  if (!FMState.Connected || !PortLost()) return false;
+  FMState.PhoneDir.clear();
+  ReleaseSession();
+  FindList = nullptr;
+  ReconnectDue = true;
+  return true;
+}
+
+bool LiveSession(bool Quiet) {
+  const bool Noticed = NoticeLostLine();
   if (!FMState.Connected && ReconnectDue) {
-    ReconnectDue = false;
-    ConnectPhone();
+    ConnectPhone(Quiet);
+    if (!FMState.Connected && Noticed) DisconnectPhone();
+    // A quiet try that failed leaves the next call its own, which may tell why.
+    ReconnectDue = Quiet && !FMState.Connected;
   }
   return FMState.Connected;
 }
@@ -232,6 +244,8 @@ void GetDefRootName(char* buffer, int32_t size) {
 uint8_t IsBusy() { return FMState.Busy ? 1 : 0; }
 
 void SendCommand(const char* command, char* reply) {
+  // The command's own reply tells of a phone still away; no box for it.
+  LiveSession(true);
   std::string status, body;
   ExecCommand(command ? command : "", status, body);
   FMState.Reply = body + "\r\n" + status + "\r\n";

@@ -41,7 +41,7 @@ namespace zorvik {
 FsHandle FindFirst(const char* path, FsFindData* findData) {
   if (!findData) return FS_INVALID_HANDLE;
   std::memset(findData, 0, sizeof *findData);
-  LiveSession();
+  NoticeLostLine();  // then connected again below, as after any lost session
   if (!FMState.Connected && !FMState.SessionOpen) {
     if (!SettingsFileExists()) ShowSettingsDialog();  // the first-use dialog
     if (!FMState.Connected) ConnectPhone();

@@ -310,6 +310,7 @@ int32_t ExecuteFile(const std::string& RemoteName, const std::string& Verb) {
 
 void CompileJava(bool AddHidden) {
   TFileManState& S = FMState;
+  LiveSession();
   // The rebuild's transfers work in the folder entered here.
   if (ChangePhoneDir(kJavaFolder)) S.PhoneDir = kJavaFolder;
   S.CurrentPath = kJavaFolder;

@@ -22,10 +22,13 @@ struct TKeptFile {
 };
 std::optional<TKeptFile> Kept;
 
-// Uploads Copy as PhoneName, as the phone had it; the host is not asked
-// whether to stop, since this undoes a stopped replacement. True on "OK".
+// Uploads Copy as PhoneName, as the phone had it. The host sees it go (never
+// full: the operation failed) but cannot stop it, since it undoes a stopped
+// replacement. True on "OK".
 bool PutBack(const std::string& Copy, const std::string& PhoneName, bool ChangeDir) {
-  const THostProgressShare Muted(0, 0, true);
+  const THostProgressShare Unstoppable(0, 99, true);
+  FMState.ProgressSource = Copy;
+  FMState.ProgressTarget = PhoneName;
   std::string Status;
   WritePhoneFile(Copy, PhoneName, ChangeDir, Status, true);
   LogText((Status == "OK" ? "Возвращён прежний файл " : "Не удалось вернуть прежний файл ") + PhoneName);
@@ -54,8 +57,9 @@ std::string ReplacePhoneFile(const std::string& LocalName, const std::string& Ph
   const uint64_t OldSize = Entry && Entry->Value > 0 ? static_cast<uint64_t>(Entry->Value) : 0;
   std::error_code Ec;
   const uint64_t NewSize = std::filesystem::file_size(LocalName, Ec);
-  const int FetchShare =
-      Ec || OldSize + NewSize == 0 ? 50 : static_cast<int>(std::min<uint64_t>(OldSize * 100 / (OldSize + NewSize), 99));
+  const int FetchShare = Ec || OldSize + NewSize == 0
+                             ? 50
+                             : static_cast<int>(std::min<uint64_t>(OldSize * 100 / (OldSize + NewSize), 99));
 
   const platform::OwnWorkFile Old(WorkFileStem(), ".old");
   std::string Status;

@@ -9,8 +9,8 @@ namespace zorvik {
 // Uploads LocalName over the phone file PhoneName (listed in the selected
 // listing of its folder). A PC copy of the old file is fetched first; when
 // the new file does not arrive whole (the host stopped it, the phone
-// refused it, the line dropped) the copy is put back, with no progress
-// reports to the host. After a dropped line it is put back right after the
+// refused it, the line dropped) the copy is put back; the host's bar shows
+// that go, never to 100, and the host cannot stop it. After a dropped line it is put back right after the
 // next connect (RestoreAfterConnect); until then it stays in the work folder
 // and the log names it. KeepName as WritePhoneFile. The status: the
 // upload's, or the fetch's when the old file could not be read (then

@@ -48,24 +48,25 @@ int ForwardProgress(const std::string& title, const std::string& source, const s
 void ForwardConnectEvent(const std::string& text);
 
 // While one lives, FileMan's progress reports reach the host as the share
-// From .. From + Span of the whole operation, or not at all (nor the host's
-// answer) when muted. The previous share comes back with its end.
+// From .. From + Span of the whole operation; with Unstoppable the host's
+// answer (abort) is not heeded. The previous share comes back with its end.
 class THostProgressShare {
  public:
-  THostProgressShare(int From, int Span, bool Muted = false);
+  THostProgressShare(int From, int Span, bool Unstoppable = false);
   ~THostProgressShare();
   THostProgressShare(const THostProgressShare&) = delete;
   THostProgressShare& operator=(const THostProgressShare&) = delete;
 
  private:
   int From_, Span_;
-  bool Muted_;
+  bool Unstoppable_;
 };
 
 // ---- Connect routine and internal bodies of exports -------------------------
 // Loads "Zorvik.xml" and the settings, connects, offers the settings dialog
 // again after a port or silence failure. The outcome is FMState.Connected.
-void ConnectPhone();
+// Quiet: no error box and no dialog, the caller tells of a failure.
+void ConnectPhone(bool Quiet = false);
 // The body of FsDisconnect: log kind 2 "DISCONNECT", release the session, drop
 // the model description and the enumeration cursor. Use this (not FsDisconnect)
 // from inside the plug-in, e.g. after a transfer reported "DISCONNECT".
@@ -73,11 +74,16 @@ void DisconnectPhone();
 // A session whose line was lost (a transfer or listing said "DISCONNECT"):
 // ended as DisconnectPhone does, and the next call connects again.
 void LoseSession();
-// The session for a call that needs the phone: one whose port has hung up
-// since the last call is lost here, and a lost one is connected again (with
-// the connect's error box when the phone is not there). A host's own
-// disconnect is left as it is. True when a session is there.
-bool LiveSession();
+// Ends, without logging, a session whose port has hung up since the last
+// call (a phone unplugged or restarted); the next LiveSession connects
+// again. True when it did.
+bool NoticeLostLine();
+// The session for a call that needs the phone: a line lost since the last
+// call is noticed, and a lost session is connected again (with the
+// connect's error box when the phone is not there, unless Quiet; the host
+// is then told of the loss). A host's own disconnect is left as it is.
+// True when a session is there.
+bool LiveSession(bool Quiet = false);
 
 // ---- Settings (Zorvik.ini, section "FileManager") ---------------------------
 void LoadSettings();        // nothing unless UseIniFile

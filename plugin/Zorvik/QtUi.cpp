@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QThread>
 #include <QtGlobal>
+#include <array>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
@@ -77,8 +79,33 @@ bool EnsureGuiApplication() {
   return ShowsWindows();
 }
 
-int QtMessageBox(const std::string& caption, const std::string& text, unsigned flags) {
-  if (!EnsureGuiApplication()) return platform::HeadlessMessageBox(caption, text, flags);
+namespace {
+
+struct TBoxButton {
+  QMessageBox::StandardButton qt;
+  int result;
+};
+
+using TBoxButtons = std::array<TBoxButton, 2>;
+
+TBoxButtons ButtonsOf(unsigned flags) {
+  TBoxButtons buttons{{{QMessageBox::Ok, platform::IDOK}, {QMessageBox::NoButton, 0}}};
+  switch (flags & platform::MB_TYPEMASK) {
+    case platform::MB_OKCANCEL:
+      buttons[1] = {QMessageBox::Cancel, platform::IDCANCEL};
+      break;
+    case platform::MB_YESNO:
+      buttons[0] = {QMessageBox::Yes, platform::IDYES};
+      buttons[1] = {QMessageBox::No, platform::IDNO};
+      break;
+    default:
+      break;
+  }
+  return buttons;
+}
+
+QMessageBox* NewBox(const std::string& caption, const std::string& text, unsigned flags,
+                    const TBoxButtons& buttons) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & platform::MB_ICONMASK) {
     case platform::MB_ICONERROR:
@@ -96,30 +123,48 @@ int QtMessageBox(const std::string& caption, const std::string& text, unsigned f
     default:
       break;
   }
-  QMessageBox box(icon, QString::fromUtf8(caption), QString::fromUtf8(text));
-  struct Button {
-    QMessageBox::StandardButton qt;
-    int result;
-  };
-  Button buttons[2] = {{QMessageBox::Ok, platform::IDOK}, {QMessageBox::NoButton, 0}};
-  switch (flags & platform::MB_TYPEMASK) {
-    case platform::MB_OKCANCEL:
-      buttons[1] = {QMessageBox::Cancel, platform::IDCANCEL};
-      break;
-    case platform::MB_YESNO:
-      buttons[0] = {QMessageBox::Yes, platform::IDYES};
-      buttons[1] = {QMessageBox::No, platform::IDNO};
-      break;
-    default:
-      break;
+  auto* box = new QMessageBox(icon, QString::fromUtf8(caption), QString::fromUtf8(text));
+  for (const TBoxButton& b : buttons)
+    if (b.qt != QMessageBox::NoButton) box->addButton(b.qt);
+  const TBoxButton& def = (flags & platform::MB_DEFBUTTON2) && buttons[1].result ? buttons[1] : buttons[0];
+  box->setDefaultButton(def.qt);
+  box->setEscapeButton(buttons[1].result ? buttons[1].qt : buttons[0].qt);
+  return box;
+}
+
+// A host's widget application whose GUI thread is not this one: the host
+// runs the phone work on a thread of its own.
+QApplication* HostGuiElsewhere() {
+  if (Headless()) return nullptr;
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app || QThread::currentThread() == app->thread() || !ShowsWindows()) return nullptr;
+  return app;
+}
+
+}  // namespace
+
+int QtMessageBox(const std::string& caption, const std::string& text, unsigned flags) {
+  const TBoxButtons buttons = ButtonsOf(flags);
+  if (!EnsureGuiApplication()) {
+    // A box with only OK, raised off the host's GUI thread, is shown there
+    // without waiting for it: the work (and the phone's line) goes on, and
+    // the user still reads why it failed.
+    if (QApplication* app = HostGuiElsewhere(); app && !buttons[1].result) {
+      QMetaObject::invokeMethod(
+          app,
+          [caption, text, flags, buttons] {
+            QMessageBox* box = NewBox(caption, text, flags, buttons);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+          },
+          Qt::QueuedConnection);
+      return platform::HeadlessMessageBox(caption, text, flags);
+    }
+    return platform::HeadlessMessageBox(caption, text, flags);
   }
-  for (const Button& b : buttons)
-    if (b.qt != QMessageBox::NoButton) box.addButton(b.qt);
-  const Button& def = (flags & platform::MB_DEFBUTTON2) && buttons[1].result ? buttons[1] : buttons[0];
-  box.setDefaultButton(def.qt);
-  box.setEscapeButton(buttons[1].result ? buttons[1].qt : buttons[0].qt);
-  const int pressed = box.exec();
-  for (const Button& b : buttons)
+  const std::unique_ptr<QMessageBox> box(NewBox(caption, text, flags, buttons));
+  const int pressed = box->exec();
+  for (const TBoxButton& b : buttons)
     if (b.result && pressed == b.qt) return b.result;
   return platform::DefaultAnswer(flags);
 }

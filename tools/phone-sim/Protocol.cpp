@@ -130,9 +130,9 @@ const std::vector<std::string> kStandardCodes = {
     "+CDS: 25\r\n07911326040000F006350B911346610089F6208062917314080CC8F71D14969741F977FD07",
     "+CDS: 6,53,\"+4930123456\",145,\"27/01/04,08:00:00+04\",\"27/01/04,08:00:05+04\",0",
     "+CDSI: \"SM\",5",
-    "+CBM: "
-    "88\r\n001000DD001133DAED46ABD56AB5186CD668341A8D46A3D168341A8D46A3D168341A8D46A3D168341A8D46A3D168341A8D"
-    "46A3D168341A8D46A3D100",
+    std::string("+CBM: 88\r\n") +
+        "001000DD001133DAED46ABD56AB5186CD668341A8D46A3D168341A8D46A3D168341A8D46A3D168341A8D46A3D168341A8D"
+        "46A3D168341A8D46A3D100",
     "+CREG: 1",
     "+CGREG: 5",
     "+CIEV: 2,3",
@@ -404,8 +404,8 @@ std::vector<Protocol::Step> Protocol::writeFile(std::string_view args) {
   upload->target = *target;
   upload->inPlace = opts_.inPlaceUploads;
   upload->part = upload->inPlace ? *target : partPathIn(fs_.current());
-  upload->fd = ::open(upload->part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (upload->inPlace ? O_TRUNC : O_EXCL),
-                      0644);
+  upload->fd = ::open(upload->part.c_str(),
+                      O_WRONLY | O_CREAT | O_CLOEXEC | (upload->inPlace ? O_TRUNC : O_EXCL), 0644);
   if (upload->fd < 0) {
     upload->part.clear();
     return error;

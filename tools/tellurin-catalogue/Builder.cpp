@@ -118,7 +118,8 @@ struct TPrepared {
   TGameText Text;
   TOutputTree::TCopyLook Jad, Jar;
   std::string ShotSignature;
-  bool ShotMade = false;  // Shot holds the screenshot the tree needs
+  std::string NameProblem;
+  bool ShotMade = false;  // the tree needs the screenshot: Shot holds it
   std::optional<std::string> Shot;
   std::string ShotError;
 };
@@ -235,6 +236,7 @@ class TBuild {
     ForEachAtOnce(games.size(), [&](size_t i) {
       const auto& [g, m] = games[i];
       TPrepared& p = prepared_.at(g);
+      p.NameProblem = NameProblem(*g);
       p.Check = games::CheckGame(g->Jad.string(), g->Jar.string(), m.Name, g->File);
       if (g->Text) p.Text = ReadGameText(*g->Text);
       p.Jad = tree_.LookAtCopy(GameRel(*g, ".jad"), g->Jad);
@@ -307,7 +309,7 @@ class TBuild {
   }
 
   // Why a game's file name cannot be used, or "".
-  std::string NameProblem(const TSourceGame& g) {
+  static std::string NameProblem(const TSourceGame& g) {
     if (auto p = games::PhoneNameProblem(g.File)) return games::DescribeProblem(*p);
     std::string cp1251;
     if (!IsSafeCatalogueFileName(QString::fromUtf8(g.File)) || g.File.find('"') != std::string::npos ||
@@ -328,11 +330,11 @@ class TBuild {
   }
 
   void Game(const TSourceGame& g, const TModel& m) {
-    if (const std::string problem = NameProblem(g); !problem.empty()) {
-      Skip(g.Jad, problem);
+    const TPrepared& prepared = prepared_.at(&g);
+    if (!prepared.NameProblem.empty()) {
+      Skip(g.Jad, prepared.NameProblem);
       return;
     }
-    const TPrepared& prepared = prepared_.at(&g);
     const games::TGameCheck& check = prepared.Check;
     if (!check.Passed()) {
       std::string why;
@@ -374,14 +376,17 @@ class TBuild {
     const std::string rel = ShotRel(g);
     std::string error;
     if (g.Screenshot) {
-      const fs::path shot = *g.Screenshot;
-      auto make = [&](std::string& e) {
-        if (!prepared.ShotMade) return MakeGifOf(shot, m, e);
+      // Whether the tree needs it was found with the game's checks.
+      if (!prepared.ShotMade) {
+        tree_.KeepMade(rel, prepared.ShotSignature);
+        return name;
+      }
+      auto made = [&](std::string& e) {
         e = prepared.ShotError;
         return prepared.Shot;
       };
-      if (tree_.PutMade(rel, prepared.ShotSignature, make, error)) return name;
-      Skip(shot, error);
+      if (tree_.PutMade(rel, prepared.ShotSignature, made, error)) return name;
+      Skip(*g.Screenshot, error);
     }
     const games::TGameCheck& check = prepared.Check;
     std::string icon = check.Facts().Icon;
@@ -407,7 +412,8 @@ class TBuild {
       }
       return MakeGif(*bytes, m.Width, m.Height, e);
     };
-    if (tree_.PutMade(rel, "icon:" + prepared.Jar.Stamp + ":" + Size(m) + ":" + icon, make, error)) return name;
+    if (tree_.PutMade(rel, "icon:" + prepared.Jar.Stamp + ":" + Size(m) + ":" + icon, make, error))
+      return name;
     Note(Rel(g.Jad) + ": no screenshot: " + error);
     return {};
   }

@@ -71,6 +71,25 @@ bool SyncFolder(const fs::path& path) { return SyncPath(path, O_RDONLY | O_DIREC
 
 std::string Reason() { return std::strerror(errno); }
 
+// The first failure of work done on many threads at once, handed on only
+// when there is one (error may hold an earlier note).
+class TFirstFailure {
+ public:
+  void Note(std::string why) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (first_.empty()) first_ = std::move(why);
+  }
+  bool Passed(std::string& error) const {
+    if (first_.empty()) return true;
+    error = first_;
+    return false;
+  }
+
+ private:
+  std::mutex lock_;
+  std::string first_;
+};
+
 }  // namespace
 
 std::string Stamp(const struct stat& st) {
@@ -150,12 +169,16 @@ bool TOutputTree::NeedsMaking(const std::string& rel, const std::string& signatu
   return last == previous_.end() || last->second != signature || !fs::is_regular_file(root_ / rel);
 }
 
+void TOutputTree::KeepMade(const std::string& rel, const std::string& signature) {
+  ++unchanged_;
+  Keep(rel, signature);
+}
+
 bool TOutputTree::PutMade(const std::string& rel, const std::string& signature,
                           const std::function<std::optional<std::string>(std::string& error)>& make,
                           std::string& error) {
   if (!NeedsMaking(rel, signature)) {
-    ++unchanged_;
-    Keep(rel, signature);
+    KeepMade(rel, signature);
     return true;
   }
   auto bytes = make(error);
@@ -193,20 +216,18 @@ bool TOutputTree::WriteWork(size_t index) const {
 bool TOutputTree::WriteAndSync(std::string& error) const {
   std::error_code ec;
   fs::create_directory(work_, ec);
-  std::mutex lock;
+  TFirstFailure failure;
   auto failed = [&](size_t i) {
-    const std::string why = "cannot write " + (root_ / written_[i]).string() + ": " + Reason();
-    const std::lock_guard<std::mutex> hold(lock);
-    if (error.empty()) error = why;
+    failure.Note("cannot write " + (root_ / written_[i]).string() + ": " + Reason());
   };
   ForEachAtOnce(written_.size(), [&](size_t i) {
     if (!WriteWork(i)) failed(i);
   });
-  if (!error.empty()) return false;
+  if (!failure.Passed(error)) return false;
   ForEachAtOnce(written_.size(), [&](size_t i) {
     if (!SyncPath(WorkPath(i), O_RDONLY)) failed(i);
   });
-  return error.empty();
+  return failure.Passed(error);
 }
 
 // Renames the work files from..to-1 over their names, then flushes the
@@ -225,12 +246,13 @@ bool TOutputTree::PutInPlace(size_t from, size_t to, std::string& error) {
       folders.insert(p);
     folders.insert(root_);
   }
-  for (const fs::path& folder : folders)
-    if (!SyncFolder(folder)) {
-      error = "cannot write " + folder.string() + ": " + Reason();
-      return false;
-    }
-  return true;
+  // All at once, so that the file system commits them together.
+  const std::vector<fs::path> list(folders.begin(), folders.end());
+  TFirstFailure failure;
+  ForEachAtOnce(list.size(), [&](size_t i) {
+    if (!SyncFolder(list[i])) failure.Note("cannot write " + list[i].string() + ": " + Reason());
+  });
+  return failure.Passed(error);
 }
 
 bool TOutputTree::SaveState(std::string& error) {

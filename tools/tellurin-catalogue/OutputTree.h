@@ -60,6 +60,8 @@ class TOutputTree {
   // the file is missing or its signature changed.
   bool PutMade(const std::string& rel, const std::string& signature,
                const std::function<std::optional<std::string>(std::string& error)>& make, std::string& error);
+  // Keeps rel as the last build made it, NeedsMaking having said no.
+  void KeepMade(const std::string& rel, const std::string& signature);
   // Puts what was written in place, removes what the last build made and
   // this one did not, saves the state.
   bool Finish(std::string& error);

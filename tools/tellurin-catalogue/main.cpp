@@ -45,7 +45,7 @@ constexpr const char* kUsage =
     "                    public key KEY.pub, which Tellurin is given to trust\n"
     "  -h, --help        this text\n"
     "\n"
-    "Exit codes: 0 built with every game, 1 built, some left out,\n"
+    "Exit codes: 0 built with every game, 10 built, some left out (incomplete),\n"
     "2 bad usage or the tree could not be built.\n";
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Hostile inputs for the whole catalogue update on a real nginx: a catalogue
 // of 5,000 games with unclosed quotes and names with path parts, a picture
 // list naming "../x", and catalogue archives made by the zip tool with
-// traversal, absolute and symbolic-link entries or a corrupt member. Each run
-// ends with a clear message or skips the bad item, and nothing is written
-// outside the program folder.
+// traversal, absolute and symbolic-link entries or a corrupt member, with
+// settings and program files, with members and catalogues past their limits,
+// and a disk too small for them. Each run ends with a clear message or skips
+// the bad item, and nothing is written outside the program folder.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -285,12 +286,17 @@ TEST_F(HostileTest, AnArchiveGivesOnlyTheCatalogueAndTheFilesItNames) {
 // size limit leaves the old catalogue in place.
 TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
   Write(Stage() + "/Javadata.xml", HostileCatalogue(3));
-  Sh(Stage(), QStringLiteral(
-                  "mkdir -p Base/games Base/screen && head -c %1 /dev/zero > Base/games/g0.jar && "
-                  "head -c %2 /dev/zero > Base/screen/g0.gif && head -c %2 /dev/urandom > Base/screen/g1.gif")
-                  .arg(UpdateLimit::kMemberBytes + 1)
-                  .arg(2 * TUnzParams::kRatioFloorBytes));
+  Sh(Stage(),
+     QStringLiteral(
+         "mkdir -p Base/games Base/screen && head -c %1 /dev/zero > Base/games/g0.jar && "
+         "head -c %2 /dev/zero > Base/screen/g0.gif && head -c %2 /dev/urandom > Base/screen/g1.gif && "
+         "head -c 2000003 /dev/zero > Base/games/g2.jar")
+         .arg(UpdateLimit::kMemberBytes + 1)
+         .arg(2 * TUnzParams::kRatioFloorBytes));
   MakeArchive("-r ../Javadata.zip .");
+  // One that says it holds 100 bytes, in its local header and the
+  // directory, and unpacks to 2,000,003.
+  PatchArchive(QByteArray("\x83\x84\x1e\x00", 4), QByteArray("\x64\x00\x00\x00", 4), 2);
   RunUpdate();
   EXPECT_EQ(catalogue_.GameCount(), 5);
   EXPECT_TRUE(
@@ -299,7 +305,11 @@ TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
   EXPECT_TRUE(
       Logged(UpdateText::kMemberDropped.arg("Base/screen/g0.gif", UpdatePath::kArchive,
                                             UpdateText::kMemberRatio.arg(UpdateLimit::kExpansionRatio))));
+  EXPECT_TRUE(Logged(UpdateText::kMemberDropped.arg("Base/games/g2.jar", UpdatePath::kArchive,
+                                                    UpdateText::kMemberLonger.arg(100))))
+      << view_.log.join('\n').toStdString();
   EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g0.jar")));
+  EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g2.jar")));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/screen/g0.gif")));
   EXPECT_EQ(QFileInfo(Local("Base/screen/g1.gif")).size(), 2 * TUnzParams::kRatioFloorBytes);
   EXPECT_EQ(view_.errors, QStringList());
@@ -384,23 +394,27 @@ TEST_F(HostileTest, ACatalogueBeyondItsLimitsLeavesTheLastGoodOneInPlace) {
 TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
   static const char* const kDisk = "TELLURIN_TEST_SMALL_DISK";  // where it is mounted
   if (!qEnvironmentVariableIsSet(kDisk)) {
-    QProcess probe;
-    probe.start("unshare", {"-rm", "true"});
-    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
-      GTEST_SKIP() << "no user namespace here: " << probe.readAllStandardError().toStdString();
     // Mounted as the namespace's root; the test itself runs as another
-    // user there, so that nginx does not act as root.
+    // user there, so that nginx does not act as root.  The same steps with
+    // `true` first show whether the machine allows them.
     const QTemporaryDir disk;
-    QProcess inside;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kDisk, disk.path());
-    inside.setProcessEnvironment(env);
-    inside.setProcessChannelMode(QProcess::MergedChannels);
     const QString script = QStringLiteral(
-        "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec unshare -U --map-user=4242 --map-group=4242 "
-        "\"$0\" --gtest_filter=HostileTest.AFullDiskIsNamedAndLeavesNothingHalfWritten");
-    inside.start("unshare",
-                 {"-rm", "sh", "-c", script, QCoreApplication::applicationFilePath(), disk.path()});
+        "mount -t tmpfs -o size=4m tmpfs \"$1\" && exec unshare -U --map-user=4242 --map-group=4242 \"$0\" "
+        "\"$2\"");
+    auto run = [&](QProcess& p, const QString& program, const QString& argument) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(kDisk, disk.path());
+      p.setProcessEnvironment(env);
+      p.setProcessChannelMode(QProcess::MergedChannels);
+      p.start("unshare", {"-rm", "sh", "-c", script, program, disk.path(), argument});
+    };
+    QProcess probe;
+    run(probe, "true", {});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+      GTEST_SKIP() << "no user and mount namespace here: " << probe.readAll().toStdString();
+    QProcess inside;
+    run(inside, QCoreApplication::applicationFilePath(),
+        "--gtest_filter=HostileTest.AFullDiskIsNamedAndLeavesNothingHalfWritten");
     ASSERT_TRUE(inside.waitForFinished(120000));
     const QString out = QString::fromUtf8(inside.readAll());
     EXPECT_EQ(inside.exitCode(), 0) << out.toStdString();

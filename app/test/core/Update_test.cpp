@@ -715,9 +715,33 @@ TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
     EXPECT_EQ(QDir(Local(QStringLiteral("Base/games"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("tetra.jad")});
   }
+  // A local copy's size question is not asked for a file past its limit.
+  Write(Local(QStringLiteral("Base/screen/snake.gif")), "old");
+  view_.questions.clear();
+  view_.log.clear();
+  nginx_.ClearLog();
+  settings_.ServerAddress = nginx_.Url();
+  updater_.DownloadScreenshot(settings_, QStringLiteral("snake.gif"));
+  EXPECT_TRUE(view_.questions.isEmpty());
+  EXPECT_TRUE(view_.log.contains(
+      UpdateText::kFailedTooLarge.arg(settings_.ServerAddress + QStringLiteral("Base/screen/snake.gif"))
+          .arg(UpdateLimit::kPictureBytes)));
+  EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/snake.gif"))), "old");
+  EXPECT_EQ(Gets(), QStringList());
+
+  // The news within the update, past its own limit.
+  Write(Server(QStringLiteral("Base/news.new")), QByteArray(UpdateLimit::kNewsBytes + 1, 'n'));
+  QFile::remove(Local(QStringLiteral("Base/news.new")));
+  view_.log.clear();
+  updater_.UpdateCatalogue(settings_);
+  EXPECT_TRUE(view_.log.contains(
+      UpdateText::kFailedTooLarge.arg(settings_.ServerAddress + QStringLiteral("Base/news.new"))
+          .arg(UpdateLimit::kNewsBytes)))
+      << view_.log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/news.new"))));
+
   // At its limit a game's file is taken.
   Write(Server(QStringLiteral("Base/games/tetra.jar")), QByteArray(gameLimit, 'j'));
-  settings_.ServerAddress = nginx_.Url();
   view_.errors.clear();
   updater_.DownloadGame(settings_, QStringLiteral("tetra"));
   EXPECT_EQ(view_.errors, QStringList());

@@ -36,7 +36,8 @@ class CommandLineTest : public ::testing::Test {
   }
 
   TRun Tellurin(const std::string& args) const {
-    const std::string command = "cd '" + tmp.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
+    const std::string command = "cd '" + tmp.string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
                                 " -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME='" +
                                 (tmp / "home").string() + "' usr/bin/tellurin " + args + " 2>&1";
     TRun run;
@@ -100,7 +101,8 @@ TEST_F(CommandLineTest, VersionNamesBothVersionsAndMakesNothing) {
   EXPECT_EQ(run.exit, 0) << run.out;
   EXPECT_EQ(run.out.rfind(std::string("Tellurin ") + PROJECT_VERSION_TEXT + "\n", 0), 0u) << run.out;
   // The plug-in beside the real program (the link is followed).
-  EXPECT_NE(run.out.find(std::string("\nМодуль: Zorvik v") + PROJECT_VERSION_TEXT), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(std::string("\nМодуль: Zorvik v") + PROJECT_VERSION_TEXT), std::string::npos)
+      << run.out;
   EXPECT_TRUE(HomeIsEmpty());
 }
 

@@ -50,10 +50,10 @@ TEST_P(InstallCheckTest, AGameThatWouldFailIsAskedAboutBeforeAnythingIsSent) {
     EXPECT_TRUE(questions.empty());
   } else {
     // One game: two answers.
-    EXPECT_EQ(questions, std::vector<QString>{QStringLiteral("Могут не заработать на телефоне:\n— Тетра: ") +
-                                              c.problem +
-                                              QStringLiteral(".\n\nДа — всё равно закачать, Нет — ничего не "
-                                                             "закачивать.")});
+    EXPECT_EQ(questions,
+              std::vector<QString>{QStringLiteral("Могут не заработать на телефоне:\n— Тетра: ") + c.problem +
+                                   QStringLiteral(".\n\nДа — всё равно закачать, Нет — ничего не "
+                                                  "закачивать.")});
     EXPECT_EQ(boxes.shown.front().first, TMsgKind::Question);
     EXPECT_TRUE(LogTexts().contains(QStringLiteral(" Игра Тетра не прошла проверку: ") + c.problem +
                                     QStringLiteral(".")));

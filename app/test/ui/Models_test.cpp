@@ -4,9 +4,9 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
+#include "UiFixture.h"
 #include "games/PhoneProfiles.h"
 #include "ui/AboutUnit.h"
-#include "UiFixture.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ TEST_F(WindowTest, EveryShippedModelHasAProfileAndAnAboutLine) {
   TAboutForm about(form.get());
   const auto* list = about.findChild<QPlainTextEdit*>(QStringLiteral("GroupBox2Text"));
   ASSERT_NE(list, nullptr);
-  const QStringList listed =
-      list->toPlainText().remove(QStringLiteral("SAMSUNG ")).split(QRegularExpression(QStringLiteral("[,\\s]+")),
-                                                                    Qt::SkipEmptyParts);
+  const QStringList listed = list->toPlainText()
+                                 .remove(QStringLiteral("SAMSUNG "))
+                                 .split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
   for (const std::string& model : models) {
     SCOPED_TRACE(model);
     EXPECT_TRUE(games::FindPhoneProfile(model).has_value());

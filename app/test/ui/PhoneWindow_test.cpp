@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -189,7 +190,7 @@ TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
   EXPECT_EQ(log.contains(jadSent), point.stage > 0) << log.join('\n').toStdString();
   EXPECT_EQ(log.contains(jarSent), point.stage > 1) << log.join('\n').toStdString();
   const QString cause =
-      hangUp ? QStringLiteral("телефон отсоединён от компьютера") : QStringLiteral("телефон не принял файл");
+      hangUp ? QStringLiteral("связь с телефоном потеряна") : QStringLiteral("телефон не принял файл");
   const QString failure =
       point.stage == 0 ? QStringLiteral("Файл /java/tetra_suite.jad не отправлен в телефон: ") + cause + "."
       : point.stage == 1 ? QStringLiteral("Файл /java/tetra_suite.jar не отправлен в телефон: ") + cause + "."
@@ -218,14 +219,13 @@ TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
   EXPECT_TRUE(form->TreeView1->isEnabled());
   EXPECT_TRUE(form->CancelButton->isHidden());
 
-  // A hang-up (the port gone, as when the cable is pulled) is told as the
-  // phone unplugged; the next install offers to connect and, once connected
-  // again through the same port setting (its link now leads to the phone's
-  // new device), puts the game on the phone and registers it.
+  // A hang-up (the phone restarted: the line drops, a new one is up at
+  // once) is told as the line lost; the next install offers to connect and,
+  // once connected again through the same port setting (its link now leads
+  // to the phone's new device), puts the game on the phone and registers it.
   EXPECT_EQ(form->PhoneConnected(), !hangUp);
   if (!hangUp) return;
-  EXPECT_TRUE(log.contains(
-      QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")));
+  EXPECT_TRUE(log.contains(QStringLiteral(" Связь с телефоном потеряна.")));
   for (int panel : {1, 2, 3}) EXPECT_TRUE(form->PanelText(panel).isEmpty());
   EXPECT_TRUE(form->SpeedButton1->isHidden());
   EXPECT_TRUE(form->N4->isEnabled());
@@ -300,9 +300,8 @@ TEST_F(EndToEndTest, SeveralGamesGoOnPastTheOnesThatCannotBeInstalled) {
   StartPhone();
   Start();
   std::vector<QTreeWidgetItem*> chosen;
-  for (const char* path :
-       {"SGH-X100/Головоломки/Шахматы", "SGH-X100/Аркады/Гонки", "SGH-X100/Аркады/Змейка 3D",
-        "SGH-X100/Аркады/Тетра"}) {
+  for (const char* path : {"SGH-X100/Головоломки/Шахматы", "SGH-X100/Аркады/Гонки",
+                           "SGH-X100/Аркады/Змейка 3D", "SGH-X100/Аркады/Тетра"}) {
     Select(QString::fromUtf8(path));
     chosen.push_back(form->TreeView1->currentItem());
   }
@@ -324,11 +323,12 @@ TEST_F(EndToEndTest, SeveralGamesGoOnPastTheOnesThatCannotBeInstalled) {
   const QString snakeProblem = QStringLiteral("размер .jar — 584 байт, а в .jad указано 9584");
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].first, TMsgKind::ThreeWayQuestion);
-  EXPECT_EQ(questions[0].second,
-            QStringLiteral("Не скачаны с сервера:\n— Гонки.\n\nМогут не заработать на телефоне:\n— Змейка 3D: ") +
-                snakeProblem +
-                QStringLiteral(".\n\nДа — сначала скачать недостающие и закачать все, Нет — закачать только "
-                               "игры без замечаний, Отмена — ничего не закачивать."));
+  EXPECT_EQ(
+      questions[0].second,
+      QStringLiteral("Не скачаны с сервера:\n— Гонки.\n\nМогут не заработать на телефоне:\n— Змейка 3D: ") +
+          snakeProblem +
+          QStringLiteral(".\n\nДа — сначала скачать недостающие и закачать все, Нет — закачать только "
+                         "игры без замечаний, Отмена — ничего не закачивать."));
   EXPECT_FALSE(fs::exists(Java() / "chess_suite.jad"));
   EXPECT_FALSE(fs::exists(Java() / "snake3d_suite.jad"));
   EXPECT_EQ(ReadBytes(Java() / "tetra_suite.jar"), ReadBytes(program / "Base/games/tetra.jar"));
@@ -438,7 +438,8 @@ TEST_F(EndToEndTest, AReinstallCutShortKeepsTheOldGame) {
   const fs::path games = program / "Base/games";
   const std::string oldJar = ReadBytes(games / "chess.jar");
   std::string oldJad = ReadBytes(games / "tetra.jad");
-  oldJad.replace(oldJad.find("MIDlet-Jar-Size: 582"), 20, "MIDlet-Jar-Size: " + std::to_string(oldJar.size()));
+  oldJad.replace(oldJad.find("MIDlet-Jar-Size: 582"), 20,
+                 "MIDlet-Jar-Size: " + std::to_string(oldJar.size()));
   oldJad.replace(oldJad.find("MIDlet-Version: 1.0.2"), 21, "MIDlet-Version: 1.0.1");
   MakeLargeTetra(2600);
   for (const Case& c : cases) {
@@ -488,6 +489,101 @@ TEST_F(EndToEndTest, AReinstallCutShortKeepsTheOldGame) {
     boxes.shown.clear();
     form.reset();
   }
+}
+
+// The same reinstall with the cable pulled in the middle of the archive: the
+// old descriptor, replaced already, goes back at the next connect, so the
+// old game is whole and registered again.
+TEST_F(EndToEndTest, AReinstallCutByAnUnpluggedPhoneIsPutBackAtTheNextConnect) {
+  Prepare();
+  StartPhone();
+  const fs::path games = program / "Base/games";
+  const std::string oldJar = ReadBytes(games / "chess.jar");
+  std::string oldJad = ReadBytes(games / "tetra.jad");
+  oldJad.replace(oldJad.find("MIDlet-Jar-Size: 582"), 20,
+                 "MIDlet-Jar-Size: " + std::to_string(oldJar.size()));
+  oldJad.replace(oldJad.find("MIDlet-Version: 1.0.2"), 21, "MIDlet-Version: 1.0.1");
+  MakeLargeTetra(2600);
+  WriteBytes(Java() / "tetra_suite.jad", oldJad);
+  WriteBytes(Java() / "tetra_suite.jar", oldJar);
+  Start();
+  Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
+  form->SpeedButton5Click();
+  const std::string registry = ReadBytes(Java() / "suitesList.utf");
+  ASSERT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
+
+  sim->addFault({phonesim::FaultKind::Unplug, "AT+FSFW=-1,\"", 1000, 3});
+  form->SpeedButton1Click();
+  sim->clearFaults();
+  ASSERT_FALSE(form->PhoneConnected());
+  EXPECT_TRUE(LogTexts().contains(
+      QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")));
+  EXPECT_TRUE(LogTexts().contains(
+      QStringLiteral(" Прежний файл /java/tetra_suite.jad вернётся в телефон при следующем соединении.")))
+      << LogTexts().join('\n').toStdString();
+
+  ASSERT_TRUE(QTest::qWaitFor([this] { return sim->pluggedIn(); }, 10000));
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
+  EXPECT_EQ(LogTexts().value(0),
+            QStringLiteral(" В телефон возвращён прежний файл /java/tetra_suite.jad игры tetra."))
+      << LogTexts().join('\n').toStdString();
+  EXPECT_TRUE(ReadBytes(Java() / "tetra_suite.jad") == oldJad);
+  EXPECT_TRUE(ReadBytes(Java() / "tetra_suite.jar") == oldJar);
+  EXPECT_TRUE(ReadBytes(Java() / "suitesList.utf") == registry);
+  EXPECT_FALSE(form->Working);
+  // Once put back, not again.
+  form->N10Click();
+  const size_t commands = sim->commandLog().size();
+  form->N4Click();
+  for (size_t i = commands; i < sim->commandLog().size(); ++i)
+    EXPECT_NE(sim->commandLog()[i].rfind("AT+FSFW", 0), 0u) << sim->commandLog()[i];
+}
+
+// The cable pulled in the middle of an upload and plugged back two seconds
+// later (the device gone: EIO and a hang-up): the window says the phone was
+// unplugged, a connect while it is out fails and says why, and once it is
+// back the same port setting finds it and the install goes through.
+TEST_F(EndToEndTest, AnUnpluggedPhoneIsToldSoAndFoundAgainWhenBack) {
+  Prepare();
+  MakeLargeTetra(2600);
+  fs::create_directories(phone / "a/java");
+  phonesim::Options o;
+  o.root = phone;
+  o.unplugMs = 2000;
+  sim = std::make_unique<phonesim::PhoneSim>(o);
+  sim->linkAs(pluginDir / "ports/com3");
+  Start();
+  Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected()) << sim->logText();
+  sim->addFault({phonesim::FaultKind::Unplug, "AT+FSFW=-1,\"tetra_suite.jar\"", 1000});
+  form->SpeedButton1Click();
+  sim->clearFaults();
+  ASSERT_FALSE(sim->pluggedIn());
+  EXPECT_FALSE(form->PhoneConnected());
+  EXPECT_EQ(boxes.Errors(),
+            std::vector<QString>({QStringLiteral(
+                "Файл /java/tetra_suite.jar не отправлен в телефон: телефон отсоединён от компьютера.")}));
+  EXPECT_TRUE(LogTexts().contains(
+      QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")))
+      << LogTexts().join('\n').toStdString();
+
+  form->N4Click();
+  EXPECT_FALSE(form->PhoneConnected());
+  EXPECT_TRUE(
+      LogTexts().value(0).startsWith(QStringLiteral(" Не удалось установить соединение с телефоном. ")))
+      << LogTexts().value(0).toStdString();
+
+  ASSERT_TRUE(QTest::qWaitFor([this] { return sim->pluggedIn(); }, 10000));
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected()) << LogTexts().join('\n').toStdString();
+  form->SpeedButton1Click();
+  EXPECT_EQ(ReadBytes(Java() / "tetra_suite.jar"), ReadBytes(program / "Base/games/tetra.jar"));
+  EXPECT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
+  EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Компиляция java прошла успешно."));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "UiFixture.h"
@@ -74,7 +75,8 @@ class RealClicksTest : public WindowTest {
 
   // Runs the install; `act` once, on the first progress report of the file
   // whose name ends in `file`.
-  void InstallActingOnTheArchive(const std::function<void()>& act, const QString& file = QStringLiteral(".jar")) {
+  void InstallActingOnTheArchive(const std::function<void()>& act,
+                                 const QString& file = QStringLiteral(".jar")) {
     bool acted = false;
     QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int value) {
       if (acted || value <= 0 || value >= 100 || !form->Label6->text().endsWith(file)) return;
@@ -172,6 +174,39 @@ TEST_F(RealClicksTest, AClosedWindowAnsweredYesStopsTheUploadAndCloses) {
   EXPECT_FALSE(form->isVisible());
 }
 
+// A game installed before, reinstalled and cut by a click on Отмена in its
+// archive: the phone keeps the old game, both files as they were, no work
+// files, still registered.
+TEST_F(RealClicksTest, ACancelClickInAReinstallKeepsTheOldGame) {
+  const fs::path java = phone / "a/java";
+  const std::string oldJar = ReadBytes(program / "Base/games/chess.jar");
+  std::string oldJad = ReadBytes(program / "Base/games/tetra.jad");
+  const size_t at = oldJad.find("MIDlet-Jar-Size: ");
+  oldJad.replace(at, oldJad.find('\r', at) - at, "MIDlet-Jar-Size: " + std::to_string(oldJar.size()));
+  WriteBytes(java / "tetra_suite.jad", oldJad);
+  WriteBytes(java / "tetra_suite.jar", oldJar);
+  // Connected again, so that the plug-in lists the files put there behind it.
+  form->N10Click();
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected());
+  form->SpeedButton5Click();
+  ASSERT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
+  const std::string registry = ReadBytes(java / "suitesList.utf");
+  std::set<std::string> before;
+  for (const auto& entry : fs::directory_iterator(java)) before.insert(entry.path().filename().string());
+
+  InstallActingOnTheArchive([this] { Click(form->CancelButton); });
+  const QStringList log = LogTexts();
+  EXPECT_TRUE(log.contains(QStringLiteral(" В телефоне осталась прежняя версия игры tetra.")))
+      << log.join('\n').toStdString();
+  EXPECT_TRUE(ReadBytes(java / "tetra_suite.jad") == oldJad);
+  EXPECT_TRUE(ReadBytes(java / "tetra_suite.jar") == oldJar);
+  EXPECT_TRUE(ReadBytes(java / "suitesList.utf") == registry);
+  std::set<std::string> after;
+  for (const auto& entry : fs::directory_iterator(java)) after.insert(entry.path().filename().string());
+  EXPECT_EQ(after, before);
+}
+
 // Two games chosen, Отмена clicked during the second one's archive: the
 // first stays installed and is registered, the second leaves nothing.
 TEST_F(RealClicksTest, ACancelClickDuringTheSecondGameKeepsTheFirst) {
@@ -214,6 +249,24 @@ TEST_F(RealClicksTest, AClosedWindowDuringTheRebuildClosesOnceTheRegistryIsWhole
   EXPECT_FALSE(log.contains(QStringLiteral(" Отмена передачи..."))) << log.join('\n').toStdString();
   EXPECT_EQ(Registry(), std::vector<std::string>({"tetra_"}));
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 1000);
+}
+
+// A box the plug-in raises while the phone work runs on its own thread
+// reaches the screen, and the work does not wait for it to be answered.
+TEST_F(RealClicksTest, APlugInBoxRaisedDuringTheWorkIsShownAndWaitsForNobody) {
+  sim->addFault({phonesim::FaultKind::Noise, "AT+FSFW", 0});
+  QString shown;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (QMessageBox* box = OpenBox(); box && shown.isEmpty()) shown = box->text();
+  });
+  poll.start();
+  form->SpeedButton1Click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+  poll.stop();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Неопознанный ответ телефона"))) << shown.toStdString();
+  EXPECT_FALSE(form->Working);
 }
 
 }  // namespace

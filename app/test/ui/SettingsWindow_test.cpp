@@ -169,8 +169,7 @@ TEST_F(SettingsTest, PortAndSpeedMustBeOnesThePlugInUses) {
         Case{"COM0", "115200", "COM0", nullptr}, Case{"/dev/ttyUSB0", "115200", "/dev/ttyUSB0", nullptr},
         Case{"COM5", "abc", "abc", nullptr}, Case{"COM5", "9600", "9600", nullptr},
         Case{"COM5", "115201", "115201", nullptr}, Case{"COM5", "500000", "500000", nullptr},
-        Case{"com5", "921600", nullptr, "COM5"},
-        Case{"COM16 — /dev/ttyACM3", "460800", nullptr, "COM16"}}) {
+        Case{"com5", "921600", nullptr, "COM5"}, Case{"COM16 — /dev/ttyACM3", "460800", nullptr, "COM16"}}) {
     SCOPED_TRACE(std::string(c.port) + " " + c.speed);
     boxes.shown.clear();
     w.ComboBox1->setEditText(QString::fromUtf8(c.port));

@@ -133,9 +133,10 @@ TEST_F(UpdateWindowTest, GamesNotDownloadedAreDownloadedFirstAndCheckedThen) {
 
   ASSERT_FALSE(boxes.shown.empty());
   EXPECT_EQ(boxes.shown[0].first, TMsgKind::ThreeWayQuestion);
-  EXPECT_EQ(boxes.shown[0].second,
-            QStringLiteral("Не скачаны с сервера:\n— Гонки.\n\nДа — сначала скачать их, Нет — закачать только "
-                           "остальные, Отмена — ничего не закачивать."));
+  EXPECT_EQ(
+      boxes.shown[0].second,
+      QStringLiteral("Не скачаны с сервера:\n— Гонки.\n\nДа — сначала скачать их, Нет — закачать только "
+                     "остальные, Отмена — ничего не закачивать."));
   EXPECT_EQ(ReadBytes(program / "Base/games/racer.jar"), ReadBytes(www / "Base/games/racer.jar"));
   EXPECT_FALSE(fs::exists(phone / "a/java/racer_suite.jad"));
   EXPECT_EQ(ReadBytes(phone / "a/java/tetra_suite.jar"), ReadBytes(program / "Base/games/tetra.jar"));

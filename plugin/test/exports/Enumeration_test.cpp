@@ -25,7 +25,7 @@ TEST_F(ExportsTest, RootShowsDeclaredFoldersQuotedNamesAndNoCompileEntry) {
   ASSERT_TRUE(ConnectCom3());
   const std::vector<Entry> want = {
       {"..", kDir, 0},  // no "Memo": a folder of the PIMS&FM mode only, neither folder nor file here
-      {"games", kDir, 0}, {"java", kDir, 0}, {"one, two.txt", 0, 2},  // quoted name with a comma
+      {"games", kDir, 0},      {"java", kDir, 0}, {"one, two.txt", 0, 2},  // quoted name with a comma
       {"readme.txt", 0, 1234},
   };
   EXPECT_EQ(List("\\"), want);

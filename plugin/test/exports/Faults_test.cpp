@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,8 +159,9 @@ std::string KindName(FaultKind kind) {
 }
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << (c.blocking ? "blocking " : "overlapped ") << (c.realPhone ? "real-phone " : "") << OpName(c.op) << " "
-      << KindName(c.kind) << " at " << (c.at < 0 ? std::to_string(c.tenth) + "/10" : "byte " + std::to_string(c.at));
+  *os << (c.blocking ? "blocking " : "overlapped ") << (c.realPhone ? "real-phone " : "") << OpName(c.op)
+      << " " << KindName(c.kind) << " at "
+      << (c.at < 0 ? std::to_string(c.tenth) + "/10" : "byte " + std::to_string(c.at));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) {
@@ -376,7 +377,8 @@ TEST_P(PhoneFaults, FailsCleanlyAndTheNextRunSucceeds) {
     // The host hears that the cable was pulled, not of a mere hang-up, and
     // the same port setting finds the phone once it is back.
     EXPECT_TRUE(HostEvents::Get().Logged(FS_MSG_DISCONNECT, "DISCONNECT UNPLUGGED"));
-    for (int i = 0; i < 300 && !sim->pluggedIn(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 300 && !sim->pluggedIn(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(sim->pluggedIn());
   }
   // The host's progress of a copy that failed stops short of complete.

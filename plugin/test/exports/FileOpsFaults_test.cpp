@@ -139,6 +139,10 @@ TEST_P(HangUp, RestartedPhoneIsNoticedByTheNextCall) {
   HostString remote("/Other/new.txt");
   EXPECT_EQ(Put(pc / "new.txt", remote), FS_FILE_OK);
   EXPECT_EQ(ReadFile(phone / "a/Other/new.txt"), "new file");
+  // A host that takes a lost line for a failed call (Tellurin) is told of
+  // the new session only: this call did not fail.
+  EXPECT_FALSE(HostEvents::Get().Logged(FS_MSG_DISCONNECT, "DISCONNECT"));
+  EXPECT_TRUE(HostEvents::Get().Logged(FS_MSG_CONNECT, "CONNECT \\"));
   restart();
   HostString local((pc / "a.txt").string());
   EXPECT_EQ(Get("/Other/a.txt", local), FS_FILE_OK);

@@ -36,7 +36,8 @@ constexpr Point kPoints[] = {
 int PercentAt(const Point& point) {
   const long all = static_cast<long>(kOld.size() + kNew.size());
   const long fetchShare = static_cast<long>(kOld.size()) * 100 / all;
-  if (point.fetch) return static_cast<int>(point.afterBytes * 100 / static_cast<long>(kOld.size()) * fetchShare / 100);
+  if (point.fetch)
+    return static_cast<int>(point.afterBytes * 100 / static_cast<long>(kOld.size()) * fetchShare / 100);
   return static_cast<int>(fetchShare +
                           point.afterBytes * 100 / static_cast<long>(kNew.size()) * (100 - fetchShare) / 100);
 }
@@ -88,7 +89,12 @@ class CutOverwrite : public FileOpsTest, public ::testing::WithParamInterface<Mo
   }
 
   // What the cut left, and then the same operation done whole.
-  void Check(Cut cut, const Point& point, int32_t result, const std::function<int32_t()>& operation) {
+  // How the host comes back after a dropped line: Tellurin connects, a
+  // command-line host asks the phone whether it still answers.
+  enum class Back { Connect, RawCommand };
+
+  void Check(Cut cut, const Point& point, int32_t result, const std::function<int32_t()>& operation,
+             Back back = Back::Connect) {
     const fs::path file = phone / "a/Other/notes.txt";
     EXPECT_EQ(result, cut == Cut::Abort ? FS_FILE_USERABORT : FS_FILE_WRITEERROR);
     EXPECT_EQ(host->FsIsBusy(), 0);
@@ -98,8 +104,19 @@ class CutOverwrite : public FileOpsTest, public ::testing::WithParamInterface<Mo
       const bool lostForNow = InPlace() && !point.fetch;
       EXPECT_EQ(Held(file), lostForNow ? "part" : "old");
       EXPECT_EQ(StrayPluginFiles().size(), point.fetch ? 0u : 1u);
+      const std::vector<HostEvents::Log> logs = HostEvents::Get().Logs();
+      const bool named = std::any_of(logs.begin(), logs.end(), [](const HostEvents::Log& l) {
+        return l.text.rfind("Прежний файл /Other/notes.txt сохранён в ", 0) == 0 && l.text.ends_with(".kept");
+      });
+      EXPECT_EQ(named, !point.fetch);
       HostEvents::Get().Clear();
-      ASSERT_EQ(host->FsConnect(), 1);
+      if (back == Back::Connect) {
+        ASSERT_EQ(host->FsConnect(), 1);
+      } else {
+        std::vector<char> reply(65536);
+        host->FsSendCommand("AT", reply.data());
+        EXPECT_EQ(std::string(reply.data()), "\r\nOK\r\n");
+      }
     }
     EXPECT_EQ(Held(file), "old");
     EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
@@ -131,7 +148,7 @@ TEST_P(CutOverwrite, PutKeepsTheOldFile) {
       HostEvents::Get().Clear();
       Arm(cut, point);
       const int32_t result = put();
-      Check(cut, point, result, put);
+      Check(cut, point, result, put, Back::RawCommand);
       EXPECT_EQ(Names("/Other"), std::vector<std::string>{"notes.txt"});
     }
 }
@@ -191,8 +208,8 @@ TEST_P(CutOverwrite, ReinstalledGameStaysWholeUntilItsNewFilesAre) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PortsAndPhones, CutOverwrite, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(PortsAndPhones, CutOverwrite,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Blocking" : "Overlapped") +
                                   (std::get<1>(info.param) ? "InPlace" : "Whole");
                          });

@@ -255,6 +255,14 @@ TEST_F(Upload, OverwriteFetchesTheOldFileFirst) {
   EXPECT_EQ(std::count(percents.begin(), percents.end(), 100), 1);
   EXPECT_EQ(percents.back(), 100);
   EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
+
+  // An empty old file is fetched as such, and replaced.
+  WriteFile(phone / "a/Other/empty.txt", "");
+  host->FsDisconnect("\\");
+  ASSERT_TRUE(Connect());
+  HostString empty("/Other/empty.txt");
+  ASSERT_EQ(Put(pc / "notes.txt", empty, FS_COPYFLAGS_OVERWRITE), FS_FILE_OK);
+  EXPECT_EQ(ReadFile(phone / "a/Other/empty.txt"), "new notes");
 }
 
 // A backup's restore: the name as the phone showed it and the bytes as they

@@ -149,6 +149,30 @@ TEST_P(TransferTest, EraseRemovesTheCachedEntry) {
   EXPECT_FALSE(fs::exists(Root() / "a/java/x.jad"));
 }
 
+// A name the phone holds and a host cannot (a slash, an escape byte) is
+// listed escaped; the host's escaped name reaches the phone as the exact one.
+TEST_P(TransferTest, EscapedNamesReachThePhoneAsTheyAre) {
+  WriteBytes(Root() / "a/java/a%2Fb.jad", "slash");  // the simulated phone keeps "/" as %2F on disk
+  WriteBytes(Root() / "a/java/bell\x1b.jad", "bell");
+  FMState.CurrentPath = "/java";
+  FMState.ListingCache.clear();  // listed before the files were there
+  ASSERT_NE(ListFolder(), nullptr);
+  EXPECT_TRUE(EntryExists("/java/a%2Fb.jad"));
+  EXPECT_TRUE(EntryExists("/java/bell%1B.jad"));
+  EXPECT_EQ(Download("/java/a%2Fb.jad", Local("slash.jad")), "OK");
+  EXPECT_EQ(ReadBytes(Local("slash.jad")), "slash");
+  EXPECT_EQ(Download("/java/bell%1B.jad", Local("bell.jad")), "OK");
+  EXPECT_EQ(ReadBytes(Local("bell.jad")), "bell");
+  std::string Result;
+  ErasePhoneFile("/java/bell%1B.jad", false, Result);
+  EXPECT_EQ(Result, "OK");
+  EXPECT_FALSE(fs::exists(Root() / "a/java/bell\x1b.jad"));
+  EXPECT_FALSE(EntryExists("/java/bell%1B.jad"));
+  const auto Log = Sim->commandLog();
+  EXPECT_NE(std::find(Log.begin(), Log.end(), "AT+FSFR=-1,\"a/b.jad\""), Log.end()) << Sim->logText();
+  EXPECT_NE(std::find(Log.begin(), Log.end(), "AT+FSFE=-1,\"bell\x1b.jad\""), Log.end()) << Sim->logText();
+}
+
 TEST_P(TransferTest, PhoneErrorMidDownloadLeavesTheOldTarget) {
   WriteBytes(Root() / "a/java/game.jar", PatternBytes(1000));
   WriteBytes(Local("game.jar"), "old");

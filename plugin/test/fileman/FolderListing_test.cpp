@@ -111,8 +111,9 @@ TEST_P(HostileListingTest, NamesThatPointElsewhereAreEscaped) {
   });
   ASSERT_EQ(OpenPhoneSession(), 0);
   FMState.CurrentPath = "/java";
-  EXPECT_EQ(Entries(ListFolder()), (std::vector<std::pair<std::string, int32_t>>{
-                                      {"%2E%2E", 1}, {"..%2F..%2Fetc%2Fpasswd", 2}, {"a%5Cb", 3}, {"good.jad", 4}}));
+  EXPECT_EQ(Entries(ListFolder()),
+            (std::vector<std::pair<std::string, int32_t>>{
+                {"%2E%2E", 1}, {"..%2F..%2Fetc%2Fpasswd", 2}, {"a%5Cb", 3}, {"good.jad", 4}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HostileListingTest, ::testing::Bool(), ModeName);

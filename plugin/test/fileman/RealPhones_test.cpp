@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <sstream>
+
 #include "FileMan/Transfer.h"
+#include "PortTrace.h"
 #include "plugin/test/fileman/PhoneSession.h"
 
 namespace fileman_test {
@@ -120,12 +123,28 @@ TEST_P(WireForms, CodeSplitAcrossReadsAndAMessageReadingOkAreSetAside) {
     if (Line == "AT+CREG?") return {"\r\n+CIEV: 2,3\r\n\r\n+CREG: 0,1\r\n", "\r\nOK\r\n"};
     return {};
   });
+  const fs::path Trace = Dir.path() / "trace.txt";
+  ASSERT_TRUE(porttrace::Open(Trace.string()));
   ASSERT_EQ(OpenPhoneSession(), 0) << (LogLines.empty() ? "" : LogLines.back());
   EXPECT_EQ(FMState.ModelName, "SGH-X100");
   std::string Status, Body;
   ExecCommand("AT+CREG?", Status, Body);  // its own answer stays, the indicator goes
   EXPECT_EQ(Status, "OK");
   EXPECT_EQ(Body, "+CREG: 0,1");
+  porttrace::Open("");
+
+  // Each code set aside is in the trace as such, and nothing else is.
+  std::vector<std::string> SetAside;
+  std::istringstream In(ReadBytes(Trace));
+  for (std::string Line; std::getline(In, Line);)
+    if (const size_t At = Line.find("[unsolicited, set aside] "); At != std::string::npos)
+      SetAside.push_back(Line.substr(At + 25));
+  std::string All;
+  for (const std::string& L : SetAside) All += L + "|";
+  for (const char* Code : {"+CMT: \"+4930123\"", "+CMTI: \"SM\",3", "+CIEV: 2,3"})
+    EXPECT_NE(All.find(Code), std::string::npos) << Code << " not traced: " << All;
+  EXPECT_EQ(All.find("SGH-X100"), std::string::npos) << All;
+  EXPECT_EQ(All.find("+CREG"), std::string::npos) << All;
 }
 
 TEST_P(WireForms, CmeErrorWithANumberOrATextEndsTheExchangeAtOnce) {
@@ -165,7 +184,8 @@ class Unplugging : public PhoneTest, public ::testing::WithParamInterface<bool> 
   }
 
   bool WaitPluggedIn() {
-    for (int i = 0; i < 500 && !Sim->pluggedIn(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !Sim->pluggedIn(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return Sim->pluggedIn();
   }
 };
@@ -239,6 +259,9 @@ class CutUpload : public PhoneTest, public ::testing::WithParamInterface<bool> {
 };
 
 TEST_P(CutUpload, TheNextConnectWaitsUntilThePhoneGaveItUp) {
+  // This program had a session on the line before, as a host left open has.
+  ASSERT_EQ(OpenPhoneSession(), 0);
+  ClosePhoneSession();
   const pid_t Uploader = fork();
   if (Uploader == 0) {
     // The killed program: blocking mode, no threads of its own.
@@ -265,10 +288,11 @@ TEST_P(CutUpload, TheNextConnectWaitsUntilThePhoneGaveItUp) {
   const auto Start = std::chrono::steady_clock::now();
   ASSERT_EQ(OpenPhoneSession(), 0) << (LogLines.empty() ? "" : LogLines.back());
   EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(12));
-  EXPECT_NE(std::find(LogLines.begin(), LogLines.end(),
-                      "Телефон ещё принимает данные прерванной закачки: соединение повторяется, пока он её не "
-                      "бросит"),
-            LogLines.end());
+  EXPECT_NE(
+      std::find(LogLines.begin(), LogLines.end(),
+                "Телефон ещё принимает данные прерванной закачки: соединение повторяется, пока он её не "
+                "бросит"),
+      LogLines.end());
   EXPECT_FALSE(fs::exists(Root() / "a/java/big.jar")) << "a cut upload stands on the phone";
   EXPECT_TRUE(fs::is_empty(Dir.path() / "cache/zorvik")) << "the mark of the cut upload stays";
 

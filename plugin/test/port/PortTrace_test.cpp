@@ -23,8 +23,8 @@ TEST(PortTrace, FileIsPrivateAndSaysWhatItHolds) {
   const mode_t oldMask = umask(022);
   const fs::path fresh = tmp / "fresh.txt", old = tmp / "old.txt";
   testfiles::WriteFile(old, "# an earlier run\n");
-  fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                           fs::perms::others_read);
+  fs::permissions(
+      old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 
   for (const fs::path& file : {fresh, old}) {
     ASSERT_TRUE(porttrace::Open(file.string())) << file;

@@ -62,6 +62,32 @@ TEST_F(FaultTest, ErrorPartWayThroughAnUploadKeepsNothingAndFreesTheLine) {
   EXPECT_TRUE(fs::is_empty(root.phone())) << "neither the file nor a partial one";
 }
 
+// A phone that writes in place: an upload cut short leaves what arrived over
+// the old file; a whole one replaces it.
+TEST_F(FaultTest, InPlaceUploadsKeepWhatArrivedOverTheOldFile) {
+  writeFile(root.phone() / "game.jar", "old game");
+  Options opts;
+  opts.inPlaceUploads = true;
+  start(opts);
+  const std::string data(1300, 'u');
+  sim->addFault({FaultKind::Error, "AT+FSFW", 512, 1});
+  client->line(fswCommand("game.jar", data));
+  client->readUntil("##>\r\n");
+  client->write(data.substr(0, 512));
+  EXPECT_EQ(client->readUntil("\r\nERROR\r\n"), "\r\nERROR\r\n");
+  expectAnswering();
+  EXPECT_EQ(readFile(root.phone() / "game.jar"), data.substr(0, 512));
+
+  client->line(fswCommand("game.jar", data));
+  for (size_t at = 0; at < data.size(); at += 512) {
+    client->readUntil("##>\r\n");
+    client->write(data.substr(at, 512));
+  }
+  EXPECT_EQ(client->readUntil("\r\nOK\r\n"), "\r\nOK\r\n");
+  EXPECT_EQ(readFile(root.phone() / "game.jar"), data);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root.phone()), fs::directory_iterator()), 1);
+}
+
 TEST_F(FaultTest, StalledUploadIsDroppedAfterTheDataTimeout) {
   Options opts;
   opts.dataTimeoutMs = 50;

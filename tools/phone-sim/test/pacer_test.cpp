@@ -17,9 +17,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 TEST(Pacer, ABytesTimeIsWholeBeforeItArrivesAndAPauseSavesNothing) {
   Pacer pacer(1000);
   const auto t0 = Pacer::Clock::now();
-  const auto at = [&](double ms) {
-    return t0 + std::chrono::duration_cast<Pacer::Clock::duration>(Ms(ms));
-  };
+  const auto at = [&](double ms) { return t0 + std::chrono::duration_cast<Pacer::Clock::duration>(Ms(ms)); };
   EXPECT_EQ(pacer.nextByteAt(at(10)), at(10)) << "an idle line takes a byte at once";
   EXPECT_EQ(pacer.allowance(at(10)), Pacer::kFifo) << "no credit for the idle time before";
   EXPECT_NEAR(Ms(pacer.spend(1, true) - t0).count(), 11, 0.001) << "whole after its own ten bits";
@@ -45,9 +43,7 @@ TEST(Pacer, ABytesTimeIsWholeBeforeItArrivesAndAPauseSavesNothing) {
 TEST(LineDirection, BytesComeOffWholeEachAtItsOwnTime) {
   LineDirection line(10000, std::chrono::milliseconds(5));
   const auto t0 = Pacer::Clock::now();
-  const auto at = [&](double ms) {
-    return t0 + std::chrono::duration_cast<Pacer::Clock::duration>(Ms(ms));
-  };
+  const auto at = [&](double ms) { return t0 + std::chrono::duration_cast<Pacer::Clock::duration>(Ms(ms)); };
   ASSERT_GE(line.room(t0), 3u);
   line.send("abc", true);
   ASSERT_TRUE(line.nextArrival());

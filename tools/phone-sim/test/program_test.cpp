@@ -92,6 +92,41 @@ ProgramRun RunPhoneSim(const std::string& args, bool withStderr) {
   return run;
 }
 
+// The behaviours of real phones from the command line, and SIGUSR1 pulling
+// the cable for --unplug-seconds.
+TEST(PhoneSimProgram, RealPhoneOptionsAndACablePulledBySignal) {
+  TempRoot root;
+  const fs::path link = root.outside() / "com6";
+  const std::string command =
+      std::string(TEST_BINARY_DIR "/bin/phone-sim --root '") + root.phone().string() + "' --link '" +
+      link.string() + "' --no-echo --prefixed --noise-after-open --unsolicited reply --unplug-seconds 1";
+  pid_t pid = 0;
+  const char* argv[] = {"/bin/sh", "-c", nullptr, nullptr};
+  const std::string exec = "exec " + command + " >/dev/null";
+  argv[2] = exec.c_str();
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  for (int i = 0; i < 500 && !fs::exists(link); ++i) ::usleep(10000);
+  {
+    SimClient client(link.string());
+    ASSERT_TRUE(client.isOpen());
+    const std::string reply = client.command("AT+CGMM");
+    EXPECT_EQ(reply.substr(0, 5), std::string("\x00\xFF\xFF\x00\xFF", 5)) << reply;
+    EXPECT_NE(reply.find("\r\n+CGMM: SGH-X100\r\n"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("AT+CGMM"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("\r\nRING\r\n"), std::string::npos) << reply;
+    ASSERT_EQ(::kill(pid, SIGUSR1), 0);
+    EXPECT_TRUE(client.hungUp());
+  }
+  for (int i = 0; i < 300 && !fs::exists(link); ++i) ::usleep(10000);
+  SimClient again(link.string());
+  ASSERT_TRUE(again.isOpen()) << "the cable did not come back";
+  EXPECT_NE(again.command("ATZ").find("\r\nOK\r\n"), std::string::npos);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(PhoneSimProgram, HelpIsTheUsageAndBadUsageSaysWhat) {
   struct Case {
     const char* args;
@@ -104,6 +139,7 @@ TEST(PhoneSimProgram, HelpIsTheUsageAndBadUsageSaysWhat) {
       {"", true, 2, "phone-sim: --root is required"},
       {"--root . --baud fast", true, 2, "phone-sim: bad number for --baud"},
       {"--root . --colour red", true, 2, "phone-sim: unknown option --colour"},
+      {"--root . --unsolicited often", true, 2, "phone-sim: bad points for --unsolicited"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

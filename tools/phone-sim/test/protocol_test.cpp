@@ -1,6 +1,13 @@
 // The simulated phone's replies, seen from the PC end of a real pseudo-terminal.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -241,6 +248,111 @@ TEST_F(PhoneTest, EraseRemovesOnlyExistingFiles) {
   client->command("AT+FSCD=\"/\"");
   EXPECT_NE(client->command("AT+FSFE=-1,\"java\"").find("ERROR"), std::string::npos) << "folders stay";
   EXPECT_TRUE(fs::is_directory(root.phone() / "java"));
+}
+
+}  // namespace
+}  // namespace phonesim::test
+
+namespace phonesim::test {
+namespace {
+
+// Codes as real phones send them: a line of their own, at the points asked
+// for, the standard ones in turn.
+TEST_F(PhoneTest, UnsolicitedCodesComeAtTheChosenPoints) {
+  struct Case {
+    unsigned at;
+    const char* reply;  // of AT+CGMM, then what follows its "OK"
+    const char* after;
+  } const cases[] = {
+      {kCodeBeforeEcho, "\r\nRING\r\nAT+CGMM\r\n\r\nSGH-X100\r\n\r\nOK\r\n", ""},
+      {kCodeBeforeReply, "AT+CGMM\r\n\r\nRING\r\n\r\nSGH-X100\r\n\r\nOK\r\n", ""},
+      {kCodeAfterReply, "AT+CGMM\r\n\r\nSGH-X100\r\n\r\nOK\r\n", "\r\nRING\r\n"},
+      {kCodeBeforeEcho | kCodeAfterReply, "\r\nRING\r\nAT+CGMM\r\n\r\nSGH-X100\r\n\r\nOK\r\n",
+       "\r\n+CMTI: \"SM\",3\r\n"},
+  };
+  for (const Case& c : cases) {
+    Options opts;
+    opts.unsolicitedAt = c.at;
+    opts.unsolicitedCodes = {"RING", "+CMTI: \"SM\",3"};
+    start(opts);
+    EXPECT_EQ(client->command("AT+CGMM"), c.reply) << c.at;
+    std::string after;
+    if (*c.after) {
+      after = client->readUntil("\r\n");
+      after += client->readUntil("\r\n");
+    }
+    EXPECT_EQ(after, c.after) << c.at;
+  }
+}
+
+TEST_F(PhoneTest, SeededCodesComeAtAboutHalfThePointsTheSameEachRun) {
+  const auto codesIn = [this](unsigned seed) {
+    Options opts;
+    opts.unsolicitedAt = kCodeBeforeReply;
+    opts.unsolicitedSeed = seed;
+    opts.unsolicitedCodes = {"RING"};
+    start(opts);
+    std::string where;
+    for (int i = 0; i < 40; ++i)
+      where += client->command("ATZ").find("RING") != std::string::npos ? '1' : '0';
+    return where;
+  };
+  const std::string first = codesIn(9);
+  const long rings = std::count(first.begin(), first.end(), '1');
+  EXPECT_GT(rings, 5) << first;
+  EXPECT_LT(rings, 35) << first;
+  EXPECT_EQ(codesIn(9), first);
+  EXPECT_NE(codesIn(10), first);
+}
+
+TEST_F(PhoneTest, PrefixedRepliesAndNoiseAfterOpenAndEveryReset) {
+  Options opts;
+  opts.prefixedReplies = true;
+  opts.noiseAfterOpen = true;
+  start(opts);
+  const std::string noise("\x00\xFF\xFF\x00\xFF", 5);
+  EXPECT_EQ(client->command("AT+CGMI"), noise + "AT+CGMI\r\n\r\n+CGMI: SAMSUNG\r\n\r\nOK\r\n");
+  EXPECT_EQ(client->command("AT+CGMM"), "AT+CGMM\r\n\r\n+CGMM: SGH-X100\r\n\r\nOK\r\n");
+  EXPECT_EQ(client->command("ATZ"), noise + "ATZ\r\n\r\nOK\r\n");
+  EXPECT_EQ(client->command("AT+CGSN"), "AT+CGSN\r\n\r\n+CGSN: 354000000000001\r\n\r\nOK\r\n");
+}
+
+// The cable pulled: the line drops, its links go, and after the time away a
+// new line comes up behind the same links with a phone that answers.
+TEST_F(PhoneTest, UnpluggedTheLineGoesAndComesBackBehindTheLink) {
+  start();
+  const fs::path link = root.outside() / "com3";
+  sim->linkAs(link);
+  sim->unplug(std::chrono::milliseconds(400));
+  EXPECT_TRUE(client->hungUp());
+  EXPECT_FALSE(sim->pluggedIn());
+  EXPECT_FALSE(fs::exists(link));
+  for (int i = 0; i < 300 && !sim->pluggedIn(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(sim->pluggedIn());
+  SimClient again(link.string());
+  ASSERT_TRUE(again.isOpen());
+  EXPECT_EQ(again.command("ATZ"), "ATZ\r\n\r\nOK\r\n");
+}
+
+// Another program's exclusive mode, with no lock behind it, stays until it
+// is let go: the phone does not clear it as it clears one left by a client.
+TEST_F(PhoneTest, AForeignExclusiveHolderStaysUntilReleased) {
+  start();
+  const auto exclusive = [this] {
+    const int fd = ::open(sim->slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int held = 0;
+    if (fd >= 0) {
+      ::ioctl(fd, TIOCGEXCL, &held);
+      ::close(fd);
+    }
+    return fd < 0 || held != 0;  // a user other than root is refused outright
+  };
+  sim->holdForeignExclusive();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the phone's orphan check
+  EXPECT_TRUE(exclusive());
+  sim->releaseForeignExclusive();
+  EXPECT_FALSE(exclusive());
 }
 
 }  // namespace

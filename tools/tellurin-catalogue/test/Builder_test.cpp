@@ -297,6 +297,17 @@ TEST_F(BuilderTest, ABuildThatFailsKeepsTheOldCatalogue) {
   EXPECT_EQ(ReadAll(out_ / "Base/games/good.jar"), ReadAll(arcade / "good.jar"));
 }
 
+// News that cannot be read is told and left out; the build goes on.
+TEST_F(BuilderTest, NewsThatCannotBeReadIsANoteNotAFailure) {
+  fs::remove(src_ / "news.txt");
+  fs::create_symlink(src_ / "nowhere.txt", src_ / "news.txt");
+  const TRun run = Build();
+  EXPECT_EQ(run.code, 10) << run.out;  // the fixture's skipped files
+  EXPECT_NE(run.out.find("note: cannot read " + (src_ / "news.txt").string()), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::exists(out_ / "Javadata.zip"));
+  EXPECT_EQ(ReadAll(out_ / "Base/news.new"), "");
+}
+
 TEST_F(BuilderTest, UsageAndFoldersThatCannotBeUsed) {
   const std::string b = TELLURIN_CATALOGUE;
   EXPECT_EQ(Shell(b).code, 2);
