@@ -100,13 +100,15 @@ std::vector<std::string> SerialDevicesPresent() {
   return devices;
 }
 
+std::vector<std::string> ComLinkPlaces(int n) {
+  const std::string link = "ports/com" + std::to_string(n);
+  return {PluginDir() + link, UserConfigDir() + link};
+}
+
 std::string ResolveComDevice(int n) {
   if (n < 1) return {};
-  std::string link = "ports/com" + std::to_string(n);
-  for (const std::string& dir : {PluginDir(), UserConfigDir()}) {
-    std::string path = dir + link;
+  for (const std::string& path : ComLinkPlaces(n))
     if (EntryExists(path)) return path;
-  }
   std::vector<std::string> devices = SerialDevicesPresent();
   if (static_cast<size_t>(n) <= devices.size()) return devices[static_cast<size_t>(n) - 1];
   return {};

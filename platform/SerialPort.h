@@ -18,6 +18,9 @@ enum : uint8_t { kNoParity = 0, kOddParity = 1, kEvenParity = 2, kMarkParity = 3
 // Empty text when none of these names a device.
 std::string ResolveComDevice(int n);
 
+// The two places ResolveComDevice looks for the link of COM n, in its order.
+std::vector<std::string> ComLinkPlaces(int n);
+
 // "COM3:", "COM3", "com3" (any case, optional colon) resolve through
 // ResolveComDevice; a name containing "/" is a device path and is returned as
 // it is; anything else gives an empty text.

@@ -23,9 +23,12 @@ std::string DevicesPresent() {
 
 std::string NoSuchDeviceText(int Port, const platform::SerialDeviceInfo& Info) {
   const std::string Com = ComName(Port);
-  if (Info.path.empty())
-    return Com + " не найден: нет ссылки ports/com" + std::to_string(Port) + " и нет " +
-           std::to_string(Port) + "-го устройства ttyACM/ttyUSB. " + DevicesPresent();
+  if (Info.path.empty()) {
+    const std::vector<std::string> Places = platform::ComLinkPlaces(Port);
+    return Com + " не найден: нет ссылки ports/com" + std::to_string(Port) + " (" + Places[0] + " или " +
+           Places[1] + ") и нет " + std::to_string(Port) + "-го устройства ttyACM/ttyUSB. " +
+           DevicesPresent();
+  }
   std::error_code Ec;
   const std::filesystem::path Target = std::filesystem::read_symlink(Info.path, Ec);
   if (!Ec)

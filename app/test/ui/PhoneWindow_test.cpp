@@ -143,7 +143,8 @@ TEST_F(EndToEndTest, AFailedConnectChangesOnlyTheStatusAndTheLog) {
   ASSERT_EQ(LogTexts().size(), 1);
   EXPECT_TRUE(LogTexts()[0].startsWith(
       QStringLiteral(" Не удалось установить соединение с телефоном. Ошибка соединения с телефоном на COM3. "
-                     "COM3 не найден: нет ссылки ports/com3")))
+                     "COM3 не найден: нет ссылки ports/com3 (") +
+      Q(pluginDir / "ports/com3") + QStringLiteral(" или ")))
       << LogTexts()[0].toStdString();
   EXPECT_TRUE(form->N4->isEnabled());
   EXPECT_FALSE(form->N10->isEnabled());

@@ -59,7 +59,8 @@ TEST_P(SessionTest, PortThatDoesNotOpenSaysWhy) {
     int Port;
     std::string Cause;
   } Cases[] = {
-      {7, "COM7 не найден: нет ссылки ports/com7 и нет 7-го устройства ttyACM/ttyUSB." + Present},
+      {7, "COM7 не найден: нет ссылки ports/com7 (" + platform::ComLinkPlaces(7)[0] + " или " +
+              platform::ComLinkPlaces(7)[1] + ") и нет 7-го устройства ttyACM/ttyUSB." + Present},
       {5, "COM5 указывает на " + (Dir.path() / "nothing").string() + " (" + (Ports / "com5").string() +
               "), а такого устройства нет." + Present},
       {8, "/dev/null не последовательный порт."},
