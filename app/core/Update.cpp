@@ -32,6 +32,10 @@ QString DropReason(TUnzDropReason reason, qint64 figure) {
       return figure < 0 ? UpdateText::kDiskFull : UpdateText::kDiskFree.arg(figure);
     case kUnzLongerThanSaid:
       return UpdateText::kMemberLonger.arg(figure);
+    case kUnzNotAFile:
+      return UpdateText::kMemberNotAFile;
+    case kUnzUnsafeName:
+      return UpdateText::kMemberUnsafeName;
     case kUnzWriteFailed:
     default:
       return UpdateText::kWriteFailed.arg(QString::fromLocal8Bit(std::strerror(int(figure))));
@@ -80,7 +84,10 @@ TUpdater::TUpdater(TUpdateView& view, const TCatalogue& catalogue, QString progr
       folder_(std::move(programFolder)) {
   Zip1.ShowProgressDialog = false;
   Zip1.MaxExpansionRatio = UpdateLimit::kExpansionRatio;
+  // A file of the catalogue that is not unpacked is one the update did not
+  // get: the end says so (the catalogue itself is counted where it is missed).
   Zip1.OnZEDDropEvent = [this](TZip&, const QString& name, TUnzDropReason reason, qint64 figure) {
+    if (name != UpdatePath::kCatalogue) ++failures_;
     view_.LogLine(UpdateText::kMemberDropped.arg(name, UpdatePath::kArchive, DropReason(reason, figure)));
   };
 }

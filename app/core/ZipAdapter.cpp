@@ -237,7 +237,8 @@ class TBatch {
   // One entry; false when the batch is to stop.
   bool One(int root, const TEntry& e) {
     const QStringList parts = SafeEntryPath(e.Name);
-    if (parts.isEmpty() || e.Special) return Skip(e);
+    if (parts.isEmpty()) return Drop(e, kUnzUnsafeName, 0);
+    if (e.Special) return Drop(e, kUnzNotAFile, 0);
     if (e.Directory) {
       if (p_.TestOnly) return true;
       TFd dir(OpenFolders(root, parts, parts.size()));

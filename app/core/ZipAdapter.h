@@ -42,6 +42,8 @@ enum TUnzDropReason : int {
   kUnzNoSpace = 3,         // the disk cannot hold it (Number = free bytes, -1 when it filled up)
   kUnzWriteFailed = 4,     // Number = errno
   kUnzLongerThanSaid = 5,  // unpacks to more than its stated size (Number)
+  kUnzNotAFile = 6,        // a symbolic link, device, pipe or socket
+  kUnzUnsafeName = 7,      // a name that leaves the target folder
 };
 
 struct TUnzCallbackRec {

@@ -357,6 +357,11 @@ void TMainForm::BuildWindow() {
   for (const auto& [widget, how] : anchors) client->Anchor(widget, how);
 
   connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Change(); });
+  connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+    const QTreeWidgetItem* current = TreeView1->currentItem();
+    if (current && current->childCount() == 0 && Catalogue.FindGame(current->text(0)))
+      ShowGameFiles(Catalogue.FindGame(current->text(0))->File);
+  });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
   connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
@@ -663,11 +668,10 @@ void TMainForm::ShowGameFiles(const QString& file) {
     GameFacts->Show(ProgramPath(base + QStringLiteral(".jad")), ProgramPath(base + QStringLiteral(".jar")));
   else
     GameFacts->Clear();
-  SpeedButton1->hide();
-  if (jar && jad) {
-    SpeedButton2->hide();
-    if (PhoneConnected()) SpeedButton1->show();
-  }
+  if (jar && jad) SpeedButton2->hide();
+  // Several games chosen go in one install, which asks about those not
+  // downloaded: the shown one need not be.
+  SpeedButton1->setVisible(PhoneConnected() && ((jar && jad) || GamesToInstall().size() > 1));
 }
 
 void TMainForm::ShowNews() {

@@ -264,9 +264,10 @@ class TMainForm : public QMainWindow {
   // when cancelled and nothing else went wrong).
   enum class TGameEnd { Installed, Failed, Cancelled };
   TGameEnd InstallGame(const QString& file, QString& failure);
-  // After a lost phone: the old files of `sent` go back at the next
-  // connect. Whether any will.
-  bool PutBackLater(const QString& file, const QList<TGamePart>& sent);
+  // After a lost phone, parts up to the cut one: at the next connect the old
+  // files go back and the new files of names that were free go. Whether a
+  // PC copy is kept for that.
+  bool PutBackLater(const QString& file, const QList<TGamePart>& parts);
   // After parts[cut] did not arrive: the phone as it was, or failure names
   // what could not be put back.
   void PutBackNow(const QString& file, const QList<TGamePart>& parts, qsizetype cut, bool reinstall,
@@ -291,9 +292,11 @@ class TMainForm : public QMainWindow {
   QString pluginPath_;
   QList<QLabel*> panels_;
   // A file of an earlier install kept on the PC while its game is reinstalled.
+  // No Copy: a file of a new game, to be erased.
   struct TKeptFile {
     QString Remote, Copy, Game;
   };
+  static QString PutBackText(const TKeptFile& kept, int result);
   std::unique_ptr<QTemporaryDir> keptCopies_;
   QList<TKeptFile> putBackDue_;  // the phone went before these were put back
   bool phoneWork_ = false;       // an install or a rebuild is running

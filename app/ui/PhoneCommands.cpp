@@ -219,19 +219,33 @@ void TMainForm::PutBackAfterLoss() {
     if (present.contains(EntryNameOf(kept.Remote))) {
       std::string name = kept.Remote.toStdString();
       int result = FS_FILE_WRITEERROR;
-      RunOffWindowThread([&] { result = PutPhoneFile(kept.Copy.toStdString(), name, true); });
-      Log(result == FS_FILE_OK
-              ? QStringLiteral(" В телефон возвращён прежний файл ") + kept.Remote +
-                    QStringLiteral(" игры ") + kept.Game + QStringLiteral(".")
-              : QStringLiteral(" Прежний файл ") + kept.Remote + QStringLiteral(" не возвращён в телефон: ") +
-                    CopyFailure(result, CurrentPluginReports()) + QStringLiteral("."));
+      // No copy: a file of a new game whose other file never arrived goes.
+      if (kept.Copy.isEmpty())
+        RunOffWindowThread([&] { result = DeletePhoneFile(name) ? FS_FILE_OK : FS_FILE_WRITEERROR; });
+      else
+        RunOffWindowThread([&] { result = PutPhoneFile(kept.Copy.toStdString(), name, true); });
+      Log(PutBackText(kept, result));
       if (result != FS_FILE_OK && CurrentPluginReports().lost) {
         putBackDue_.prepend(kept);  // the phone went again: at the next connect
         break;
       }
     }
-    QFile::remove(kept.Copy);
+    if (!kept.Copy.isEmpty()) QFile::remove(kept.Copy);
   }
+}
+
+QString TMainForm::PutBackText(const TKeptFile& kept, int result) {
+  if (kept.Copy.isEmpty())
+    return result == FS_FILE_OK
+               ? QStringLiteral(" Из телефона удалён файл ") + kept.Remote +
+                     QStringLiteral(" незакачанной игры ") + kept.Game + QStringLiteral(".")
+               : QStringLiteral(" Файл ") + kept.Remote + QStringLiteral(" не удалён из телефона: ") +
+                     CopyFailure(result, CurrentPluginReports()) + QStringLiteral(".");
+  return result == FS_FILE_OK
+             ? QStringLiteral(" В телефон возвращён прежний файл ") + kept.Remote + QStringLiteral(" игры ") +
+                   kept.Game + QStringLiteral(".")
+             : QStringLiteral(" Прежний файл ") + kept.Remote + QStringLiteral(" не возвращён в телефон: ") +
+                   CopyFailure(result, CurrentPluginReports()) + QStringLiteral(".");
 }
 
 bool TMainForm::OpenConnection() {
@@ -439,7 +453,7 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
       Log(QStringLiteral(" ") + failure);
     }
     if (lost)
-      copies.keep = PutBackLater(file, parts.mid(0, i));
+      copies.keep = PutBackLater(file, parts.mid(0, i + 1));
     else
       PutBackNow(file, parts, i, reinstall, failure);
     return end;
@@ -447,16 +461,21 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
   return TGameEnd::Installed;
 }
 
-bool TMainForm::PutBackLater(const QString& file, const QList<TGamePart>& sent) {
-  bool any = false;
-  for (const TGamePart& part : sent) {
-    if (part.oldCopy.isEmpty()) continue;
+bool TMainForm::PutBackLater(const QString& file, const QList<TGamePart>& parts) {
+  bool copiesKept = false;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const TGamePart& part = parts[i];
+    // The cut file that replaced another: the plug-in puts that one back.
+    if (i + 1 == parts.size() && part.wasThere) continue;
+    if (part.wasThere && part.oldCopy.isEmpty()) continue;
     putBackDue_ << TKeptFile{part.remote, part.oldCopy, file};
-    any = true;
-    Log(QStringLiteral(" Прежний файл ") + part.remote +
-        QStringLiteral(" вернётся в телефон при следующем соединении."));
+    copiesKept = copiesKept || !part.oldCopy.isEmpty();
+    Log(part.wasThere ? QStringLiteral(" Прежний файл ") + part.remote +
+                            QStringLiteral(" вернётся в телефон при следующем соединении.")
+                      : QStringLiteral(" Файл ") + part.remote +
+                            QStringLiteral(" будет удалён из телефона при следующем соединении."));
   }
-  return any;
+  return copiesKept;
 }
 
 void TMainForm::PutBackNow(const QString& file, const QList<TGamePart>& parts, qsizetype cut, bool reinstall,

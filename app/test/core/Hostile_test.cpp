@@ -290,10 +290,10 @@ TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
      QStringLiteral(
          "mkdir -p Base/games Base/screen && head -c %1 /dev/zero > Base/games/g0.jar && "
          "head -c %2 /dev/zero > Base/screen/g0.gif && head -c %2 /dev/urandom > Base/screen/g1.gif && "
-         "head -c 2000003 /dev/zero > Base/games/g2.jar")
+         "head -c 2000003 /dev/zero > Base/games/g2.jar && ln -s /etc/passwd Base/games/g1.jad")
          .arg(UpdateLimit::kMemberBytes + 1)
          .arg(2 * TUnzParams::kRatioFloorBytes));
-  MakeArchive("-r ../Javadata.zip .");
+  MakeArchive("-ry ../Javadata.zip .");
   // One that says it holds 100 bytes, in its local header and the
   // directory, and unpacks to 2,000,003.
   PatchArchive(QByteArray("\x83\x84\x1e\x00", 4), QByteArray("\x64\x00\x00\x00", 4), 2);
@@ -311,8 +311,15 @@ TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
   EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g0.jar")));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g2.jar")));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/screen/g0.gif")));
+  // A link stored as a member is no file of the catalogue.
+  EXPECT_TRUE(Logged(
+      UpdateText::kMemberDropped.arg("Base/games/g1.jad", UpdatePath::kArchive, UpdateText::kMemberNotAFile)))
+      << view_.log.join('\n').toStdString();
+  EXPECT_FALSE(QFileInfo(Local("Base/games/g1.jad")).exists() ||
+               QFileInfo(Local("Base/games/g1.jad")).isSymLink());
   EXPECT_EQ(QFileInfo(Local("Base/screen/g1.gif")).size(), 2 * TUnzParams::kRatioFloorBytes);
-  EXPECT_EQ(view_.errors, QStringList());
+  // Four files of the catalogue did not arrive: the update ends as a failure.
+  EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(4)});
 
   // A catalogue one byte past its size limit is not even unpacked.
   const QByteArray old = testhttp::ReadAll(Local("Javadata.xml"));
@@ -452,6 +459,7 @@ TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
     MakeArchive("-r ../Javadata.zip .");
     const QByteArray before = testhttp::ReadAll(Local("Javadata.xml"));
     view_.log.clear();
+    view_.errors.clear();
     RunUpdate();
     EXPECT_TRUE(std::any_of(view_.log.begin(), view_.log.end(), [&](const QString& line) {
       return line.startsWith(c.line);

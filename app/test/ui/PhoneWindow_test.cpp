@@ -197,7 +197,16 @@ TEST_P(InstallFaultTest, TheLogTellsWhatReachedThePhone) {
       : point.stage == 1 ? QStringLiteral("Файл /java/tetra_suite.jar не отправлен в телефон: ") + cause + "."
                          : QStringLiteral("Компиляция java не выполнена: ") + cause +
                                (hangUp ? "" : " suitesList.utf") + ".";
-  EXPECT_EQ(log.value(0), QStringLiteral(" ") + failure) << log.join('\n').toStdString();
+  // After a lost phone the files of the new game that reached it are to go
+  // at the next connect: said after the failure.
+  const QString toErase = QStringLiteral(" будет удалён из телефона при следующем соединении.");
+  qsizetype newest = 0;
+  while (hangUp && log.value(newest).endsWith(toErase)) ++newest;
+  EXPECT_EQ(log.value(newest), QStringLiteral(" ") + failure) << log.join('\n').toStdString();
+  if (hangUp && point.stage == 1) {
+    EXPECT_TRUE(log.contains(QStringLiteral(" Файл /java/tetra_suite.jad") + toErase))
+        << log.join('\n').toStdString();
+  }
   EXPECT_FALSE(log.contains(QStringLiteral(" Компиляция java прошла успешно.")));
   EXPECT_EQ(boxes.Errors(), std::vector<QString>({failure}));
 
@@ -286,6 +295,26 @@ TEST_F(EndToEndTest, SelectedGamesAreInstalledWithOneRebuild) {
             1);
   EXPECT_EQ(LogTexts().mid(0, 2), QStringList({QStringLiteral(" Закачано игр: 2 из 2."),
                                                QStringLiteral(" Компиляция java прошла успешно.")}));
+}
+
+// With several games chosen the install is offered also when the one shown
+// was never downloaded: the install asks about it.
+TEST_F(EndToEndTest, SeveralGamesChosenOfferTheInstallWhateverTheShownOne) {
+  Prepare();
+  StartPhone();
+  Start();
+  form->N4Click();
+  ASSERT_TRUE(form->PhoneConnected());
+  Select(QStringLiteral("SGH-X100/Аркады/Тетра"));
+  QTreeWidgetItem* tetra = form->TreeView1->currentItem();
+  EXPECT_FALSE(form->SpeedButton1->isHidden());
+  Select(QStringLiteral("SGH-X100/Аркады/Гонки"));
+  EXPECT_TRUE(form->SpeedButton1->isHidden()) << "a game not downloaded, alone";
+  tetra->setSelected(true);  // as a Ctrl+click adds it
+  ASSERT_EQ(form->TreeView1->selectedItems().size(), 2);
+  EXPECT_FALSE(form->SpeedButton1->isHidden());
+  tetra->setSelected(false);
+  EXPECT_TRUE(form->SpeedButton1->isHidden());
 }
 
 // Four games chosen: one never downloaded, one whose descriptor does not
@@ -578,9 +607,19 @@ TEST_F(EndToEndTest, AnUnpluggedPhoneIsToldSoAndFoundAgainWhenBack) {
       LogTexts().value(0).startsWith(QStringLiteral(" Не удалось установить соединение с телефоном. ")))
       << LogTexts().value(0).toStdString();
 
+  // The descriptor of the new game, whole on the phone, would be registered
+  // without its archive: it goes at the next connect.
+  EXPECT_TRUE(LogTexts().contains(
+      QStringLiteral(" Файл /java/tetra_suite.jad будет удалён из телефона при следующем соединении.")))
+      << LogTexts().join('\n').toStdString();
+
   ASSERT_TRUE(QTest::qWaitFor([this] { return sim->pluggedIn(); }, 10000));
   form->N4Click();
   ASSERT_TRUE(form->PhoneConnected()) << LogTexts().join('\n').toStdString();
+  EXPECT_EQ(LogTexts().value(0),
+            QStringLiteral(" Из телефона удалён файл /java/tetra_suite.jad незакачанной игры tetra."))
+      << LogTexts().join('\n').toStdString();
+  EXPECT_FALSE(fs::exists(Java() / "tetra_suite.jad"));
   form->SpeedButton1Click();
   EXPECT_EQ(ReadBytes(Java() / "tetra_suite.jar"), ReadBytes(program / "Base/games/tetra.jar"));
   EXPECT_EQ(Registry(), std::vector<std::string>({"tetra_"}));

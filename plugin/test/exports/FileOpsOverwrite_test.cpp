@@ -195,7 +195,9 @@ TEST_P(CutOverwrite, ReinstalledGameStaysWholeUntilItsNewFilesAre) {
     if (cut == Cut::HangUp) sim->addFault({phonesim::FaultKind::HangUp, command, halfWay.afterBytes});
     if (cut == Cut::Abort) Arm(cut, halfWay);
     EXPECT_NE(install("Game.jar"), FS_FILE_OK);
-    if (cut == Cut::HangUp) ASSERT_EQ(host->FsConnect(), 1);
+    if (cut == Cut::HangUp) {
+      ASSERT_EQ(host->FsConnect(), 1);
+    }
     EXPECT_EQ(Held(jar), "old");
     EXPECT_EQ(ReadFile(jad), "MIDlet-Name: Game\r\nMIDlet-Version: 1.0\r\n");
 
