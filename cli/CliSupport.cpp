@@ -23,6 +23,7 @@
 #include "cli/Manifest.h"
 #include "cli/Transfer.h"
 #include "host/PortArgument.h"
+#include "platform/AtomicFile.h"
 #include "platform/SerialPort.h"
 
 namespace fs = std::filesystem;
@@ -331,9 +332,12 @@ int DownloadAtomically(const std::string& remote, const std::string& local, bool
     written = (fs::path(local).parent_path() / final.filename()).string();
     return kExitExists;
   }
-  fs::rename(received, final, ec);
+  // The plug-in wrote and flushed the received file whole: it goes in place
+  // as the atomic writer's own files do.
+  const bool moved = platform::MoveIntoPlace(received, final.string());
+  const int why = errno;
   RemoveWorkFiles();
-  if (ec) return Fail(kExitRead, "cannot write " + final.string() + ": " + ec.message());
+  if (!moved) return Fail(kExitRead, "cannot write " + final.string() + ": " + std::strerror(why));
   written = final.string();
   return kExitOk;
 }

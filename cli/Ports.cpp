@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "FileMan/Exchange.h"
+#include "FileMan/ReplyLines.h"
 #include "cli/CliSupport.h"
 #include "comKit.h"
 #include "platform/Paths.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "Zorvik/Bitmap.h"
 #include "Zorvik/Media.h"
+#include "fuzz/FuzzSupport.h"
 
 // Width (1 byte, 0-255), height (1 byte, 0-255), depth (1 byte: 16 for the
 // phone's pixels, else any), then the file's bytes.

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "core/Catalogue.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

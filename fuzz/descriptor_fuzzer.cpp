@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <set>
 
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "games/Descriptor.h"
 #include "games/GameCheck.h"
 #include "platform/CodePage.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
-#include "PhoneLine.h"
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/PhoneLine.h"
 
 // First byte: bit 0 overlapped mode, bits 1-7 the chunk size less one; the
 // rest is what the phone sends.

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
-#include "PhoneLine.h"
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/PhoneLine.h"
 
 namespace {
 
@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[0];
   const std::string_view reply = fuzz::AsText(data + 1, size - 1);
 
-  for (int n = 0; n < 8; ++n) FUZZ_CHECK(fuzz::Trimmed(ReplyField(std::string(reply.substr(0, 512)), n)));
+  // A field is a piece of the line; a quoted one keeps the blanks of the name.
+  const std::string line(reply.substr(0, 512));
+  for (int n = 0; n < 8; ++n) FUZZ_CHECK(line.find(ReplyField(line, n)) != std::string::npos);
 
   FMState.ModelFile = SplitModelText(kModel);
   FMState.ModelName = "SGH-X100";
@@ -38,8 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!FMState.Busy);
   FUZZ_CHECK(FMState.Reply.empty());
   FUZZ_CHECK(listing == FindCachedListing());
+  // Every listed name is one a host can hold, and it leads back to the phone's.
   if (listing)
-    for (const TListEntry& e : listing->Items) FUZZ_CHECK(IsPlainEntryName(e.Name));
+    for (const TListEntry& e : listing->Items) {
+      FUZZ_CHECK(!e.Name.empty() && e.Name != "." && e.Name != "..");
+      FUZZ_CHECK(e.Name.find_first_of("/\\") == std::string::npos);
+      FUZZ_CHECK(PcEntryName(PhoneEntryName(e.Name)) == e.Name);
+    }
   FMState.ListingCache.clear();
   FMState.Listing = nullptr;
   return 0;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FileMan/FileMan.h"
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 
 // A model name and an attribute name, a PIMS switch, then the file's bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

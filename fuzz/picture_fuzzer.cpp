@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "Zorvik/Bitmap.h"
 #include "Zorvik/Media.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

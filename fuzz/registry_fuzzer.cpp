@@ -8,7 +8,7 @@
 
 #include "FileMan/FileMan.h"
 #include "FileMan/SuiteRegistry.h"
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 
 // A folder listing (count, then name and size per entry), the keep switch,
 // then the registry's bytes.

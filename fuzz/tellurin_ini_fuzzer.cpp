@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <tuple>
 
-#include "FuzzSupport.h"
 #include "core/AppSettings.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

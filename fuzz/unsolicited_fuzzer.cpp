@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
-#include "PhoneLine.h"
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/PhoneLine.h"
 #include "tools/phone-sim/PhoneSim.h"
 
 namespace {

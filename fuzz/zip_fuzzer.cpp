@@ -4,8 +4,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "FuzzSupport.h"
 #include "core/Zip.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzz::fs::path root = fuzz::ScratchDir() / "zip";

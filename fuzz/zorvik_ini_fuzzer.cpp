@@ -7,8 +7,8 @@
 #include <tuple>
 
 #include "FileMan/FileMan.h"
-#include "FuzzSupport.h"
 #include "Zorvik/Plugin.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

@@ -38,6 +38,12 @@ void FlushFolder(int folderFd, const std::string& folder) {
   close(fd);
 }
 
+// The folder of a path, for the flush after a rename into it.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() { Discard(); }
@@ -59,9 +65,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
 }
 
 bool AtomicFile::Open(const std::string& target, FileMode mode) {
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-  return Create(AT_FDCWD, folder, target, mode);
+  return Create(AT_FDCWD, FolderOf(target), target, mode);
 }
 
 bool AtomicFile::OpenAt(int folderFd, const std::string& name, FileMode mode) {
@@ -153,6 +157,12 @@ bool WriteFileAtomically(const std::string& target, std::string_view content, Fi
   const bool done = file.Open(target, mode) && file.Write(content.data(), content.size()) && file.Commit();
   if (!done && error) *error = file.Error();
   return done;
+}
+
+bool MoveIntoPlace(const std::string& from, const std::string& target) {
+  if (rename(from.c_str(), target.c_str()) != 0) return false;
+  FlushFolder(AT_FDCWD, FolderOf(target));
+  return true;
 }
 
 OwnWorkFile::OwnWorkFile(const std::string& stem, const std::string& extension) {

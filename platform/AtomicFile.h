@@ -88,4 +88,10 @@ class OwnWorkFile {
 bool WriteFileAtomically(const std::string& target, std::string_view content, FileMode mode = {},
                          std::string* error = nullptr);
 
+// Puts a complete file written elsewhere in the same folder (a finished
+// AtomicFile's, a received one) in place of target: one rename, then the
+// folder flushed so that the new name survives a crash. False with errno set
+// when the rename failed; from is then left as it was.
+bool MoveIntoPlace(const std::string& from, const std::string& target);
+
 }  // namespace platform

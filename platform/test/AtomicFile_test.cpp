@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +100,24 @@ TEST(AtomicFile, AFailedRenameSaysWhyAndCleansUp) {
   EXPECT_NE(error.find("cannot replace " + (dir / "f").string() + ": "), std::string::npos) << error;
   EXPECT_EQ(testfiles::ReadFile(dir / "f" / "inside"), "kept");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"f"});
+}
+
+// A complete file moved into place replaces the target whole and leaves no
+// trace under its old name; one that cannot go there stays where it was.
+TEST(AtomicFile, MoveIntoPlaceReplacesOrLeavesTheFileWhereItWas) {
+  testfiles::TempDir dir;
+  testfiles::WriteFile(dir / "received", "new");
+  testfiles::WriteFile(dir / "target", "old");
+  ASSERT_TRUE(platform::MoveIntoPlace((dir / "received").string(), (dir / "target").string()));
+  EXPECT_EQ(testfiles::ReadFile(dir / "target"), "new");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target"});
+
+  testfiles::WriteFile(dir / "again", "kept");
+  errno = 0;
+  EXPECT_FALSE(platform::MoveIntoPlace((dir / "again").string(), (dir / "none" / "target").string()));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(testfiles::ReadFile(dir / "again"), "kept");
+  EXPECT_EQ(testfiles::ReadFile(dir / "target"), "new");
 }
 
 // In a folder given by descriptor, a link at the name is replaced, never

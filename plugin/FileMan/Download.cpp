@@ -11,7 +11,9 @@
 
 #include "FileMan/Exchange.h"
 #include "FileMan/ModelFile.h"
+#include "FileMan/OverlappedReply.h"
 #include "FileMan/Paths.h"
+#include "FileMan/ReplyLines.h"
 #include "FileMan/State.h"
 #include "FileMan/Transfer.h"
 #include "PortTrace.h"
@@ -181,6 +183,7 @@ void OnReadChunk(std::string_view Chunk) {
 
 void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, bool ChangeDir,
                    std::string& Result) {
+  SetChunkHandler(kReplyRead, OnReadChunk);
   RunTransfer(PhoneName, ChangeDir, Result, [&] {
     TFileManState& S = FMState;
     Download = TDownloadRecord{"AT+FSFR=-1,\"" + PhoneEntryNameOf(PhoneName) + "\""};

@@ -7,5 +7,5 @@
 void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, bool ChangeDir,
                    std::string& Result);
 // Chunks of the overlapped port while a download (state 5) is in progress;
-// called by OnPortData.
+// the chunk handler ReadPhoneFile sets for OnPortData.
 void OnReadChunk(std::string_view Chunk);

@@ -6,9 +6,9 @@
 #include "FileMan/ModelFile.h"
 #include "FileMan/OverlappedReply.h"
 #include "FileMan/Paths.h"
+#include "FileMan/ReplyLines.h"
 #include "FileMan/Session.h"
 #include "FileMan/State.h"
-#include "FileMan/Upload.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void AddReplyEntries(TListing& List, std::string_view Prefix, bool Folders) {
 // The directory list in the overlapped mode is collected by the listing
 // state; the status of the reply, as ExecCommand gives it.
 std::string CollectOverlappedListing(const std::string& Command) {
-  EndAbandonedUpload();
+  PassExchangeGate();
   FMState.Reply.clear();
   FMState.ReplyState = kReplyListing;
   MarkActivity();

@@ -3,13 +3,12 @@
 #include "FileMan/OverlappedReply.h"
 
 #include <algorithm>
+#include <array>
 
 #include "Comm32.h"
-#include "FileMan/Download.h"
-#include "FileMan/Exchange.h"
-#include "FileMan/Session.h"
+#include "FileMan/ReplyLines.h"
+#include "FileMan/SessionPort.h"
 #include "FileMan/State.h"
-#include "FileMan/Upload.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 
@@ -18,6 +17,9 @@ namespace {
 // The start of a command's reply line whose end has not come yet: a reply
 // is collected in whole lines, so that unsolicited codes can be set aside.
 std::string PartialLine;
+
+// The transfers' chunk handlers, by reply state.
+std::array<TChunkHandler, 256> ChunkHandlers{};
 
 // False when Chunk completed no reply line (a code set aside, a line's
 // start): the reply is as it was, its end and page ends checked already.
@@ -77,6 +79,8 @@ int SleepLimitMs() {
 
 void ForgetPartialLine() { PartialLine.clear(); }
 
+void SetChunkHandler(uint8_t ReplyState, TChunkHandler Handler) { ChunkHandlers[ReplyState] = Handler; }
+
 void WriteOverlapped(std::string_view Text) {
   if (!FMState.CommPort) return;
   while (!Text.empty()) {
@@ -102,10 +106,8 @@ void OnPortData(const uint8_t* Data, uint16_t Len) {
       CheckReplyEnd();
       break;
     case kReplyRead:
-      OnReadChunk(Chunk);
-      break;
     case kReplyWrite:
-      OnWriteChunk(Chunk);
+      if (const TChunkHandler Handler = ChunkHandlers[S.ReplyState]) Handler(Chunk);
       break;
     default:
       break;  // nobody awaits a reply: the chunk is dropped

@@ -7,6 +7,11 @@
 
 // The overlapped port's receive handler; runs inside the caller's message pump.
 void OnPortData(const uint8_t* Data, uint16_t Len);
+// What takes the chunks while a transfer's data are awaited (ReplyState
+// kReplyRead or kReplyWrite): the transfer unit sets its own before it
+// enters that state, so that this floor knows no transfer.
+using TChunkHandler = void (*)(std::string_view Chunk);
+void SetChunkHandler(uint8_t ReplyState, TChunkHandler Handler);
 // Drops the start of a reply line kept from the chunks before; called as
 // each exchange begins.
 void ForgetPartialLine();

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "FileMan/Exchange.h"
+#include "FileMan/ReplyLines.h"
 
 std::string NormalizePath(std::string Path) {
   for (char& C : Path)

@@ -1,10 +1,11 @@
-// The phone session: opening the port of the chosen mode, the connect
-// sequence, and tearing the session down.
+// The phone session: the connect sequence, tearing the session down, and
+// the reset of the whole plug-in state.
 #include "FileMan/Session.h"
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
+#include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "Comm32.h"
@@ -12,46 +13,18 @@
 #include "FileMan/Exchange.h"
 #include "FileMan/ModelFile.h"
 #include "FileMan/OverlappedReply.h"
+#include "FileMan/SessionPort.h"
 #include "FileMan/State.h"
-#include "FileMan/Upload.h"
 #include "FileMan/UploadMark.h"
 #include "comKit.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
-#include "platform/SerialPort.h"
 
 namespace {
-
-std::string PortNumber() { return std::to_string(FMState.COMPort); }
-
-// The device or link the session's port was opened at.
-std::string SessionDevice;
-bool Unplugged = false;
-// A device's node goes a moment after its line reports the loss.
-constexpr int64_t kNodeGoesMs = 300;
 
 // How long after the last data of an upload that was cut short a phone may
 // still be taking them (its data time-out is about 5 s).
 constexpr int64_t kCutUploadMs = 10000;
-
-bool OpenSessionPort() {
-  TFileManState& S = FMState;
-  SessionDevice = platform::ResolvePortName("COM" + PortNumber());
-  UseUploadMarkFor(SessionDevice);
-  bool Opened;
-  if (S.NewFMMode) {
-    PortHandle = OpenPort("COM" + PortNumber() + ":", S.BaudRate, 0);
-    Opened = PortHandle != -1;
-  } else {
-    if (!S.CommPort) S.CommPort = NewCommPort();
-    S.CommPort->PortName = "COM" + PortNumber();
-    S.CommPort->Baud = S.BaudRate;
-    Opened = S.CommPort->StartComm();
-  }
-  // A phone unplugged stays so while its device is missing.
-  if (Opened || errno != ENOENT) Unplugged = false;
-  return Opened;
-}
 
 // Lets the phone settle after the port opened.
 void SettleAfterOpen() {
@@ -87,31 +60,6 @@ std::string ResetPhone() {
 }
 
 }  // namespace
-
-void NoteLineLost() {
-  const int64_t Until = platform::MonotonicMs() + kNodeGoesMs;
-  std::error_code Ec;
-  while (!SessionDevice.empty() && std::filesystem::exists(SessionDevice, Ec) &&
-         platform::MonotonicMs() < Until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  Unplugged = !SessionDevice.empty() && !std::filesystem::exists(SessionDevice, Ec);
-  if (Unplugged) LogText("Телефон отключён: нет устройства " + SessionDevice + " (кабель вынут?)");
-}
-
-bool PhoneUnplugged() { return Unplugged; }
-
-bool PortLost() {
-  if (PortHandle >= 0) return PortHungUp(PortHandle);
-  const TCommPort* Port = FMState.CommPort.get();
-  return Port && Port->IsOpen() && (Port->WorkerEnded() || DeviceHungUp(Port->Handle));
-}
-
-std::string LostOrTimedOut() {
-  if (!PortLost()) return "TIMEOUT";
-  FMState.Connected = false;
-  NoteLineLost();
-  return "DISCONNECT";
-}
 
 uint8_t OpenPhoneSession() {
   TFileManState& S = FMState;
@@ -181,4 +129,16 @@ void ClosePhoneSession() {
 void ReleaseSession() {
   if (FMState.SessionOpen) ClosePhoneSession();
   FMState.CommPort.reset();
+}
+
+void ResetPluginState() {
+  ReleaseSession();
+  if (FMState.TransferFile) std::fclose(FMState.TransferFile);
+  CloseAllPorts();
+  PortHandle = -1;
+  // A fresh record: every field gets its value at load, none is forgotten.
+  std::destroy_at(&FMState);
+  std::construct_at(&FMState);
+  SessionRecords = TSessionRecords();
+  SetFileManHooks(nullptr, nullptr, nullptr);
 }

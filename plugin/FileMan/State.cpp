@@ -1,11 +1,7 @@
-// The state records, their reset, the hooks to the host and the busy flag.
+// The state records, the hooks to the host and the busy flag.
 #include "FileMan/State.h"
 
-#include <memory>
-
 #include "Comm32.h"
-#include "FileMan/Session.h"
-#include "comKit.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -21,18 +17,6 @@ TConnectEventHook ConnectEventHook = nullptr;
 
 TFileManState::TFileManState() = default;
 TFileManState::~TFileManState() = default;
-
-void ResetPluginState() {
-  ReleaseSession();
-  if (FMState.TransferFile) std::fclose(FMState.TransferFile);
-  CloseAllPorts();
-  PortHandle = -1;
-  // A fresh record: every field gets its value at load, none is forgotten.
-  std::destroy_at(&FMState);
-  std::construct_at(&FMState);
-  SessionRecords = TSessionRecords();
-  SetFileManHooks(nullptr, nullptr, nullptr);
-}
 
 int TListing::IndexOf(std::string_view Name) const {
   for (size_t i = 0; i < Items.size(); ++i)

@@ -128,11 +128,6 @@ struct TSessionRecords {
 };
 extern TSessionRecords SessionRecords;
 
-// Back to the state at load: the session and every port closed, FMState and
-// SessionRecords as constructed, no hooks. The unload and the tests start
-// from here.
-void ResetPluginState();
-
 // The stem ("…/temp") of the work files of registry rebuilds and conversions,
 // in FMState.DataDir or the cache folder; each use makes its own file from it
 // (platform::OwnWorkFile), so that two programs at once never share one.

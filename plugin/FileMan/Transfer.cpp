@@ -7,14 +7,14 @@
 #include "FileMan/Listing.h"
 #include "FileMan/OverlappedReply.h"
 #include "FileMan/Paths.h"
-#include "FileMan/Session.h"
+#include "FileMan/ReplyLines.h"
+#include "FileMan/SessionPort.h"
 #include "FileMan/State.h"
-#include "FileMan/Upload.h"
 
 void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Result,
                  const std::function<void()>& Steps) {
   TFileManState& S = FMState;
-  EndAbandonedUpload();
+  PassExchangeGate();
   const bool WasIdle = !S.Busy;
   if (WasIdle) SetBusy();
   const bool NameSafe = IsSafeCommandText(PhoneEntryNameOf(PhoneName));

@@ -12,6 +12,7 @@
 #include "FileMan/Listing.h"
 #include "FileMan/OverlappedReply.h"
 #include "FileMan/Paths.h"
+#include "FileMan/ReplyLines.h"
 #include "FileMan/State.h"
 #include "FileMan/Transfer.h"
 #include "FileMan/UploadMark.h"
@@ -130,26 +131,6 @@ void CloseTransferFile() {
 
 }  // namespace
 
-bool AwaitPhoneDropsUpload(int64_t GiveUpAt) {
-  TFileManState& S = FMState;
-  if (S.NewFMMode) {
-    std::string Line;
-    for (int64_t Left; (Left = GiveUpAt - platform::MonotonicMs()) > 0;) {
-      if (!ReadLine(PortHandle, Line, static_cast<int>(Left))) return false;
-      Line = TrimText(Line);
-      if (Line == "OK" || Line.find("ERROR") != std::string::npos) return true;
-    }
-    return false;
-  }
-  S.ReplyState = kReplyCommand;
-  S.Reply.clear();
-  S.LastActivity = GiveUpAt - int64_t{S.ReplyTimeout} * 1000;  // the wait ends at GiveUpAt
-  const bool Ended = WaitOverlappedReply() == TWaitEnd::Done;
-  S.ReplyState = kReplyIdle;
-  S.Reply.clear();
-  return Ended;
-}
-
 void OnWriteChunk(std::string_view Chunk) {
   TFileManState& S = FMState;
   S.Reply += Chunk;
@@ -162,6 +143,10 @@ void OnWriteChunk(std::string_view Chunk) {
 
 void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, bool ChangeDir,
                     std::string& Result, bool KeepName) {
+  // An upload the host stops leaves the phone taking data: every exchange
+  // ends that first.
+  SetExchangeGate(EndAbandonedUpload);
+  SetChunkHandler(kReplyWrite, OnWriteChunk);
   RunTransfer(PhoneName, ChangeDir, Result, [&] {
     TFileManState& S = FMState;
     uint32_t Crc = 0;

@@ -1,7 +1,6 @@
 // Uploading a local file, and the end of an upload the host stopped.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,12 +11,9 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
 // data until it gives the upload up itself. Every exchange first waits for
 // that end (the phone's closing line, or a time limit counted from the abort),
 // then erases the partial file when the name was free before the upload.
-// Nothing when no upload was abandoned or no phone is connected.
+// Nothing when no upload was abandoned or no phone is connected. The
+// exchange's gate, set by WritePhoneFile.
 void EndAbandonedUpload();
-// Waits, sending nothing, for the phone's line ("OK" or an error) that ends
-// an upload it is still taking; false when GiveUpAt came first or the line
-// went.
-bool AwaitPhoneDropsUpload(int64_t GiveUpAt);
 // Chunks of the overlapped port while an upload (state 6) is in progress;
-// called by OnPortData.
+// the chunk handler WritePhoneFile sets for OnPortData.
 void OnWriteChunk(std::string_view Chunk);

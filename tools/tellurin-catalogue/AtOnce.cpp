@@ -1,4 +1,4 @@
-#include "AtOnce.h"
+#include "tools/tellurin-catalogue/AtOnce.h"
 
 #include <sched.h>
 

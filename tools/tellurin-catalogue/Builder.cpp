@@ -1,4 +1,4 @@
-#include "Builder.h"
+#include "tools/tellurin-catalogue/Builder.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -12,15 +12,15 @@
 #include <set>
 #include <sstream>
 
-#include "AtOnce.h"
-#include "CatalogueText.h"
-#include "OutputTree.h"
-#include "Pictures.h"
 #include "core/Catalogue.h"
 #include "games/GameCheck.h"
 #include "games/Jar.h"
 #include "games/PhoneProfiles.h"
 #include "platform/CodePage.h"
+#include "tools/tellurin-catalogue/AtOnce.h"
+#include "tools/tellurin-catalogue/CatalogueText.h"
+#include "tools/tellurin-catalogue/OutputTree.h"
+#include "tools/tellurin-catalogue/Pictures.h"
 
 namespace catalogue {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "SourceTree.h"
+#include "tools/tellurin-catalogue/SourceTree.h"
 
 namespace catalogue {
 

@@ -1,4 +1,4 @@
-#include "CatalogueText.h"
+#include "tools/tellurin-catalogue/CatalogueText.h"
 
 #include <QString>
 #include <algorithm>

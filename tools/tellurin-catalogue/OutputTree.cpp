@@ -1,4 +1,4 @@
-#include "OutputTree.h"
+#include "tools/tellurin-catalogue/OutputTree.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "AtOnce.h"
 #include "platform/AtomicFile.h"
+#include "tools/tellurin-catalogue/AtOnce.h"
 
 namespace fs = std::filesystem;
 

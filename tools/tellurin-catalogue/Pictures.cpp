@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "tools/tellurin-catalogue/Pictures.h"
 
 #include <Magick++.h>
 #include <gif_lib.h>

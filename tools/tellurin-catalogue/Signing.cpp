@@ -1,4 +1,4 @@
-#include "Signing.h"
+#include "tools/tellurin-catalogue/Signing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

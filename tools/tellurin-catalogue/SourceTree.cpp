@@ -1,4 +1,4 @@
-#include "SourceTree.h"
+#include "tools/tellurin-catalogue/SourceTree.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <set>
 #include <sstream>
 
-#include "AtOnce.h"
 #include "games/Descriptor.h"
 #include "platform/CodePage.h"
+#include "tools/tellurin-catalogue/AtOnce.h"
 
 namespace catalogue {
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Builder.h"
-#include "Pictures.h"
-#include "Signing.h"
 #include "host/ExitCodes.h"
+#include "tools/tellurin-catalogue/Builder.h"
+#include "tools/tellurin-catalogue/Pictures.h"
+#include "tools/tellurin-catalogue/Signing.h"
 
 using enum host::ExitCode;
 
