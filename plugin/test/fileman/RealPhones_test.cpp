@@ -194,7 +194,11 @@ TEST_P(Unplugging, TheLossSaysUnpluggedAndTheSamePortFindsThePhoneAgain) {
   ConnectReady();
   const std::string Before = Sim->slavePath();
   Sim->unplug(std::chrono::milliseconds(1500));
-  // Another device takes the freed name, so the phone comes back under a new one.
+  // Another device takes the freed name, so the phone comes back under a new
+  // one: once the name is free.
+  for (int i = 0; i < 500 && fs::exists(Before); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(fs::exists(Before));
   int SpareMaster = -1, SpareSlave = -1;
   ASSERT_EQ(openpty(&SpareMaster, &SpareSlave, nullptr, nullptr, nullptr), 0);
   std::string Result;
