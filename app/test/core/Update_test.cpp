@@ -795,7 +795,9 @@ TEST_F(UpdateTest, TheConnectTimeOutAndTheLowSpeedLimitEndATransfer) {
   updater_.UpdateCatalogue(settings_);
   EXPECT_EQ(view_.errors, QStringList{UpdateText::kUpdateStopped.arg(UpdateText::kUnreachable.arg(
                               QStringLiteral("127.0.0.1:%1").arg(full.Port())))});
-  EXPECT_TRUE(updater_.HTTPGetFile.LastError.Detail.startsWith(QLatin1String("Failed to connect")))
+  // libcurl words it "Failed to connect … after 300 ms" or "Connection
+  // timeout after 300 ms", by where the time ran out.
+  EXPECT_TRUE(updater_.HTTPGetFile.LastError.Detail.contains(QLatin1String("after 300 ms")))
       << updater_.HTTPGetFile.LastError.Detail.toStdString();
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), before);
 
