@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tellurin: the catalogue of Java games and their installation on the phone.
 //
 // Its options are --help and --version; the hidden ones that scripts drive it

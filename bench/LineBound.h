@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line time the phone's answer to a file read needs, the bound the
 // transfer and backup benchmarks hold downloads to.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A serial line between a new pseudo-terminal and an existing terminal,
 // written apart from the simulated phone's own line so that the benchmarks
 // can check that line against it: 8N1, a byte taken into a 16-byte FIFO,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-cli backup of a phone holding 200 files (3 MB) on an emulated
 // 115200 bit/s line, against the time the line's capacity needs for the
 // file data alone and for the data with the protocol's own framing (each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tellurin's main window with a large catalogue, next to a bare Qt tree of
 // the same items, each in a process of its own (bench/catalogue_bench.sh
 // runs them):

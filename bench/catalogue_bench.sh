@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Tellurin's main window with catalogues of 1,000, 10,000, 50,000 and 200,000 games
 # next to the floor, each run in a process of its own on the same cores:
 #   open    first paint of the tree from the start of the window, and peak

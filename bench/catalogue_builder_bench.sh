@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # tellurin-catalogue on generated folders of games (1,000 and 5,000 by
 # default, in the seven models, 700 to a folder; every tenth with a PNG
 # screenshot that is converted, the others with a GIF of the screen's size),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Copying a 300 KB file in and out through zorvik-mount against zorvik-cli
 # put/get, on the same simulated phone and the same paced 115200 bit/s line in
 # one run; then `ls -l` of a 2000-file folder ten times, counting the listings

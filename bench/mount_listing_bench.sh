@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The first `ls -l` through zorvik-mount of a 2,000-file folder the mount has
 # never seen (every entry gets a new time, which the mount keeps) next to
 # the first one of a later mount that knows all their times; both fetch the

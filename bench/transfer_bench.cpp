@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Upload and download of a 300 KB .jar through the real zorvik.so, in both
 // port modes, over the simulated phone (the phone-sim program) on a strict
 // 115200 bit/s 8N1 line, once on the phone's own line and once unpaced behind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One catalogue update of a program folder against a server, without a
 // window: prints the wall time, the requests sent and what the log says.
 //   update_bench --server URL --folder DIR [--mode 1|2|3] [--pictures]

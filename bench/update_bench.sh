@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The whole-base update (mode 3) of a 1000-game catalogue when nothing
 # changed on the server, next to `wget -N` fetching the same files from the
 # same nginx in one run.  Counts requests and connections from nginx's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-cli backup and restore: every file of every folder of the phone
 // into a PC folder with a manifest, and back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pieces of zorvik-cli that are not commands: exit codes, error lines, port
 // links and safe downloads.
 #pragma once

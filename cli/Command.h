@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every zorvik-cli command works with: the options of the run, the
 // progress display, the phone session opened on first use, and the tally of
 // failures of a run that goes on after each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The checks zorvik-cli makes of a game before it installs it.
 #pragma once
 

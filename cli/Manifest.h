@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The manifest of a backup folder: the phone it was made of and, for each
 // file, its phone path, size, CRC-32 and the time it was fetched.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What zorvik-cli knows of the phone's folders: their listings (without the
 // plug-in's pseudo entries), remote patterns, the kinds the model description
 // gives them, and which names the phone can hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The steps of a backup or a restore, all decided before the first is taken,
 // and the one executor that takes them. A dry run passes through the same
 // executor, which then prints each step instead of taking it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Progress of a run of transfers: bytes done and total, rate and time left,
 // for the file and for the whole run. A rewritten line on a terminal, plain
 // lines elsewhere, nothing when quiet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file commands of zorvik-cli: get, put and rm of files, folders (-r) and
 // remote patterns; each failure is reported and the run goes on.
 #pragma once

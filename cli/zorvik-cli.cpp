@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-cli: drives a phone from the command line through zorvik.so, using
 // the same binding as Tellurin and nothing but the plug-in's exports.
 #include <sys/stat.h>

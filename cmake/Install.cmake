@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installed layout.  Tellurin loads zorvik.so from its own executable's folder,
 # so the programs, the plug-in and its model file live together in
 # lib/tellurin/.  bin/tellurin is the launcher that starts Tellurin in the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Include folders that follow the layers.  A unit's public include folder lies
 # in the build tree, build/units/<source folder>/<unit>/ (so a header's path
 # still names its folder), and holds links to that unit's own headers only,

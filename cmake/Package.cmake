@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # `cpack` builds tellurin_<version>_<arch>.deb from the install rules.  Its
 # dependencies are the Debian packages of the libraries the programs load,
 # found by dpkg-shlibdeps.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # project_add_tests(DIR <dir> LABEL <label> TESTS <name...> LIBS <libs...>)
 # Each <dir>/<name>.cpp becomes one GoogleTest executable <name> linked with
 # LIBS.  Test helpers are spelled from the source root ("cli/test/CliFixture.h").

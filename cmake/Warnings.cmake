@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # WARNINGS_AS_ERRORS stops the build on any compiler warning. CI turns it on
 # (its script exports WARNINGS_AS_ERRORS=ON, read when a build folder is first
 # configured); a user's build keeps going, so that a newer compiler's new

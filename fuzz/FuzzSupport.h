@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers shared by the fuzz targets: a private scratch folder per process,
 // whole-file writes and reads, and a check that aborts with a message (so the
 // fuzzer records the input as a finding).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A phone's bytes handed to the plug-in the way each port mode receives them,
 // for the fuzz targets of the exchange, the listings and the downloads.
 #pragma once

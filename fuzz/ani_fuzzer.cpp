@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Phone pictures: a raw 16-bit picture file of a given width, height and
 // depth read into a bitmap, and written back to the same words.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The catalogue: "Javadata.xml" loaded into the tables, its outline file and
 // the tree, and the outline parser on its own.
 //

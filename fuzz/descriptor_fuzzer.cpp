@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Game descriptors: the "Key: value" reader on any text, as a .jad and as a
 // manifest, and the whole check before install on any file taken for the
 // .jar (its manifest read through libzip) with the same text as its .jad.

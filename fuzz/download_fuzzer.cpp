@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Downloads in both port modes: the AT+FSFR header and data records, fed as
 // the port delivers them, written by ReadPhoneFile. The target appears only
 // after a complete download, holding exactly the bytes the records carried.

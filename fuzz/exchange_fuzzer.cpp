@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command exchange in both port modes: a phone reply, fed as the port
 // delivers it, collected by ExecCommand and split into status and body.
 #include <cstdint>

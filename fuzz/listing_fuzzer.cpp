@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folder listings in both port modes: the AT+FSDI and AT+FSDL replies, fed
 // as the port delivers them, turned into a cached listing by ListFolder; and
 // ReplyField on the raw lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The model description file: its lines, the section of a model, the folder
 // table and the attribute lookup on every line.
 #include <fuzzer/FuzzedDataProvider.h>

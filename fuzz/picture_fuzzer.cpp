@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture loaders (built once per kind: PICTURE_EXTENSION is ".bmp",
 // ".jpg" or ".gif"): a picture file loaded into a bitmap. A failed load
 // leaves the bitmap as it was; a loaded picture survives a 24-bit BMP save

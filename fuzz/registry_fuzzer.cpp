@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Java suite registry: records parsed from the phone's bytes, built back
 // to the same bytes, and the choice of entries against a folder listing.
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Tellurin.ini": any file read into the settings, and settings that were
 // read survive a write and a second read unchanged.
 #include <stdlib.h>

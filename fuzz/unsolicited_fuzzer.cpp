@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replies with unsolicited result codes between their lines, in both port
 // modes: the exchange must give the same status and body as for the reply
 // without them, wherever the codes fall and however the bytes are cut.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Archives: TZip's end record and central directory reader on any file, and
 // the extraction of what it accepts, which writes nothing outside its
 // target folder and no symbolic link.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Zorvik.ini" and FsSetup's settings string: the settings read from any
 // file, written back into it, and read again unchanged.
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The exit codes of the command-line programs: one number per cause, the
 // same in every program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rules of a phone folder, as the model description file's <dir> line
 // gives them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The --port argument of the hosts: a COM number ("3", "COM3", "com3:") or a
 // serial device path.
 #pragma once

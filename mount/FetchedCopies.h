@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole copies of phone files, fetched into the mount's work files, by the
 // file's path on the phone. The work files are its own: a copy replaced or
 // dropped is removed from the disk. Not locked: its owner holds a lock of

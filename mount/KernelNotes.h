@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tells the kernel to drop what it keeps of names whose file changed other
 // than by an operation it saw succeed, so its name and attribute caches may
 // last (a warm `ls -l` then asks the mount nothing). It runs on a thread of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The phone's folder listings as the mount last saw them: each kept for a
 // while, and changed with the mount's own uploads and erases meanwhile. Not
 // locked: its owner holds a lock of its own around every call.

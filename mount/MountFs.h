@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The phone as a file system: what the mount shows and does, apart from
 // FUSE's calling conventions (zorvik-mount.cpp). Every method returns 0 or
 // an errno value (Read and Write: the byte count, or minus an errno value).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which names the phone can hold as they are. The mount never changes a
 // name: one the phone cannot hold is refused.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mount's road to the phone: the plug-in's protocol units (FileMan) run
 // on one thread of their own, so the line carries one operation at a time
 // and the overlapped port always talks to the thread that opened it.

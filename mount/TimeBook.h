@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One stable time per phone file and folder. The phone keeps no times, so a
 // file gets the time it was first seen, uploaded or given (touch, rsync -a),
 // kept per phone serial number in a small text file; it changes only when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-mount: the phone's folders as a FUSE file system, so every Linux
 // program reaches its files. It drives the phone through the plug-in's
 // protocol units, not its exports: the exports fit names, add suite endings,

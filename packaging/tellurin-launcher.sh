@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Starts Tellurin in the user's data folder, $XDG_DATA_HOME/tellurin
 # (~/.local/share/tellurin by default), which the program uses as its program
 # folder.  A missing or empty data folder is first filled with the sample

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A file written in full or not at all: the bytes go to a work file beside
 // the target (the target's name cut to fit the folder's name length limit,
 // then ".part-" and six random characters), which is flushed to disk and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Time: a monotonic millisecond clock, the month-second stamp and FILETIMEs.
 #pragma once
 

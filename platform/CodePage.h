@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Windows-1251 <-> UTF-8, and UTF-8 helpers that act on whole characters.
 // Malformed UTF-8: every byte that does not begin a well-formed sequence
 // counts as one character of its own and is kept as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Modal message boxes with the Windows flag and result numbers.
 #pragma once
 

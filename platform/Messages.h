@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Per-thread message queues: the stand-in for a hidden window that belongs to
 // one thread. Any thread posts; only the owner thread dispatches, inside
 // ProcessPendingMessages.

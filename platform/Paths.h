@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the plug-in finds its own files and where it may write, and the
 // extension of a file name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Private-profile (".ini") files with the Windows semantics: sections and keys
 // matched without regard to case, values trimmed and unquoted on reading, all
 // other content of the file kept on writing, the file rewritten atomically (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What is known about a serial device beyond its name: where a COM number
 // leads, its USB identity, who holds it, and why it does not open.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Serial devices: from "COM<n>" names to device paths, probing and opening.
 #pragma once
 

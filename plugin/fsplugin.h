@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The file-system plug-in interface of zorvik.so: types, constants and the
  * seventeen exports. Plain C so that any host, in C or C++, can include it. */
 #ifndef ZORVIK_FSPLUGIN_H

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the sample games on the simulated phone with zorvik-cli and shows
 # what the phone holds afterwards.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs Tellurin on the simulated phone with the sample catalogue.
 #
 #   tools/demo-tellurin.sh                  with a display: the window opens, connected

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Tries zorvik.so inside Debian's Double Commander on a virtual display, with
 # the simulated phone on COM1: adds the plug-in to the file manager's settings,
 # opens it (the plug-in's first-use settings dialog is confirmed), copies the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tellurin's binding of the phone plug-in zorvik.so.
 //
 // One binding per process, used from one thread at a time (a window may run a

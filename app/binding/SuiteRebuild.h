@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Java suite registry rebuild and the check of what it did.
 //
 // FsCompileJava returns nothing, so the outcome is judged from what the

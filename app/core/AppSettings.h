@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tellurin's settings file "Tellurin.ini": 16 lines in Windows-1251, three
 // section lines, values found by their position after each section line.
 #ifndef TELLURIN_APP_SETTINGS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game catalogue: "Javadata.xml" (Windows-1251, line oriented) read into
 // the folder and game tables, and the indented outline ("javabase.tmp") the
 // catalogue tree is built from.

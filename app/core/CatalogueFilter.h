@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The search of the catalogue tree: which nodes stay visible for a piece of
 // text typed by the user.  A game matches when its name, description or
 // sender contains the text, case ignored; a model or folder stays visible

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Signed catalogues: a detached Ed25519 signature of the catalogue archive
 // ("Javadata.zip.sig" beside "Javadata.zip" on the server), checked against
 // a public key the user trusts.  Keys and signatures are kept as one line of

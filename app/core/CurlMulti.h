@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // TCurlMulti: libcurl transfers run side by side from the calling thread's
 // Qt event loop.  Socket notifiers and one timer drive the multi handle, so
 // a thread that waits for its transfers in a local event loop keeps

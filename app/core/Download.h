@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // THttpGetFile: fetches one URL into one file over HTTP, and asks a file's
 // announced size.  Each call waits in a local event loop, so a window keeps
 // painting meanwhile.  The object keeps its transfers (one for fetches and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The catalogue update and the single downloads from the update server.
 //
 // TUpdater holds the steps of the three commands of the main window (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // TZip: reads and checks a zip archive's central directory itself and hands
 // the unpacking to the unzip engine (ZipAdapter.h), answering the engine's
 // callback the way the program expects (overwrite rules, CRC question,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The unzip engine behind TZip: libzip, driven the way an external unzip
 // library is driven.  One call extracts a batch; everything the engine has
 // to report or ask goes through a callback with a small record.

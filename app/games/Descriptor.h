@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A MIDlet suite's descriptor: the .jad file, or the manifest
 // (META-INF/MANIFEST.MF) inside its .jar.  Both are "Key: value" lines;
 // a line that begins with one blank continues the line before it (the blank

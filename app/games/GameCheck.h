@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The checks a game passes before it is sent to a phone or put into a
 // catalogue: the .jar is as large as its .jad says, the .jad and the
 // manifest name the same suite, the phone runs the profile and

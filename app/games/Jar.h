@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading one member of a .jar (a zip archive) through libzip.
 #pragma once
 

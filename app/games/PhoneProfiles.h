@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What Java each supported phone model runs, and its screen.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the sample MIDlet suites (.jad + .jar) into Base/games/.
 
 Each .jar holds a manifest and one small class that extends

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Draws the sample catalogue's GIF pictures with ImageMagick (folder pictures,
 # the three fallbacks, and animated game screenshots), 128 x 128 each.
 # The outputs are checked in; run this to remake them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the sample update server's tree in DIR with tellurin-catalogue, from
 # a games folder laid out from this sample: the sample's games, pictures and
 # texts, plus the game "Гонки" (racer), whose files only the server has.  A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "О программе...": the program's caption, the plug-in's version and the
 // loaded catalogue's game count and version.
 #ifndef TELLURIN_UI_ABOUTUNIT_H

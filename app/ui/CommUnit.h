@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings window "Настройка соединения": update server, proxy and
 // phone connection, read from and saved to "Tellurin.ini".
 #ifndef TELLURIN_UI_COMMUNIT_H

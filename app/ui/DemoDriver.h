@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hidden start options the demo, the screenshot scripts and the package
 // test drive Tellurin with.  The steps run in this order once the window is up:
 //   --select MODEL/FOLDER/GAME   show that catalogue node

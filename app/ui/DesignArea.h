@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A widget whose children stand where the designer put them at the design
 // size.  Made larger (a resized or maximised window), children anchored to
 // its right or bottom edge move and stretching children grow by the extra

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's side of the checks before install: what would fail on the
 // phone, in the window's words, and the vendor, version and profile lines of
 // the details panel.

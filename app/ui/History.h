@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "История версий": the program folder's "history.txt" (Windows-1251).
 #ifndef TELLURIN_UI_HISTORY_H
 #define TELLURIN_UI_HISTORY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Toolbar and button pictures: the desktop's icon theme first (freedesktop
 // names), else a picture drawn here.
 #ifndef TELLURIN_UI_ICONS_H

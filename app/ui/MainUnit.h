@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tellurin's main window: the catalogue tree, the details of the selected
 // model, folder or game, the toolbar, menus, log box and status bar, and the
 // phone commands (connect, disconnect, install, Java recompile).

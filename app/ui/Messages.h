@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's message boxes: information, error and the size-change
 // confirmation (Yes, No, No to all, Yes to all).  Every box of the program
 // goes through ShowMessage, so a test can answer them by replacing the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window's phone commands: connect, disconnect, a phone lost in the
 // middle of a call, installing games and the Java suite registry rebuild.
 // Every plug-in call is made from here, the long ones on a worker thread

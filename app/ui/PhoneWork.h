@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Long plug-in calls off the window's thread: the window stays painted and
 // takes clicks (Отмена, closing, a question's answer) while the phone works.
 #ifndef TELLURIN_UI_PHONEWORK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // TProgressForm: the small window TZip shows while it extracts (when its
 // ShowProgressDialog is on): the file name, a progress bar and a Cancel
 // button that stops the extraction.

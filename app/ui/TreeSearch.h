@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The search field over the catalogue tree: as the user types, only the
 // games that match (and the models and folders above them) stay in the
 // tree.  Folders holding matches are opened, in tree order, as long as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The windows' common look: Verdana (or the nearest font the system has),
 // bold for captions, controls placed by pixel as the designer placed them,
 // and progress bars that count bytes.

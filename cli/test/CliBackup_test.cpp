@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-cli backup and restore against the simulated phone: what lands in
 // the backup folder and its manifest, what a second run asks of the phone,
 // interrupted runs resumed, and a restore that gives back the same phone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-cli started as a child process of the test, as root or as an
 // unprivileged test account, with its output in files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-cli's file commands on many files: patterns, folders, skipping,
 // runs that go on after a failure, the overwrite order and refused names.
 #include <regex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-cli run as a process against the simulated phone.
 #include <signal.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-cli on folders the phone does not have, and the names the phone
 // actually stores.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scratch folder for zorvik-cli runs with a simulated phone whose folders
 // live under phone/a/.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Several zorvik-cli processes on one simulated phone: the first keeps the
 // line, the others are told who holds it, and the line is given back whole.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-cli ports: the COM numbers with their devices, and what answers on
 // each without touching a port another program holds.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The protocol trace of the real plug-in, asked for with --trace or with
 // ZORVIK_TRACE by any host: every line with a monotonic time stamp and its
 // direction, transfer data only as blocks with size and CRC.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every test process gets a cache folder of its own before main runs: the
 // plug-in keeps per-device notes there (a cut upload's mark), and parallel
 // tests whose pseudo-terminals reuse a device name must not read each

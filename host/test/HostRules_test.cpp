@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rules every host shares: the port argument and a folder's rules from
 // its model description line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mount's listing and fetched-copy caches, on their own.
 #include <filesystem>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A real FUSE mount of zorvik-mount on the simulated phone, for one test.
 #pragma once
 

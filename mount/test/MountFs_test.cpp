@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mount's file-system logic driven directly, without FUSE, on the
 // simulated phone over a real pseudo-terminal, in both port modes: what
 // each file operation answers and what the phone holds after it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-mount on real FUSE mounts of the simulated phone.
 #include <sys/statvfs.h>
 

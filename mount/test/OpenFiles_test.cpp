@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files held open in zorvik-mount behave as on a local disk: what editors,
 // file managers, rsync, mmap and file-system exercisers expect.
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mount's link to the phone owns the process's phone session: a second
 // link made while the first stands is refused and leaves the first's session
 // alone; once the first is gone, a new one connects. A phone restarted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The udev rule that keeps the modem manager off the phone: its lines parse
 // in the forms udev accepts, it says what it must, sorts where it must, and
 // the install puts it (and the file manager's name of the plug-in) in place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test helper: replaces the message boxes for its lifetime, records every box
 // shown and answers from a script (then the default answer).
 #pragma once

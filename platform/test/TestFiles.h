@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test helpers: a temporary folder removed at the end, and a real
 // pseudo-terminal pair (the test holds the master, the code under test opens
 // the slave like a serial device).

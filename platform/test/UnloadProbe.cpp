@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small loadable module built from the platform layer, for the unload test.
 #include <cstring>
 #include <string>

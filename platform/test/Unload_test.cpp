@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The platform layer inside a loaded module: PluginDir names the module's
 // folder, and the module unloads after it has used the message queues.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The second line of a failed connect's message: why the port did not open
 // or why what answered is no phone, in words a user can act on.
 #include "FileMan/ConnectErrors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The second line of a connect failure: why the port did not open or why
 // what answered is taken for no phone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Downloading a phone file (AT+FSFR): a header with the size, then data
 // records of n raw bytes each, every one answered with "##>", then "OK".
 // The data go to a work file beside the target, renamed at the end.

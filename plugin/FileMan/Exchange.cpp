@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The AT command exchange: one command out, its reply split into a status
 // line and a body. The blocking mode reads lines itself; the overlapped mode
 // leaves the collecting to OnPortData.

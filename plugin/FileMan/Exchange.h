@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The AT command exchange: one command out, its reply split into a status
 // line and a body, in either port mode.
 #pragma once

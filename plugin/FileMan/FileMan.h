@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FileMan, the plug-in's protocol unit: the state records, the phone
 // session, the AT command exchange in both port modes, the model description
 // file, listings and phone paths, and the file transfer commands. Each part

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folder listings from the phone, their per-connection cache, phone paths
 // and the change of folder on the phone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The model description file: its lines, attribute lookup, the section of
 // the connected phone and its folder table.
 #include "FileMan/ModelFile.h"

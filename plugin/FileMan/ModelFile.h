@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The model description file: its lines, the section of the connected
 // model and the description lines of its folders.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reply collecting on the overlapped port: chunks reach OnPortData inside
 // the waiting thread's message pump.
 #include "FileMan/OverlappedReply.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Phone file names: a PC file name made to fit the phone's rules, and the
 // "_suite" ending by which the phone's suite registry recognises Java suites.
 //

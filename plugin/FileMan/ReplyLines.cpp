@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reply lines: their tidying, the unsolicited result codes set aside
 // between them, and the reply's activity clock, for both port modes.
 #include "FileMan/ReplyLines.h"

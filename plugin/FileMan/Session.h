@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The phone session: the connect sequence, tearing the session down, and
 // the reset of the whole plug-in state.
 #pragma once

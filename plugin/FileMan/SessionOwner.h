@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The owner of the process's phone session. FileMan keeps one session per
 // process (FMState and its port); whoever drives it holds a TSessionOwner,
 // and while one stands a second holder is refused, so two parts of a

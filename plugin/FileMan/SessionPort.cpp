@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The session's port: opening it at the chosen COM number in either mode,
 // and telling a line lost by a hang-up from one lost by a pulled cable.
 #include "FileMan/SessionPort.h"

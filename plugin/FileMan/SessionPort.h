@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The session's port: opening it in the chosen mode, and what became of
 // its line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The state records, the hooks to the host and the busy flag.
 #include "FileMan/State.h"
 

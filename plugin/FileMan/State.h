@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plug-in's state records (FMState beside SessionRecords), the blocking
 // port handle, the hooks to the host and the busy flag.
 #pragma once

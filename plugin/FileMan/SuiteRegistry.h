@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The phone's registry of installed Java suites: its file format, the choice
 // of entries from a folder listing, and the rebuild on the phone.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The common frame of the file transfers, and the erase command.
 #include "FileMan/Transfer.h"
 

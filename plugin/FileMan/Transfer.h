@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The results and the common frame of the file transfers, and the erase
 // command.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Uploading a local file (AT+FSFW): the command carries the size and the
 // CRC-32 of the whole file; the phone asks for each block of at most 512
 // bytes with "##>" and ends with "OK" or an error line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Uploading a local file, and the end of an upload the host stopped.
 #pragma once
 

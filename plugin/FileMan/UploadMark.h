@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A mark, outside the process, of upload data on a device's line: when the
 // program that sent them is killed half-way, the phone goes on taking the
 // next program's commands as the file's data until its own time-out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small 24-bit bitmap: pixels held as rows of blue, green, red bytes, row 0
 // the top row, with a BMP file reader and a 24-bit BMP file writer.
 #pragma once

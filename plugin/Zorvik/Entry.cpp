@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plug-in's globals, the hooks to the host, the connect routine, the
 // library's load and unload, and the bodies of the entry points.
 #include <algorithm>

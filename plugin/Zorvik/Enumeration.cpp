@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FsFindFirst, FsFindNext, FsFindClose: a folder's cached listing as find-data
 // records.
 #include <cstring>

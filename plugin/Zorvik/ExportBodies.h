@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bodies of the exports of the plug-in's entry points and enumeration. The
 // extern "C" exports (Exports.cpp) run them under the export lock; tests of the
 // internals call them directly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One process-wide lock around every export, and the catch-all that keeps C++
 // exceptions from crossing the C boundary.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The C exports of the entry points and the enumeration: each runs its body
 // under the export lock and turns a refusal or an exception into its failure
 // result. The file operations' exports are in ExportsFileOps.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The C exports of the file operations: each runs its body under the export
 // lock and turns a refusal, an exception or a missing text into its failure
 // result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FsGetFile, FsPutFile, FsDeleteFile, FsRenMovFile, FsExecuteFile and
 // FsCompileJava: single phone files moved with the transfer commands, under
 // the rules of their folder's description line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file operations of the plug-in: copying single files between the PC and
 // the phone with the folder rules of the model description (read-only
 // folders, picture and melody conversion, numbered melody names), deleting and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Media conversions of the file operations: pictures to and from the phone's
 // raw 16-bit picture format (.ani), melodies to and from the phone form with a
 // fixed-size name header (.mel), and numbered-name padding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Local file access of the media conversions: a source read with known size.
 // Targets are written with platform::AtomicFile, so no half-written target is
 // ever left behind.

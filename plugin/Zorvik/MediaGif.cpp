@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GIF decoding with giflib: the first frame only, read record by record so
 // that later frames are never decoded.
 #include <gif_lib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // JPEG decoding to a 24-bit bitmap with libjpeg-turbo. The library reports
 // fatal errors through error_exit, which must not return: ours jumps back to
 // the decoding step that was running. Those steps keep no C++ objects with

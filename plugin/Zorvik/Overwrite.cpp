@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Uploads that replace a phone file, with the old file's PC copy put back
 // when the new one does not arrive whole.
 #include "Zorvik/Overwrite.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Uploads that replace a phone file: the old file is kept whole until the
 // new one is, also on a phone that writes over a name in place.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plug-in's own globals, the hook procedures that forward FileMan's events
 // to the host, the connect routine and the settings operations.
 //

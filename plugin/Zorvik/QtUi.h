@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plug-in's UI unit: the only place that knows the GUI toolkit (Qt 6
 // Widgets). No application object is created at load; one is created only when
 // a window must be shown and none exists.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Zorvik.ini", FsSetup's settings string and the settings dialog's logic.
 #include <algorithm>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings dialog's interface: what it shows, what OK hands back, and the
 // one replaceable function that runs it. Plain types: the rest of the plug-in
 // knows no window; the Qt implementation lives in the UI unit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Qt form of the settings dialog, for the UI unit and its tests.
 #pragma once
 

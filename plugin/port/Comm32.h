@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The overlapped serial port: a reader and a writer thread on one device;
 // everything the threads have to say reaches the receiving thread as messages
 // on its message queue (platform/Messages.h), dispatched inside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The protocol trace for bug reports: every command sent and every line
 // received, with a monotonic time stamp and its direction; the data blocks of
 // transfers only by size and CRC. Off unless a file is opened.

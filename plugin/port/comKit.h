@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The blocking serial port: open, line reading with a time limit, writing.
 // Everything runs on the caller's thread; nothing here starts a thread.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package, unpacks it into a scratch root and runs the
 # installed programs from there, with no display: zorvik-cli against the
 # simulated phone, and Tellurin through its launcher, which seeds a fresh data

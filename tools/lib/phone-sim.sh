@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shell helpers for the scripts that run the simulated phone; source this file.
 
 # start_phone_sim PROGRAM LINK OUT [ARGS...]: starts the phone-sim PROGRAM in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Faults waiting for the commands they apply to; shared between the serving
 // thread and the owner of the simulator.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Phone folders taken from a model description file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One direction of a serial line: bytes go on it at the line's speed and come
 // off it whole, each after its own ten bits and the line's one-way delay.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Two pseudo-terminals joined by a serial line of the simulated phone's kind
 // (its speed and one-way delay), so that two programs can talk over it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Holds a byte stream to the speed of a serial line as a UART does: a byte
 // is taken into a small FIFO, goes on the line when the one ahead of it is
 // through, and is whole at the far end only after its own ten bits; a pause

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The phone's file system, kept in a folder on disk: phone paths and names
 // map to entries under the root and can never reach outside it.
 #pragma once

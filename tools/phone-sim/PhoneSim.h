@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A simulated phone on a real pseudo-terminal: it answers the AT commands of
 // the phone's file system from a folder on disk, with paging, record framing,
 // CRC-checked uploads, line throttling and injectable faults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The phone's side of the AT dialogue: turns the bytes received on the line
 // into replies, pages long replies, frames file reads and takes uploads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A raw pseudo-terminal pair. Its owner keeps a descriptor of the slave so
 // that the master never sees a hang-up when a client closes the line.
 #pragma once

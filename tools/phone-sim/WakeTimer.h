@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The earliest of the times a serving loop must wake at, as ppoll's timeout:
 // a line's bytes are due at fractions of a millisecond.
 #pragma once

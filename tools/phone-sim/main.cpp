@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // phone-sim: serves a simulated phone on a new pseudo-terminal until SIGINT or
 // SIGTERM, printing the terminal's path and logging every line it receives.
 // --layout first creates the phone folders that a model description file

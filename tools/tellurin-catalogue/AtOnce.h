@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Work spread over the cores the process may run on.
 #pragma once
 

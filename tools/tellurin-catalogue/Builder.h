@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds an update server's tree from a folder of games (see SourceTree.h):
 //   OUT/Javadata.zip            the catalogue Javadata.xml, Windows-1251
 //   OUT/Base/news.new           the news, Windows-1251

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The catalogue "Javadata.xml" as Tellurin's loader reads it: one line per
 // model, folder, game and game detail, Windows-1251, CR LF.  The loader
 // finds an attribute by the first occurrence of its letters on the line,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The server tree being built, written so that a rebuild touches only what
 // changed: a file is replaced only when its bytes differ, a copy only when
 // its source's size or time differ, and a converted file only when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Catalogue pictures: any picture ImageMagick reads, made into a GIF of the
 // phone's screen size.
 #pragma once

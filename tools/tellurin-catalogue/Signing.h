@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Signed catalogues on the server's side: a key pair for the server, and the
 // detached signature "Javadata.zip.sig" of each archive built.  Tellurin,
 // given the public key, takes only archives signed with its secret half.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The builder's input: a folder tree
 //   SRC/news.txt                  news (optional)
 //   SRC/<picture>                 pictures for the folder-picture list (news, template, ...)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tellurin-catalogue: makes an update server's tree for Tellurin from a
 // folder of games.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* A stand-in library for the binding's failure paths only: it lacks
  * FsCompileJava (and, built with FAKE_INIT_ONLY, every export but FsInit and
  * FsVersion).  What a real plug-in does is tested against zorvik.so. */

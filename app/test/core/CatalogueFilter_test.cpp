@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The catalogue search over a catalogue file loaded by the real loader.
 #include "core/CatalogueFilter.h"
 

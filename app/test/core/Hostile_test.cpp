@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hostile inputs for the whole catalogue update on a real nginx: a catalogue
 // of 5,000 games with unclosed quotes and names with path parts, a picture
 // list naming "../x", and catalogue archives made by the zip tool with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Real HTTP parts for tests, on loopback and free ports, in temporary
 // folders, as the current user:
 //   TNginx      /usr/sbin/nginx serving a folder, with an access log that

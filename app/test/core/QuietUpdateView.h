@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window as the update commands see it, showing nothing: it keeps the
 // Working flag, answers "Yes" to every size question and reloads the
 // catalogue from the program folder. Tests and benchmarks override what they

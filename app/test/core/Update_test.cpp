@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The update commands against a real nginx (and tinyproxy) on loopback,
 // with catalogue archives made by the zip tool.
 #include "core/Update.h"

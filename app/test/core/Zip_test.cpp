@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // TZip against archives made at test time by the zip tool (and python's
 // zipfile where zip cannot make the case).
 #include "core/Zip.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The descriptor reader and the checks before install, on real files: .jad
 // files and .jar archives written with libzip.
 #include "games/Descriptor.h"

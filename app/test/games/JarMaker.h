@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test suites written as real files: a .jar made with libzip and its .jad.
 #pragma once
 

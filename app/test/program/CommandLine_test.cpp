@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tellurin --help and --version, run as a user does: through the launcher
 // that bin/tellurin is, with a fresh home and no display.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The checks before install in the window, with the real plug-in and the
 // simulated phone: the question asked before a game that would fail is
 // sent, and the vendor, version and profile of the shown game.

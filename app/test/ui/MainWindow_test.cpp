@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window on its own: start-up, the details shown for each kind of
 // catalogue node, the guarded commands and the information windows.
 #include <QAction>

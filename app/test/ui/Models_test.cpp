@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A phone model is named in three places: the plug-in's model file, the
 // install checks' profile table and the About box.  A model added to one
 // must reach the others.

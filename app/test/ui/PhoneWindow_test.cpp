@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window with the real plug-in and the simulated phone: connect, the
 // phone's identity in the status bar, the Java folder listing, installing a
 // game and the suite registry rebuild, disconnect.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The extraction progress window over a real archive made by the zip tool,
 // on Qt's offscreen platform.
 #include "ui/ProgressForm.h"

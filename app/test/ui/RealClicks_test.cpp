@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window on a real X server with a window manager, driven by input events
 // sent through the server (xdotool), against the simulated phone on a slow
 // line: Отмена and closing the window reach the window in the middle of an

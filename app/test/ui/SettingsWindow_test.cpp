@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings window against real settings files: what it reads, what its
 // controls change at once, what a save writes, and the proxy password,
 // which never shows in clear.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The search field of the main window, typed into as a user does.
 #include <functional>
 

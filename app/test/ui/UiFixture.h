@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window tests' fixture: Qt's offscreen platform, a temporary program
 // folder that is the current folder, a temporary plug-in folder holding a
 // copy of the real zorvik.so with its model file, message boxes answered by

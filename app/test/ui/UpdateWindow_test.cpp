@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's update and download commands against a real HTTP server:
 // the new catalogue reaches the tree, a downloaded game and screenshot
 // reach the details view.

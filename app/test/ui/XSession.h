@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A virtual X server (Xvfb) with a window manager (openbox) for the tests
 // that click through the window system, and xdotool to send the input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A file manager's day against a phone as real ones talk (unsolicited codes
 // at random points, no echo, prefixed identity replies, noise after the port
 // opens), through the real zorvik.so in both port modes: what it shows and

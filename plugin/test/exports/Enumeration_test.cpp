@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folder enumeration through the real zorvik.so against the simulated phone.
 #include <cstring>
 #include <thread>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fixture of the export tests: a simulated phone on a pseudo-terminal that
 // COM3 points at, a phone file system, a model description, and the real
 // zorvik.so loaded from the test's own plug-in folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The entry points of the real zorvik.so: its symbol table, a C host, set-up,
 // connect, the fixed texts, raw commands and the library's unload.
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Phone faults against the real zorvik.so: the simulated phone hangs up, falls
 // silent, answers ERROR or sends line noise at each tenth of an upload, a
 // download, a listing and the registry rebuild's transfers (and at a few

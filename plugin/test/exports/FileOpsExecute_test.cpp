@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pseudo entries through the real zorvik.so: the settings dialog, shown
 // for real on a virtual X display and closed by a click, and the Java suite
 // registry rebuild of the compile entry and of FsCompileJava.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file operations when things go wrong: host strings too short for a new
 // name, local files that cannot be read or written, pictures that cannot be
 // decoded, and a phone that hangs up in the middle of a transfer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folders the phone does not have: nothing is listed, written or moved there,
 // and nothing lands in another folder (the root) in their place.
 #include <algorithm>

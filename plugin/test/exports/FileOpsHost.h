@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fixture of the file operation tests: the real zorvik.so (ZorvikHost.h)
 // with a model whose folders carry every rule of the operations, a simulated
 // phone on a pseudo-terminal behind COM3, host strings of exact size with a

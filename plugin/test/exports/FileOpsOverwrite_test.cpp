@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Overwrites through the exports that are cut short: the host's abort, the
 // phone's error line and a dropped line, at three points of the replacement,
 // in both port modes, on a phone that replaces a file only once the new one

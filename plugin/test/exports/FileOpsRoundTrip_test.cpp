@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A game, a picture and a melody go from the PC to the phone and back through
 // the real zorvik.so in both port modes, and the phone's registry lists the
 // game after FsCompileJava.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Copying, deleting and renaming single files through the real zorvik.so: the
 // folder rules (read-only, picture and melody conversion, numbered melodies,
 // suite names), the overwrite checks and what each leaves on both sides.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small host for the export tests: a private copy of the real zorvik.so in a
 // folder of its own (so that its PluginDir, "Zorvik.ini" and ports/ links belong
 // to the test), loaded with dlopen, its exports bound by name, and host

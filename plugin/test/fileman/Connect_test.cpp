@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The connect sequence against the simulated phone in both port modes.
 #include "platform/SerialPort.h"
 #include "plugin/test/fileman/PhoneSession.h"

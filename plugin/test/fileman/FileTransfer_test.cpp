@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Downloads, uploads and erases against the simulated phone in both modes.
 #include "FileMan/Transfer.h"
 #include "plugin/test/fileman/PhoneSession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folder listings, their cache and folder changes against a phone.
 #include "plugin/test/fileman/PhoneSession.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The model description file: line splitting of real files, attribute
 // lookup, section selection and the folder table.
 #include "plugin/test/fileman/PhoneSession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // File names fitted to the phone's rules, and the suite ending.
 #include <gtest/gtest.h>
 

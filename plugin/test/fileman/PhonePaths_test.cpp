@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Virtual paths, reply fields and the checks on names.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test fixture: a simulated phone on a real pseudo-terminal reachable as COM3,
 // the shipped model description file, recorded hooks and scripted boxes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Phones as they really talk: unsolicited result codes anywhere between reply
 // lines, echo off, prefixed identity replies, noise after the port opens,
 // "+CME ERROR" with a number or a text; in both port modes.

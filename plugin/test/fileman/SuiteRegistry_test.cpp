@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Java suite registry: its records, the choice of entries, and the
 // rebuild against the simulated phone.
 #include "FileMan/SuiteRegistry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The export guard and the enumeration's name limit.
 #include <cstring>
 #include <stdexcept>

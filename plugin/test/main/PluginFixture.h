@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fixture of the plug-in's internal tests: the plug-in folder in a fresh
 // temporary folder, COM3 pointing at a simulated phone, no USB serial devices,
 // message boxes and the settings dialog scripted.

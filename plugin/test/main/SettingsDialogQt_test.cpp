@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Qt settings dialog and message box of the UI unit, on Qt's offscreen
 // platform: controls, captions that fit at several fonts, the design's
 // order and alignment; OK, Cancel; no window without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings: FsSetup's string, "Zorvik.ini", the connect routine's dialog
 // retries and the settings dialog's logic, with the simulated phone.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bitmap's BMP reader and writer against files made and read by ImageMagick.
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Phone pictures, JPEG and GIF decoding of pictures made by ImageMagick,
 // melody headers and number padding.
 #include <cstring>

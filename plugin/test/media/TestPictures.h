@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared helpers of the media tests: a scratch folder, pictures of known
 // pixels written as PPM, and ImageMagick's convert to turn them into real
 // BMP, JPEG and GIF files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Both ports against the simulated phone, reached as COM3 through
 // <PluginDir>ports/com3.
 #include <gtest/gtest.h>

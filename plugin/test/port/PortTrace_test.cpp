@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The protocol trace's file: the user's only, with a first line that says
 // what private data it holds, appended to run after run.
 #include "PortTrace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real zorvik.so called from the threads a file manager uses, in both port
 // modes: a worker copies while the thread that connected waits, a second
 // thread lists while the first transfers, and a progress callback calls back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC end of the simulated phone's line for tests: a raw pseudo-terminal
 // read and written with plain system calls.
 #pragma once

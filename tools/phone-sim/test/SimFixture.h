@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A simulated phone in a fresh folder with the PC end of its line opened.
 #pragma once
 

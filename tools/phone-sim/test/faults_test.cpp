@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Faults of the simulated phone and recovery from them, over a real pseudo-terminal.
 #include <filesystem>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line as a host program meets it: opened exclusively the way the
 // plug-in opens a port, and given back when that program dies.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line-speed pacer, fed with chosen clock readings.
 #include <chrono>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The phone-sim program: started as a process, driven through its link, stopped by SIGTERM.
 #include <signal.h>
 #include <spawn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The simulated phone's replies, seen from the PC end of a real pseudo-terminal.
 #include <fcntl.h>
 #include <sys/ioctl.h>

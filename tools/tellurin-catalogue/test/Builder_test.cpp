@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tellurin-catalogue run as a process on a small games folder with good and
 // bad games; the tree it makes is then served by a real nginx to a real
 // catalogue update, and a game from it is installed with zorvik-cli on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Signed catalogues end to end: tellurin-catalogue makes the key pair and
 // signs the archive it builds, a real nginx serves the tree, and the update
 // takes the archive only when its signature matches the trusted key.
