@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <deque>
 #include <ostream>
@@ -796,10 +797,14 @@ TEST_F(UpdateTest, TheConnectTimeOutAndTheLowSpeedLimitEndATransfer) {
   updater_.UpdateCatalogue(settings_);
   EXPECT_EQ(view_.errors, QStringList{UpdateText::kUpdateStopped.arg(UpdateText::kUnreachable.arg(
                               QStringLiteral("127.0.0.1:%1").arg(full.Port())))});
-  // libcurl words it "Failed to connect … after 300 ms" or "Connection
-  // timeout after 300 ms", by where the time ran out.
-  EXPECT_TRUE(updater_.HTTPGetFile.LastError.Detail.contains(QLatin1String("after 300 ms")))
-      << updater_.HTTPGetFile.LastError.Detail.toStdString();
+  // libcurl words it "Failed to connect … after 301 ms: …" or "Connection
+  // timeout after 300 ms", by where the time ran out: the connect time-out,
+  // never the transfer's two minutes.
+  const QRegularExpressionMatch after =
+      QRegularExpression(QStringLiteral("after ([0-9]+) ms")).match(updater_.HTTPGetFile.LastError.Detail);
+  ASSERT_TRUE(after.hasMatch()) << updater_.HTTPGetFile.LastError.Detail.toStdString();
+  EXPECT_GE(after.captured(1).toInt(), 300);
+  EXPECT_LT(after.captured(1).toInt(), 5000);
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), before);
 
   // 64 KiB a second against a limit of 1 MiB a second held for a second.
