@@ -259,7 +259,10 @@ bool SameOnPhone(const Context& c, const std::string& path, std::uint64_t size, 
   if (size != f.size) return false;
   if (!c.options.verify) return true;
   int code = kExitOk;
+  // The read shows under the phone's name, not the hidden work file's.
+  c.progress.StartStep(path);
   const auto crc = PhoneFileCrc(path, size, folder, code);
+  c.progress.Finish();
   if (!crc) {
     outcome.Add(code);
     return true;  // not readable: not to be overwritten blindly
@@ -390,7 +393,7 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
   RestoreRunner runner(c, folder, usable, rules);
   const int stop = Execute(c, steps, std::ref(runner), outcome, [&]() -> int {
     if (!runner.javaChanged) return kExitOk;
-    c.progress.StartFile("Java registry", 0);
+    c.progress.StartStep("Java registry");
     outcome.Add(RebuildRegistry());
     c.progress.Finish();
     return kExitOk;

@@ -407,7 +407,7 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
       if (sentJad.empty()) sentJad = remote;
     }
   }
-  c.progress.StartFile("Java registry", 0);
+  c.progress.StartStep("Java registry");
   return RebuildRegistry();
 }
 

@@ -407,6 +407,10 @@ TEST_F(BackupTest, VerifyingRestoreComparesBytesNotSizes) {
   RunResult verify = Run({"--verify", "restore", "bk"});
   EXPECT_EQ(verify.code, 0) << verify.err;
   EXPECT_EQ(ReadAll(root_ / "a/Sounds/Song.mmf"), "MMMD song");
+  // The files read back to compare show under their phone names, never
+  // under the hidden work file they are read into.
+  EXPECT_EQ(verify.err.find(".zorvik-cli-"), std::string::npos) << verify.err;
+  EXPECT_NE(verify.err.find("/Other/read.me.TXT 100%\n"), std::string::npos) << verify.err;
   EXPECT_NE(verify.out.find("verified /Other/read.me.TXT\n"), std::string::npos) << verify.out;
   EXPECT_NE(verify.out.find("/Sounds/Song.mmf\nverified /Sounds/Song.mmf\n"), std::string::npos)
       << verify.out;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <regex>
 
 #include "cli/test/CliFixture.h"
 
@@ -118,6 +119,11 @@ TEST_F(CliTest, InstallUploadsEveryPairAndRebuildsOnce) {
   // run's, and the registry's line once.
   EXPECT_NE(r.err.find("[4/4] Tetris.jar  0 B / "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(" run "), std::string::npos) << r.err;
+  // The rebuild is none of the run's files: no counter, none past the total.
+  const std::regex counter(R"(\[(\d+)/(\d+)\])");
+  for (auto m = std::sregex_iterator(r.err.begin(), r.err.end(), counter); m != std::sregex_iterator(); ++m)
+    EXPECT_LE(std::stoi((*m)[1]), std::stoi((*m)[2])) << r.err;
+  EXPECT_NE(r.err.find("\nJava registry 100%\n"), std::string::npos) << r.err;
   const size_t registryLine = r.err.find("Java registry 0%\n");
   EXPECT_NE(registryLine, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Java registry 0%\n", registryLine + 1), std::string::npos) << r.err;
