@@ -283,7 +283,10 @@ std::vector<Step> PlanRestore(const Context& c, const Manifest& m,
       continue;
     }
     auto there = onPhone.find(path);
-    if (there != onPhone.end() && SameOnPhone(c, path, there->second, *f, folder, outcome)) continue;
+    if (there != onPhone.end() && SameOnPhone(c, path, there->second, *f, folder, outcome)) {
+      if (SessionDeviceGone()) return {};  // unplugged, and told so: nothing left to plan
+      continue;
+    }
     if (rules.Of(path).readOnly) {
       Note("skipped %s (read-only folder)\n", path.c_str());
       continue;

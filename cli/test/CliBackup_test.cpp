@@ -266,6 +266,18 @@ TEST_F(BackupTest, RestoreCutMidwayCompletesWhenRunAgain) {
   EXPECT_EQ(ManifestFiles(work_ / "pc/again"), ManifestFiles(work_ / "pc/bk"));
 }
 
+// A cable pulled while a verifying restore reads the phone's copies back
+// ends the run with the unplugging, told once.
+TEST_F(BackupTest, AVerifyingRestoreUnpluggedWhileCheckingSaysSoOnce) {
+  FillPhone();
+  ASSERT_EQ(Run({"-q", "backup", "bk"}).code, 0);
+  const std::string before = sim_->slavePath();
+  sim_->addFault({phonesim::FaultKind::HangUp, "AT+FSFR=-1,\"read.me.TXT\"", 0});
+  RunResult cut = Run({"-q", "--verify", "restore", "bk"});
+  EXPECT_EQ(cut.code, 11) << cut.err;
+  EXPECT_EQ(cut.err, "zorvik-cli: the phone was unplugged (" + before + " is gone)\n");
+}
+
 TEST_F(BackupTest, RestoreRefusesWhatItCannotDoWhole) {
   FillPhone();
   ASSERT_EQ(Run({"-q", "backup", "bk"}).code, 0);
