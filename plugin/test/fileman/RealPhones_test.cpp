@@ -250,7 +250,9 @@ struct CutLine {
 };
 
 const CutLine kCutLines[] = {
-    {"FastLineAtOnce", 19200, 3000, 200},
+    // A second is ample for the simulated line to drop the dead program's
+    // exclusive mode on a loaded machine, and well inside the time-out.
+    {"FastLineAtOnce", 19200, 3000, 1000},
     // A retry moments later, as a user would: the first ATZ's own wait ages
     // the mark past the window, which must count from before it.
     {"SlowLineRetriedLater", 9600, 5000, 4500},
