@@ -260,7 +260,10 @@ bool SameOnPhone(const Context& c, const std::string& path, std::uint64_t size, 
   if (size != f.size) return false;
   if (!c.options.verify) return true;
   int code = kExitOk;
+  // The read shows under the phone's name, not the hidden work file's.
+  c.progress.StartStep(path);
   const auto crc = PhoneFileCrc(path, size, folder, code);
+  c.progress.Finish();
   if (!crc) {
     outcome.Add(code);
     return true;  // not readable: not to be overwritten blindly
@@ -281,7 +284,10 @@ std::vector<Step> PlanRestore(const Context& c, const Manifest& m,
       continue;
     }
     auto there = onPhone.find(path);
-    if (there != onPhone.end() && SameOnPhone(c, path, there->second, *f, folder, outcome)) continue;
+    if (there != onPhone.end() && SameOnPhone(c, path, there->second, *f, folder, outcome)) {
+      if (SessionDeviceGone()) return {};  // unplugged, and told so: nothing left to plan
+      continue;
+    }
     if (rules.Of(path).readOnly) {
       Note("skipped %s (read-only folder)\n", path.c_str());
       continue;
@@ -391,7 +397,7 @@ int CmdRestore(Context& c, const std::vector<std::string>& args) {
   RestoreRunner runner(c, folder, usable, rules);
   const int stop = Execute(c, steps, std::ref(runner), outcome, [&]() -> int {
     if (!runner.javaChanged) return kExitOk;
-    c.progress.StartFile("Java registry", 0);
+    c.progress.StartStep("Java registry");
     outcome.Add(RebuildRegistry());
     c.progress.Finish();
     return kExitOk;

@@ -136,8 +136,10 @@ void SetSessionPort(const std::string& given, int number) {
   if (stat(gSessionDevice.c_str(), &gDeviceAtConnect) != 0) gSessionDevice.clear();
 }
 
+bool SessionDeviceGone() { return !gSessionDevice.empty() && DeviceGone(); }
+
 int FailLostPhone(const std::string& detail) {
-  if (!gSessionDevice.empty() && DeviceGone())
+  if (SessionDeviceGone())
     return Fail(kExitUnplugged, "the phone was unplugged (" + gSessionPort + " is gone)");
   return Fail(kExitUnreachable, "phone not reachable" + detail);
 }
@@ -149,6 +151,9 @@ int FailStatus(const std::string& status, const std::string& command) {
 }
 
 int ExitForFileResult(int fileResult, const std::string& name) {
+  // A file that failed because the cable was pulled is no read or write
+  // fault of the PC's: the unplugging is the one thing to say.
+  if (fileResult != FS_FILE_OK && fileResult != FS_FILE_USERABORT && SessionDeviceGone()) return FailLostPhone();
   switch (fileResult) {
     case FS_FILE_OK:
       return kExitOk;

@@ -29,6 +29,8 @@ int Fail(int code, const std::string& message);
 // The port of the session as given ("/dev/ttyACM0", "COM3") and its COM
 // number, for telling a phone that stopped answering from one unplugged.
 void SetSessionPort(const std::string& given, int number);
+// Whether the session's device went away since the connect (the phone unplugged).
+bool SessionDeviceGone();
 // The line for a phone that no longer answers: "unplugged" (kExitUnplugged)
 // when the port's device is gone, else "phone not reachable" and then
 // detail (kExitUnreachable).

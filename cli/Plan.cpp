@@ -65,6 +65,7 @@ int Execute(Context& c, const std::vector<Step>& steps, const StepRunner& run, O
     outcome.Add(code);
     if (code == kExitOk && !Moves(s)) Note("%s %s%s\n", PastVerb(s.act), s.path.c_str(), Tail(s).c_str());
     if (Interrupted()) return kExitAborted;
+    if (code == kExitUnplugged) return code;  // already said
     if (code != kExitOk && Moves(s) && !PhoneStillAnswers())
       return FailLostPhone("; run the command again to go on");
   }

@@ -19,13 +19,23 @@ void Progress::StartRun(int files, std::uint64_t bytes) {
   start_ = Clock::now();
 }
 
-void Progress::StartFile(const std::string& label, std::uint64_t size) {
+void Progress::Begin(const std::string& label, std::uint64_t size) {
   Finish();
   label_ = label;
   lastTarget_.clear();
   fileSize_ = size;
   lastPercent_ = -1;
+}
+
+void Progress::StartFile(const std::string& label, std::uint64_t size) {
+  Begin(label, size);
   ++fileIndex_;
+  counted_ = true;
+}
+
+void Progress::StartStep(const std::string& label) {
+  Begin(label, 0);
+  counted_ = false;
 }
 
 void Progress::EndFile() {
@@ -57,7 +67,7 @@ std::string Progress::Duration(double seconds) {
 std::string Progress::Line(std::uint64_t fileDone) const {
   std::string text;
   const bool manyFiles = runFiles_ > 1 && runBytes_ > 0;
-  if (runFiles_ > 1) text = "[" + std::to_string(fileIndex_) + "/" + std::to_string(runFiles_) + "] ";
+  if (counted_ && runFiles_ > 1) text = "[" + std::to_string(fileIndex_) + "/" + std::to_string(runFiles_) + "] ";
   text += label_;
   if (fileSize_ == 0) return text + " " + std::to_string(lastPercent_) + "%";
   const std::uint64_t done = manyFiles ? runDone_ + fileDone : fileDone;

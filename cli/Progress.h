@@ -19,6 +19,9 @@ class Progress {
   void StartRun(int files, std::uint64_t bytes);
   // The next file (size 0 when unknown: only its percentage is shown).
   void StartFile(const std::string& label, std::uint64_t size);
+  // Work that is none of the run's files (a registry rebuild, a file read
+  // back to check it): its percentage under label, without the file counter.
+  void StartStep(const std::string& label);
   // A report of the plug-in about the current transfer.
   void Report(const std::string& source, const std::string& target, int percent);
   // The current file is over; its bytes count as done for the run.
@@ -35,6 +38,7 @@ class Progress {
   static std::string Duration(double seconds);
 
  private:
+  void Begin(const std::string& label, std::uint64_t size);
   std::string Line(std::uint64_t fileDone) const;
   void Show(const std::string& text, bool final);
 
@@ -45,6 +49,7 @@ class Progress {
   std::uint64_t runBytes_ = 0;
   std::uint64_t runDone_ = 0;
   int fileIndex_ = 0;
+  bool counted_ = false;  // the current work is one of the run's files
   std::string label_;
   std::string lastTarget_;
   std::uint64_t fileSize_ = 0;

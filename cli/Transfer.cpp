@@ -97,6 +97,7 @@ int Settle(Outcome& outcome, int code, const std::string& shown) {
   outcome.Add(code);
   if (code == kExitOk) Note("%s\n", shown.c_str());
   if (Interrupted()) return kExitAborted;
+  if (code == kExitUnplugged) return code;  // already said
   if (code != kExitOk && !PhoneStillAnswers()) return FailLostPhone("; run the command again to go on");
   return kExitOk;
 }

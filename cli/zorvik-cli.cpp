@@ -247,6 +247,7 @@ class Session {
     // The plug-in's own error box would add a second line: its text comes
     // back as PluginError() and makes the one error line.
     StderrHold hold;
+    SetPluginLogHook(log);  // the connect's own lines too (a wait for a phone still busy)
     const bool connected = ConnectPlugin(*port, options_.speed, log, onProgress, settings);
     hold.Release(connected);
     if (!connected) {
@@ -407,7 +408,7 @@ int CmdInstall(Context& c, const std::vector<std::string>& args) {
       if (sentJad.empty()) sentJad = remote;
     }
   }
-  c.progress.StartFile("Java registry", 0);
+  c.progress.StartStep("Java registry");
   return RebuildRegistry();
 }
 

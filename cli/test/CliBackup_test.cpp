@@ -267,6 +267,18 @@ TEST_F(BackupTest, RestoreCutMidwayCompletesWhenRunAgain) {
   EXPECT_EQ(ManifestFiles(work_ / "pc/again"), ManifestFiles(work_ / "pc/bk"));
 }
 
+// A cable pulled while a verifying restore reads the phone's copies back
+// ends the run with the unplugging, told once.
+TEST_F(BackupTest, AVerifyingRestoreUnpluggedWhileCheckingSaysSoOnce) {
+  FillPhone();
+  ASSERT_EQ(Run({"-q", "backup", "bk"}).code, 0);
+  const std::string before = sim_->slavePath();
+  sim_->addFault({phonesim::FaultKind::HangUp, "AT+FSFR=-1,\"read.me.TXT\"", 0});
+  RunResult cut = Run({"-q", "--verify", "restore", "bk"});
+  EXPECT_EQ(cut.code, 11) << cut.err;
+  EXPECT_EQ(cut.err, "zorvik-cli: the phone was unplugged (" + before + " is gone)\n");
+}
+
 TEST_F(BackupTest, RestoreRefusesWhatItCannotDoWhole) {
   FillPhone();
   ASSERT_EQ(Run({"-q", "backup", "bk"}).code, 0);
@@ -408,6 +420,10 @@ TEST_F(BackupTest, VerifyingRestoreComparesBytesNotSizes) {
   RunResult verify = Run({"--verify", "restore", "bk"});
   EXPECT_EQ(verify.code, 0) << verify.err;
   EXPECT_EQ(ReadAll(root_ / "a/Sounds/Song.mmf"), "MMMD song");
+  // The files read back to compare show under their phone names, never
+  // under the hidden work file they are read into.
+  EXPECT_EQ(verify.err.find(".zorvik-cli-"), std::string::npos) << verify.err;
+  EXPECT_NE(verify.err.find("/Other/read.me.TXT 100%\n"), std::string::npos) << verify.err;
   EXPECT_NE(verify.out.find("verified /Other/read.me.TXT\n"), std::string::npos) << verify.out;
   EXPECT_NE(verify.out.find("/Sounds/Song.mmf\nverified /Sounds/Song.mmf\n"), std::string::npos)
       << verify.out;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <regex>
 
 #include "cli/test/CliFixture.h"
 
@@ -119,6 +120,11 @@ TEST_F(CliTest, InstallUploadsEveryPairAndRebuildsOnce) {
   // run's, and the registry's line once.
   EXPECT_NE(r.err.find("[4/4] Tetris.jar  0 B / "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(" run "), std::string::npos) << r.err;
+  // The rebuild is none of the run's files: no counter, none past the total.
+  const std::regex counter(R"(\[(\d+)/(\d+)\])");
+  for (auto m = std::sregex_iterator(r.err.begin(), r.err.end(), counter); m != std::sregex_iterator(); ++m)
+    EXPECT_LE(std::stoi((*m)[1]), std::stoi((*m)[2])) << r.err;
+  EXPECT_NE(r.err.find("\nJava registry 100%\n"), std::string::npos) << r.err;
   const size_t registryLine = r.err.find("Java registry 0%\n");
   EXPECT_NE(registryLine, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Java registry 0%\n", registryLine + 1), std::string::npos) << r.err;
@@ -362,18 +368,31 @@ namespace {
 // its own code; the next run on the new device goes on.
 TEST_F(CliTest, APulledCableIsToldAsSuch) {
   WriteAll(root_ / "a/Other/big.bin", std::string(20000, 'b'));
-  const std::string before = sim_->slavePath();
-  sim_->addFault({phonesim::FaultKind::HangUp, "AT+FSFR=-1,\"big.bin\"", 1000});
-  RunResult pulled = Run({"-q", "get", "/Other/big.bin", "big.bin"});
-  EXPECT_EQ(pulled.code, 11) << pulled.err;
-  EXPECT_EQ(pulled.err, "zorvik-cli: read error: /Other/big.bin\nzorvik-cli: the phone was unplugged (" +
-                            before + " is gone)\n");
-  EXPECT_FALSE(fs::exists(work_ / "pc/big.bin"));
+  struct Case {
+    std::vector<std::string> args;
+    fs::path lands;  // what the run leaves on the PC when it goes through
+  };
+  const Case cases[] = {
+      {{"-q", "get", "/Other/big.bin", "big.bin"}, work_ / "pc/big.bin"},
+      {{"-q", "backup", "bk"}, work_ / "pc/bk/Other/big.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const std::string before = sim_->slavePath();
+    sim_->clearFaults();
+    sim_->addFault({phonesim::FaultKind::HangUp, "AT+FSFR=-1,\"big.bin\"", 1000});
+    RunResult pulled = Run(c.args);
+    EXPECT_EQ(pulled.code, 11) << pulled.err;
+    // The unplugging alone: no read error that would blame the PC.
+    EXPECT_EQ(pulled.err, "zorvik-cli: the phone was unplugged (" + before + " is gone)\n");
+    EXPECT_FALSE(fs::exists(c.lands));
 
-  ASSERT_NE(sim_->slavePath(), before);
-  RunResult again = Run({"-q", "get", "/Other/big.bin", "big.bin"});
-  EXPECT_EQ(again.code, 0) << again.err;
-  EXPECT_EQ(ReadAll(work_ / "pc/big.bin"), std::string(20000, 'b'));
+    ASSERT_NE(sim_->slavePath(), before);
+    sim_->clearFaults();
+    RunResult again = Run(c.args);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(ReadAll(c.lands), std::string(20000, 'b'));
+  }
 }
 
 }  // namespace

@@ -47,9 +47,16 @@ uint8_t FailConnect(uint8_t Result, const std::string& Message, const std::strin
 // upload's data: wait, sending nothing, for the phone to give it up, and try
 // again until its data time-out has surely passed. The status of the last ATZ.
 std::string ResetPhone() {
+  // The mark's age counts from before the first ATZ: its own wait for a
+  // reply would age a mark of moments ago past the phone's time-out.
+  const bool CutUpload = UploadMarkYoungerThan(kCutUploadMs);
   std::string Status, Body;
   ExecCommand("ATZ", Status, Body);
-  if (Status.ends_with("OK") || !UploadMarkYoungerThan(kCutUploadMs)) return Status;
+  if (!CutUpload) return Status;
+  if (Status.ends_with("OK")) {
+    ClearUploadMark();
+    return Status;
+  }
   LogText("Телефон ещё принимает данные прерванной закачки: соединение повторяется, пока он её не бросит");
   const int64_t GiveUpAt = platform::MonotonicMs() + kCutUploadMs;
   while (!Status.ends_with("OK") && FMState.Connected && platform::MonotonicMs() < GiveUpAt) {

@@ -247,20 +247,45 @@ INSTANTIATE_TEST_SUITE_P(Modes, Unplugging, ::testing::Bool(), ModeName);
 // A program killed half-way through an upload: the phone goes on taking
 // what comes as the file's data until its own time-out. The next program's
 // connect says so and tries again until the phone has given the upload up.
-class CutUpload : public PhoneTest, public ::testing::WithParamInterface<bool> {
+struct CutLine {
+  const char* Name;
+  long Baud;
+  int DataTimeoutMs;
+  int QuietMs;  // the line rests this long after the kill before the next connect
+};
+
+const CutLine kCutLines[] = {
+    // A second is ample for the simulated line to drop the dead program's
+    // exclusive mode on a loaded machine, and well inside the time-out.
+    {"FastLineAtOnce", 19200, 3000, 1000},
+    // A retry moments later, as a user would: the first ATZ's own wait ages
+    // the mark past the window, which must count from before it.
+    {"SlowLineRetriedLater", 9600, 5000, 4500},
+};
+
+void PrintTo(const CutLine& L, std::ostream* Os) { *Os << L.Name; }
+
+using CutParam = std::tuple<bool, CutLine>;
+
+std::string CutName(const ::testing::TestParamInfo<CutParam>& Info) {
+  return std::string(std::get<0>(Info.param) ? "Blocking" : "Overlapped") + std::get<1>(Info.param).Name;
+}
+
+class CutUpload : public PhoneTest, public ::testing::WithParamInterface<CutParam> {
  protected:
   void SetUp() override {
     setenv("XDG_CACHE_HOME", (Dir.path() / "cache").c_str(), 1);
     phonesim::Options Options;
-    Options.lineBaud = 19200;
-    Options.dataTimeoutMs = 3000;
-    SetUpPhone(GetParam(), Options);
+    Options.lineBaud = Line().Baud;
+    Options.dataTimeoutMs = Line().DataTimeoutMs;
+    SetUpPhone(std::get<0>(GetParam()), Options);
     WriteBytes(Local("big.jar"), PatternBytes(40000));
   }
   void TearDown() override {
     PhoneTest::TearDown();
     unsetenv("XDG_CACHE_HOME");
   }
+  static const CutLine& Line() { return std::get<1>(GetParam()); }
 };
 
 TEST_P(CutUpload, TheNextConnectWaitsUntilThePhoneGaveItUp) {
@@ -288,7 +313,7 @@ TEST_P(CutUpload, TheNextConnectWaitsUntilThePhoneGaveItUp) {
   ASSERT_TRUE(WIFSIGNALED(Status)) << "the upload ended before it was cut: " << WEXITSTATUS(Status);
   // The simulated line drops the dead program's exclusive mode once it
   // sees no lock behind it, as a real device's last close does.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(Line().QuietMs));
 
   const auto Start = std::chrono::steady_clock::now();
   ASSERT_EQ(OpenPhoneSession(), 0) << (LogLines.empty() ? "" : LogLines.back());
@@ -307,7 +332,8 @@ TEST_P(CutUpload, TheNextConnectWaitsUntilThePhoneGaveItUp) {
   EXPECT_EQ(OpenPhoneSession(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CutUpload, ::testing::Bool(), ModeName);
+INSTANTIATE_TEST_SUITE_P(Lines, CutUpload, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kCutLines)),
+                         CutName);
 
 TEST(UnsolicitedCodes, OneTableTellsCodesFromReplies) {
   const std::pair<const char*, int> Cases[] = {
