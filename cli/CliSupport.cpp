@@ -153,7 +153,8 @@ int FailStatus(const std::string& status, const std::string& command) {
 int ExitForFileResult(int fileResult, const std::string& name) {
   // A file that failed because the cable was pulled is no read or write
   // fault of the PC's: the unplugging is the one thing to say.
-  if (fileResult != FS_FILE_OK && fileResult != FS_FILE_USERABORT && SessionDeviceGone()) return FailLostPhone();
+  if (fileResult != FS_FILE_OK && fileResult != FS_FILE_USERABORT && SessionDeviceGone())
+    return FailLostPhone();
   switch (fileResult) {
     case FS_FILE_OK:
       return kExitOk;

@@ -67,7 +67,8 @@ std::string Progress::Duration(double seconds) {
 std::string Progress::Line(std::uint64_t fileDone) const {
   std::string text;
   const bool manyFiles = runFiles_ > 1 && runBytes_ > 0;
-  if (counted_ && runFiles_ > 1) text = "[" + std::to_string(fileIndex_) + "/" + std::to_string(runFiles_) + "] ";
+  if (counted_ && runFiles_ > 1)
+    text = "[" + std::to_string(fileIndex_) + "/" + std::to_string(runFiles_) + "] ";
   text += label_;
   if (fileSize_ == 0) return text + " " + std::to_string(lastPercent_) + "%";
   const std::uint64_t done = manyFiles ? runDone_ + fileDone : fileDone;

@@ -332,8 +332,8 @@ TEST_P(CutUpload, TheNextConnectWaitsUntilThePhoneGaveItUp) {
   EXPECT_EQ(OpenPhoneSession(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CutUpload, ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kCutLines)),
-                         CutName);
+INSTANTIATE_TEST_SUITE_P(Lines, CutUpload,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kCutLines)), CutName);
 
 TEST(UnsolicitedCodes, OneTableTellsCodesFromReplies) {
   const std::pair<const char*, int> Cases[] = {
