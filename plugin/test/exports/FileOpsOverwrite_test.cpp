@@ -94,31 +94,35 @@ class CutOverwrite : public FileOpsTest, public ::testing::WithParamInterface<Mo
   // command-line host asks the phone whether it still answers.
   enum class Back { Connect, RawCommand };
 
+  // After a dropped line: a phone that writes in place lost the old file
+  // with the line; the PC copy waits in the work folder, named in the log,
+  // until the host comes back.
+  void CheckHungUp(const Point& point, Back back) {
+    const fs::path file = phone / "a/Other/notes.txt";
+    const bool lostForNow = InPlace() && !point.fetch;
+    EXPECT_EQ(Held(file), lostForNow ? "part" : "old");
+    EXPECT_EQ(StrayPluginFiles().size(), point.fetch ? 0u : 1u);
+    const std::vector<HostEvents::Log> logs = HostEvents::Get().Logs();
+    const bool named = std::any_of(logs.begin(), logs.end(), [](const HostEvents::Log& l) {
+      return l.text.rfind("Прежний файл /Other/notes.txt сохранён в ", 0) == 0 && l.text.ends_with(".kept");
+    });
+    EXPECT_EQ(named, !point.fetch);
+    HostEvents::Get().Clear();
+    if (back == Back::Connect) {
+      ASSERT_EQ(host->FsConnect(), 1);
+    } else {
+      std::vector<char> reply(65536);
+      host->FsSendCommand("AT", reply.data());
+      EXPECT_EQ(std::string(reply.data()), "\r\nOK\r\n");
+    }
+  }
+
   void Check(Cut cut, const Point& point, int32_t result, const std::function<int32_t()>& operation,
              Back back = Back::Connect) {
     const fs::path file = phone / "a/Other/notes.txt";
     EXPECT_EQ(result, cut == Cut::Abort ? FS_FILE_USERABORT : FS_FILE_WRITEERROR);
     EXPECT_EQ(host->FsIsBusy(), 0);
-    if (cut == Cut::HangUp) {
-      // A phone that writes in place lost the old file with the line; the PC
-      // copy waits in the work folder, named in the log, for the next connect.
-      const bool lostForNow = InPlace() && !point.fetch;
-      EXPECT_EQ(Held(file), lostForNow ? "part" : "old");
-      EXPECT_EQ(StrayPluginFiles().size(), point.fetch ? 0u : 1u);
-      const std::vector<HostEvents::Log> logs = HostEvents::Get().Logs();
-      const bool named = std::any_of(logs.begin(), logs.end(), [](const HostEvents::Log& l) {
-        return l.text.rfind("Прежний файл /Other/notes.txt сохранён в ", 0) == 0 && l.text.ends_with(".kept");
-      });
-      EXPECT_EQ(named, !point.fetch);
-      HostEvents::Get().Clear();
-      if (back == Back::Connect) {
-        ASSERT_EQ(host->FsConnect(), 1);
-      } else {
-        std::vector<char> reply(65536);
-        host->FsSendCommand("AT", reply.data());
-        EXPECT_EQ(std::string(reply.data()), "\r\nOK\r\n");
-      }
-    }
+    if (cut == Cut::HangUp) CheckHungUp(point, back);
     EXPECT_EQ(Held(file), "old");
     EXPECT_EQ(StrayPluginFiles(), std::vector<std::string>{});
     EXPECT_TRUE(HostEvents::Get().Percents().empty() || HostEvents::Get().Percents().back() < 100)
