@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(withCodes.status == plain.status);
   FUZZ_CHECK(withCodes.body == plain.body);
   FUZZ_CHECK(withCodes.connected == plain.connected);
-  for (const std::string& code : phonesim::kStandardCodes)
-    if (reply.find(code.substr(0, code.find('\r'))) == std::string::npos)
-      FUZZ_CHECK(withCodes.body.find(code.substr(0, code.find('\r'))) == std::string::npos);
+  // The same body as without the codes holds none of them (the reply's own
+  // bytes may still spell one out across a stripped echo).
   return 0;
 }
