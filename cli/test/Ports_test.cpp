@@ -22,13 +22,22 @@ std::string LineOf(const std::string& out, const std::string& prefix) {
   return {};
 }
 
-TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
+// A work folder with the user's ports folder in it, and the phone's folders.
+class CliPorts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(ports);
+    fs::create_directories(work / "phone/a/java");
+    setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+  }
+  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+
   const testfiles::TempDir made;
   const fs::path& work = made.path();
   const fs::path ports = work / "config/zorvik/ports";
-  fs::create_directories(ports);
-  fs::create_directories(work / "phone/a/java");
-  setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+};
+
+TEST_F(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
   {
     phonesim::Options o;
     o.root = work / "phone";
@@ -63,18 +72,11 @@ TEST(CliPorts, ListsDevicesAndProbesOnlyFreeOnes) {
 
     EXPECT_EQ(clitest::RunCli(work, {"ports", "--all"}).code, 2);
   }
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 // A phone that sends codes of its own accord between the lines, no echo and
 // prefixed identity replies is still named by what it is.
-TEST(CliPorts, ProbeNamesAChattyPhoneByItsIdentity) {
-  const testfiles::TempDir made;
-  const fs::path& work = made.path();
-  const fs::path ports = work / "config/zorvik/ports";
-  fs::create_directories(ports);
-  fs::create_directories(work / "phone/a/java");
-  setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+TEST_F(CliPorts, ProbeNamesAChattyPhoneByItsIdentity) {
   {
     phonesim::Options o;
     o.root = work / "phone";
@@ -88,7 +90,6 @@ TEST(CliPorts, ProbeNamesAChattyPhoneByItsIdentity) {
     EXPECT_EQ(probe.code, 0) << probe.err;
     EXPECT_EQ(LineOf(probe.out, "COM4 "), "COM4  " + chatty.slavePath() + "  SAMSUNG SGH-X100");
   }
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -33,17 +33,6 @@ using testhttp::Sh;
 [[maybe_unused]] auto* const kQtEnvironment =
     ::testing::AddGlobalTestEnvironment(new testhttp::TQtEnvironment("Hostile_test"));
 
-// The window as the update sees it: it records what the user is told.
-class TRecordingView : public TQuietUpdateView {
- public:
-  using TQuietUpdateView::TQuietUpdateView;
-  void LogLine(const QString& text) override { log << text; }
-  void ShowInformation(const QString& text) override { infos << text; }
-  void ShowError(const QString& text) override { errors << text; }
-
-  QStringList log, infos, errors;
-};
-
 // Every path under root with its kind and content, symbolic links not followed.
 std::map<QString, QByteArray> Tree(const QString& root) {
   std::map<QString, QByteArray> tree;

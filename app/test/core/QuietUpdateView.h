@@ -7,6 +7,7 @@
 #define TELLURIN_TEST_QUIET_UPDATE_VIEW_H
 
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 #include "core/Update.h"
@@ -34,6 +35,17 @@ class TQuietUpdateView : public TUpdateView {
  private:
   TCatalogue& catalogue_;
   QString folder_;
+};
+
+// The window as the update sees it: it records what the user is told.
+class TRecordingView : public TQuietUpdateView {
+ public:
+  using TQuietUpdateView::TQuietUpdateView;
+  void LogLine(const QString& text) override { log << text; }
+  void ShowInformation(const QString& text) override { infos << text; }
+  void ShowError(const QString& text) override { errors << text; }
+
+  QStringList log, infos, errors;
 };
 
 #endif

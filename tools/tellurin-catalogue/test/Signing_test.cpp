@@ -50,16 +50,6 @@ mode_t Mode(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// The window as the update sees it: it records what the user is told.
-class TRecordingView : public TQuietUpdateView {
- public:
-  using TQuietUpdateView::TQuietUpdateView;
-  void LogLine(const QString& text) override { log << text; }
-  void ShowInformation(const QString& text) override { infos << text; }
-  void ShowError(const QString& text) override { errors << text; }
-  QStringList log, infos, errors;
-};
-
 class SigningTest : public ::testing::Test {
  protected:
   void SetUp() override {
