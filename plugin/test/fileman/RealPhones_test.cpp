@@ -200,8 +200,15 @@ TEST_P(Unplugging, TheLossSaysUnpluggedAndTheSamePortFindsThePhoneAgain) {
   for (int i = 0; i < 500 && fs::exists(Before); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(fs::exists(Before));
-  int SpareMaster = -1, SpareSlave = -1;
-  ASSERT_EQ(openpty(&SpareMaster, &SpareSlave, nullptr, nullptr, nullptr), 0);
+  // Other tests open and close terminals meanwhile: new ones are taken until
+  // one has the freed name (or another program holds it).
+  std::vector<int> Spares;
+  for (int I = 0; I < 64; ++I) {
+    int Master = -1, Slave = -1;
+    ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, nullptr), 0);
+    Spares.insert(Spares.end(), {Master, Slave});
+    if (const char* Name = ttyname(Slave); Name && Before == Name) break;
+  }
   std::string Result;
   ReadPhoneFile("/java/game.jar", Local("game.jar").string(), true, Result);
   EXPECT_EQ(Result, "DISCONNECT");
@@ -229,8 +236,7 @@ TEST_P(Unplugging, TheLossSaysUnpluggedAndTheSamePortFindsThePhoneAgain) {
   ReadPhoneFile("/java/game.jar", Local("game.jar").string(), true, Result);
   EXPECT_EQ(Result, "OK");
   EXPECT_EQ(ReadBytes(Local("game.jar")), PatternBytes(3000));
-  close(SpareMaster);
-  close(SpareSlave);
+  for (int Fd : Spares) close(Fd);
 }
 
 TEST_P(Unplugging, AHangUpWithTheDeviceStillThereIsNoUnplugging) {
