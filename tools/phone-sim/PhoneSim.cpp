@@ -108,8 +108,15 @@ struct PhoneSim::Impl final : LineSide {
     backAt = back;
   }
 
+  // The phone comes back under a device name other than the one it left, as
+  // when another device took the freed name meanwhile.
   void plugIn() {
     pty = Pty::open();
+    if (pty.path == path) {
+      Pty sameName = pty;
+      pty = Pty::open();
+      sameName.close();
+    }
     std::lock_guard lock(mutex);
     path = pty.path;
     for (const auto& link : links) pointLink(link, path);
