@@ -18,7 +18,8 @@ function(project_add_tests)
     if(TARGET ${name})
       message(FATAL_ERROR "test name ${name} (${src}) is taken already: rename the file")
     endif()
-    add_executable(${name} ${src} ${PROJECT_SOURCE_DIR}/cmake/test/OwnCache.cpp)
+    add_executable(${name} ${src} ${PROJECT_SOURCE_DIR}/cmake/test/OwnCache.cpp
+      ${PROJECT_SOURCE_DIR}/cmake/test/RussianDesktop.cpp)
     target_include_directories(${name} PRIVATE ${TEST_HELPER_INCLUDE})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     target_compile_definitions(${name} PRIVATE
