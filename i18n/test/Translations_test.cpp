@@ -32,7 +32,7 @@ std::vector<Message> ReadMessages(const QString& Path) {
   std::vector<Message> Messages;
   QString Context;
   while (!Xml.atEnd()) {
-    if (!Xml.readNextStartElement()) continue;
+    if (Xml.readNext() != QXmlStreamReader::StartElement) continue;
     if (Xml.name() == u"name") Context = Xml.readElementText();
     if (Xml.name() == u"message") Messages.push_back({Context, {}, {}, true});
     if (Xml.name() == u"source") Messages.back().Source = Xml.readElementText();

@@ -10,13 +10,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTranslator>
 #include <QtGlobal>
 #include <array>
 #include <cstdlib>
 #include <memory>
 
+#include "i18n/Language.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "platform/Translation.h"
 
 namespace zorvik_ui {
 namespace {
@@ -176,6 +179,28 @@ void InstallUi() {
   KeepLibraryLoaded(reinterpret_cast<const void*>(&QApplication::exec));
   platform::SetMessageBoxHandler(&QtMessageBox);
   platform::SetToolkitPump(&PumpToolkit);
+}
+
+namespace {
+
+QTranslator& PluginTranslator() {
+  static QTranslator translator;
+  return translator;
+}
+
+std::string TranslatedText(const char* context, const char* source) {
+  const QString text = PluginTranslator().translate(context, source);
+  return text.isEmpty() ? std::string(source) : text.toStdString();
+}
+
+}  // namespace
+
+void InstallTexts(const std::string& languageSetting) {
+  const QString domain = QStringLiteral("zorvik");
+  const QString language =
+      i18n::ChooseLanguage(QString::fromStdString(languageSetting), i18n::ShippedLanguages(domain));
+  const bool translated = i18n::LoadTranslation(PluginTranslator(), domain, language);
+  platform::SetTextLookup(translated ? &TranslatedText : nullptr);
 }
 
 void ShutdownUi() {
