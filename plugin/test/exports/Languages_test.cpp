@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 
 #include "plugin/test/exports/VirtualDisplay.h"
 #include "plugin/test/exports/ZorvikHost.h"
@@ -48,13 +49,9 @@ struct ChildOutput {
 
 // The first line of Text that holds a Cyrillic letter; empty when none does.
 std::string CyrillicLine(const std::string& text) {
-  size_t start = 0;
-  for (size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && text[at] != '\n') continue;
-    const std::string line = text.substr(start, at - start);
-    if (line.find('\xD0') != std::string::npos || line.find('\xD1') != std::string::npos) return line;
-    start = at + 1;
-  }
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find_first_of("\xD0\xD1") != std::string::npos) return line;
   return {};
 }
 
