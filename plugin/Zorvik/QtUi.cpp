@@ -183,13 +183,13 @@ void InstallUi() {
 
 namespace {
 
-QTranslator& PluginTranslator() {
-  static QTranslator translator;
-  return translator;
-}
+// Made only for a language other than the texts' own; set before the lookup
+// that reads it is, and only read after (translate() keeps no state, as
+// QCoreApplication::translate relies on from every thread).
+std::unique_ptr<QTranslator> gTranslator;
 
 std::string TranslatedText(const char* context, const char* source) {
-  const QString text = PluginTranslator().translate(context, source);
+  const QString text = gTranslator->translate(context, source);
   return text.isEmpty() ? std::string(source) : text.toStdString();
 }
 
@@ -197,10 +197,13 @@ std::string TranslatedText(const char* context, const char* source) {
 
 void InstallTexts(const std::string& languageSetting) {
   const QString domain = QStringLiteral("zorvik");
-  const QString language =
-      i18n::ChooseLanguage(QString::fromStdString(languageSetting), i18n::ShippedLanguages(domain));
-  const bool translated = i18n::LoadTranslation(PluginTranslator(), domain, language);
-  platform::SetTextLookup(translated ? &TranslatedText : nullptr);
+  const QStringList shipped = i18n::ShippedLanguages(domain);
+  const QString language = i18n::ChooseLanguage(QString::fromStdString(languageSetting), shipped);
+  if (language == shipped.first()) return;  // the texts' own language
+  auto translator = std::make_unique<QTranslator>();
+  if (!i18n::LoadTranslation(*translator, domain, language)) return;
+  gTranslator = std::move(translator);
+  platform::SetTextLookup(&TranslatedText);
 }
 
 void ShutdownUi() {
