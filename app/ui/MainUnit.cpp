@@ -427,8 +427,7 @@ void TMainForm::SetPanelText(int panel, const QString& text) {
   label->setToolTip(text);
   // The text is shown whole: the panel grows past its design width for it.
   static const int kDesignWidths[] = {150, 80, 80, 130, 50};
-  const int needed = label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 8;
-  label->setMinimumWidth(std::max(Scaled(kDesignWidths[panel]), needed));
+  label->setMinimumWidth(std::max(Scaled(kDesignWidths[panel]), label->sizeHint().width()));
 }
 
 void TMainForm::FitToScreen() {

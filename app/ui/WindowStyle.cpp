@@ -64,7 +64,6 @@ double DesignScale() {
   return std::max(1.0, pixels / kDesignPixels);
 }
 
-
 int Scaled(int designPixels) { return static_cast<int>(std::lround(designPixels * DesignScale())); }
 
 QSize Scaled(QSize design) { return {Scaled(design.width()), Scaled(design.height())}; }
@@ -72,7 +71,8 @@ QSize Scaled(QSize design) { return {Scaled(design.width()), Scaled(design.heigh
 QRect Scaled(const QRect& design) {
   // Edges scaled, not the size, so that neighbours stay as far apart.
   const int left = Scaled(design.left()), top = Scaled(design.top());
-  return {left, top, Scaled(design.left() + design.width()) - left, Scaled(design.top() + design.height()) - top};
+  return {left, top, Scaled(design.left() + design.width()) - left,
+          Scaled(design.top() + design.height()) - top};
 }
 
 double ContrastRatio(const QColor& a, const QColor& b) {
@@ -85,7 +85,8 @@ void MendHintColour(QWidget* window) {
   bool mended = false;
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
     const QColor base = palette.color(group, QPalette::Base);
-    if (ContrastRatio(Over(palette.color(group, QPalette::PlaceholderText), base), base) >= kHintContrast) continue;
+    if (ContrastRatio(Over(palette.color(group, QPalette::PlaceholderText), base), base) >= kHintContrast)
+      continue;
     QColor hint = palette.color(group, QPalette::Text);
     hint.setAlphaF(0.6F);
     palette.setColor(group, QPalette::PlaceholderText, hint);
