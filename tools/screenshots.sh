@@ -55,7 +55,7 @@ cp "$repo/tools/lib/dark-desktop.kdeglobals" "$work/dark/kdeglobals"
   > "$work/dark-large/kdeglobals"
 clean=(env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS
   -u QT_FONT_DPI -u QT_ENABLE_HIGHDPI_SCALING -u QT_AUTO_SCREEN_SCALE_FACTOR -u XDG_CURRENT_DESKTOP
-  -u KDE_FULL_SESSION -u KDE_SESSION_VERSION -u GTK_THEME "XDG_CONFIG_HOME=$work/light" QT_QPA_PLATFORM=xcb)
+  -u KDE_FULL_SESSION -u KDE_SESSION_VERSION -u GTK_THEME -u WAYLAND_DISPLAY "XDG_CONFIG_HOME=$work/light" QT_QPA_PLATFORM=xcb)
 dark=(QT_QPA_PLATFORMTHEME=kde KDE_SESSION_VERSION=5 "XDG_CONFIG_HOME=$work/dark")
 # name, then the environment of its desktop.
 shoot() {
