@@ -182,7 +182,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(WindowFont());
-  MendHintColour(this);
+  KeepHintColourReadable(this);
   BuildWindow();
   BuildMenus();
   updateView_ = std::make_unique<TMainUpdateView>(*this);

@@ -2,6 +2,7 @@
 #include "ui/WindowStyle.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -49,6 +50,36 @@ QColor Over(const QColor& color, const QColor& background) {
 // What the guidelines ask of large text, enough for a hint.
 constexpr double kHintContrast = 3.0;
 
+void MendHintColour(QWidget* window) {
+  // Back to the desktop's own first: a hint mended for a dark scheme does
+  // not read under a light one.
+  window->setPalette(QPalette());
+  QPalette palette = window->palette();
+  bool mended = false;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor base = palette.color(group, QPalette::Base);
+    if (ContrastRatio(Over(palette.color(group, QPalette::PlaceholderText), base), base) >= kHintContrast)
+      continue;
+    QColor hint = palette.color(group, QPalette::Text);
+    hint.setAlphaF(0.6F);
+    palette.setColor(group, QPalette::PlaceholderText, hint);
+    mended = true;
+  }
+  if (mended) window->setPalette(palette);
+}
+
+// Mends the window's hint colour again whenever the desktop's palette
+// changes (a switch between light and dark while the program runs).
+class THintColourKeeper : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == parent())
+      MendHintColour(static_cast<QWidget*>(watched));
+    return false;
+  }
+};
+
 }  // namespace
 
 QFont WindowFont(bool bold) {
@@ -80,19 +111,9 @@ double ContrastRatio(const QColor& a, const QColor& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-void MendHintColour(QWidget* window) {
-  QPalette palette = window->palette();
-  bool mended = false;
-  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    const QColor base = palette.color(group, QPalette::Base);
-    if (ContrastRatio(Over(palette.color(group, QPalette::PlaceholderText), base), base) >= kHintContrast)
-      continue;
-    QColor hint = palette.color(group, QPalette::Text);
-    hint.setAlphaF(0.6F);
-    palette.setColor(group, QPalette::PlaceholderText, hint);
-    mended = true;
-  }
-  if (mended) window->setPalette(palette);
+void KeepHintColourReadable(QWidget* window) {
+  MendHintColour(window);
+  window->installEventFilter(new THintColourKeeper(window));
 }
 
 int ProgressShift(qint64 maximum) {

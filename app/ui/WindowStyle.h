@@ -30,10 +30,11 @@ class QWidget;
 double ContrastRatio(const QColor& a, const QColor& b);
 
 // Gives the window a placeholder text that can be read on its fields where
-// the desktop's cannot: a desktop theme may leave Qt's default (black at
-// half alpha) under a dark colour scheme.  Only that colour is set, so the
-// rest keeps following the desktop.
-void MendHintColour(QWidget* window);
+// the desktop's cannot (a desktop theme may leave Qt's default, black at
+// half alpha, under a dark colour scheme), now and after every change of
+// the desktop's palette.  Only that colour is set, so the rest keeps
+// following the desktop.
+void KeepHintColourReadable(QWidget* window);
 
 class QCoreApplication;
 // Loads Qt's own Russian texts (standard buttons, context menus) into the

@@ -157,6 +157,21 @@ TEST_F(DarkLargeDesktopTest, EveryTextStandsOutOfItsBackground) {
     EXPECT_TRUE(checked.count(QString::fromUtf8(name))) << name << " was not checked";
 }
 
+// The desktop turns light, then dark again, while the window is open.
+TEST_F(DarkLargeDesktopTest, TheSearchHintReadsAfterEverySwitchOfTheDesktopsPalette) {
+  const QPalette dark = QApplication::palette();
+  const QPalette light = QApplication::style()->standardPalette();
+  ASSERT_GT(light.color(QPalette::Base).lightness(), 200);
+  for (const QPalette& desktop : {light, dark}) {
+    QApplication::setPalette(desktop);
+    QApplication::processEvents();
+    grabs_.clear();
+    EXPECT_EQ(form->SearchEdit->palette().color(QPalette::Base), desktop.color(QPalette::Base));
+    EXPECT_GE(TextContrast(form->SearchEdit, form->SearchEdit->rect().adjusted(4, 4, -4, -4)), kHintContrast)
+        << desktop.color(QPalette::Base).name().toStdString();
+  }
+}
+
 TEST_F(DarkLargeDesktopTest, NoControlIsSmallerThanItsTextNeeds) {
   int labels = 0;
   for (QWidget* w : form->findChildren<QWidget*>()) {
