@@ -23,15 +23,18 @@ constexpr double kDesignPixels = 11.0;
 // windows' font by as much.
 constexpr double kUsualDesktopPoints = 10.0;
 
-double DesktopFontGrowth() {
-  const double desktop = QGuiApplication::font().pointSizeF();
-  return std::max(1.0, desktop / kUsualDesktopPoints);
-}
-
 // Dots per inch fonts are drawn at (QT_FONT_DPI, the desktop's font DPI).
 double FontDpi() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+double DesktopFontGrowth() {
+  const QFont desktop = QGuiApplication::font();
+  // A desktop font may be given in pixels.
+  const double points =
+      desktop.pointSizeF() > 0 ? desktop.pointSizeF() : desktop.pixelSize() * 72.0 / FontDpi();
+  return std::max(1.0, points / kUsualDesktopPoints);
 }
 
 double Luminance(const QColor& color) {
