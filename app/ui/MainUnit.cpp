@@ -184,6 +184,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   setFont(WindowFont());
   BuildWindow();
   BuildMenus();
+  BuildAccess();
   updateView_ = std::make_unique<TMainUpdateView>(*this);
   updater_ = std::make_unique<TUpdater>(*updateView_, Catalogue, QDir::currentPath());
   updater_->Zip1.Prompts.Information = [this](const QString& text) {
@@ -425,6 +426,7 @@ void TMainForm::SetPanelText(int panel, const QString& text) {
   QLabel* label = panels_.value(panel);
   label->setText(text);
   label->setToolTip(text);
+  label->setAccessibleName(PanelReading(panel, text));
   // The text is shown whole: the panel grows past its design width for it.
   static const int kDesignWidths[] = {150, 80, 80, 130, 50};
   const int needed = label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 8;

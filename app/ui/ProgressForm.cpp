@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "ui/Access.h"
 #include "ui/WindowStyle.h"
 
 namespace {
@@ -41,6 +42,8 @@ TProgressForm::TProgressForm(TZip& zip, QWidget* parent)
   button_->resize(75, 25);
   button_->move((kWidth - button_->width()) / 2, 60);
   connect(button_, &QPushButton::clicked, this, &TProgressForm::CancelClick);
+  Describe(bar_, tr("Ход распаковки"), tr("Сколько распаковано из архива"));
+  button_->setAccessibleDescription(tr("Прерывает распаковку (Esc)"));
 }
 
 void TProgressForm::ShowView() {
@@ -65,6 +68,8 @@ void TProgressForm::SetPosition(qint64 done) {
   const qint64 clipped = std::clamp<qint64>(done, 0, maximum_);
   bar_->setValue(static_cast<int>(clipped >> shift_));
 }
+
+void TProgressForm::reject() { CancelClick(); }
 
 void TProgressForm::CancelClick() {
   zip_.CancelExtract();
