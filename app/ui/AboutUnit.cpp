@@ -74,6 +74,10 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   Button1->setAccessibleDescription(tr("Закрывает окно"));
+  findChild<QPlainTextEdit*>(QStringLiteral("GroupBox1Text"))
+      ->setAccessibleDescription(tr("Для чего программа"));
+  findChild<QPlainTextEdit*>(QStringLiteral("GroupBox2Text"))
+      ->setAccessibleDescription(tr("Модели телефонов, с которыми работает программа"));
   AddMnemonics(this);
   if (main) move(main->geometry().center() - rect().center());
   FormCreate(main);
