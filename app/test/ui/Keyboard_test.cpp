@@ -11,9 +11,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <functional>
 #include <string>
 
 #include "UiFixture.h"
+#include "app/test/core/HttpFixture.h"
 
 namespace ui_test {
 namespace {
@@ -29,12 +31,12 @@ QString FocusName() {
 class KeyboardTest : public WindowTest {
  protected:
   // The window with the sample catalogue, active, over a phone on a line of
-  // `lineBaud` bit/s (0: as fast as the terminal goes); Тетра's archive
-  // made `jarBytes` long when given.
-  void OpenWindow(int lineBaud, long jarBytes = 0) {
+  // `lineBaud` bit/s (0: as fast as the terminal goes); `prepare` changes
+  // the program folder before the window opens.
+  void OpenWindow(int lineBaud, const std::function<void()>& prepare = {}) {
     CopySample();
-    if (jarBytes > 0) MakeLargeTetra(jarBytes);
     WriteText1251(program / "Tellurin.ini", SettingsLines());
+    if (prepare) prepare();
     fs::create_directories(phone / "a/java");
     phonesim::Options o;
     o.root = phone;
@@ -132,7 +134,7 @@ TEST_F(KeyboardTest, AWholeInstallWithKeysAlone) {
 // block, as a click on Отмена does: the phone keeps nothing of the game.
 // The focus stays in the search field, whose own Esc must not take the key.
 TEST_F(KeyboardTest, EscStopsAnInstallAsTheCancelButtonDoes) {
-  OpenWindow(1200, 2600);  // six blocks, half a minute
+  OpenWindow(1200, [this] { MakeLargeTetra(2600); });  // six blocks, half a minute
   Connect();
   ArrowTo({QStringLiteral("SGH-X100"), QStringLiteral("Аркады"), QStringLiteral("Тетра")});
   EXPECT_EQ(FocusAfter("ctrl+f"), QStringLiteral("SearchEdit"));
@@ -156,6 +158,33 @@ TEST_F(KeyboardTest, EscStopsAnInstallAsTheCancelButtonDoes) {
   EXPECT_LT(sim->bytesReceived() - bytesAtEsc, 2 * 512 + 400);
   EXPECT_TRUE(form->CancelButton->isHidden());
   EXPECT_TRUE(form->isVisible());
+}
+
+// With the game's files and screenshot on the update server only, F8 and F7
+// fetch them as the buttons under the details do.
+TEST_F(KeyboardTest, TheDownloadKeysFetchTheShownGameAndItsScreenshot) {
+  testhttp::TNginx server;
+  ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+  const fs::path www = server.Root().toStdString();
+  OpenWindow(0, [&] {
+    QStringList settings = SettingsLines();
+    settings[1] = server.Url();
+    WriteText1251(program / "Tellurin.ini", settings);
+    for (const char* file : {"Base/games/tetra.jad", "Base/games/tetra.jar", "Base/screen/tetra.gif"}) {
+      fs::create_directories((www / file).parent_path());
+      fs::rename(program / file, www / file);
+    }
+  });
+  ArrowTo({QStringLiteral("SGH-X100"), QStringLiteral("Аркады"), QStringLiteral("Тетра")});
+  ASSERT_TRUE(form->SpeedButton2->isVisible() && form->SpeedButton3->isVisible());
+  Key("F8");
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form->SpeedButton3->isHidden(); }, 30000));
+  EXPECT_EQ(Picture(), QStringLiteral("Base/screen/tetra.gif"));
+  Key("F7");
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form->SpeedButton2->isHidden(); }, 30000));
+  EXPECT_EQ(ReadBytes(program / "Base/games/tetra.jar"), ReadBytes(www / "Base/games/tetra.jar"));
+  EXPECT_TRUE(fs::exists(program / "Base/games/tetra.jad"));
+  EXPECT_TRUE(boxes.Errors().empty());
 }
 
 }  // namespace
