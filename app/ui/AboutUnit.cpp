@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "binding/PluginBinding.h"
+#include "ui/Access.h"
 #include "ui/MainUnit.h"
 #include "ui/WindowStyle.h"
 
@@ -28,6 +29,7 @@ QGroupBox* TextGroup(QWidget* parent, const char* name, const QString& title, co
   memo->setGeometry(Scaled(QRect(8, 20, 404, h - 26)));
   if (!wrap) memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setAccessibleName(title);
   return group;
 }
 
@@ -71,6 +73,12 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
   Button1->setGeometry(Scaled(QRect(180, 294, 80, 26)));
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  Button1->setAccessibleDescription(tr("Закрывает окно"));
+  findChild<QPlainTextEdit*>(QStringLiteral("GroupBox1Text"))
+      ->setAccessibleDescription(tr("Для чего программа"));
+  findChild<QPlainTextEdit*>(QStringLiteral("GroupBox2Text"))
+      ->setAccessibleDescription(tr("Модели телефонов, с которыми работает программа"));
+  AddMnemonics(this);
   if (main) move(main->geometry().center() - rect().center());
   FormCreate(main);
 }

@@ -16,6 +16,7 @@
 
 #include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
+#include "ui/Access.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
 #include "ui/WindowStyle.h"
@@ -131,6 +132,7 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  BuildAccess();
 
   FormShow();
 }
@@ -295,4 +297,38 @@ bool TCommPortForm::SaveSettings() {
   shown_ = {main_->UpdateMode, main_->UpdateFolderPictures, s.AutoCompileJava};
   accept();
   return true;
+}
+
+void TCommPortForm::BuildAccess() {
+  const struct {
+    const char* caption;
+    QWidget* field;
+    QString name, description;
+  } fields[] = {
+      {"Label1", Edit1, tr("Адрес сервера обновлений"), tr("Адрес, с которого загружается база игр")},
+      {"Label2", Edit2, tr("Хост прокси сервера"), tr("Имя или адрес прокси сервера")},
+      {"Label3", Edit3, tr("Порт прокси сервера"), tr("Номер порта прокси сервера")},
+      {"Label4", Edit4, tr("Имя на прокси сервере"), tr("Имя пользователя для прокси сервера")},
+      {"Label5", Edit5, tr("Пароль на прокси сервере"),
+       tr("Пароль для прокси сервера; хранится зашифрованным")},
+      {"Label6", ComboBox1, tr("Порт телефона"), tr("Последовательный порт, к которому подключён телефон")},
+      {"Label7", ComboBox2, tr("Скорость порта"), tr("Скорость порта телефона в бит/с")},
+  };
+  for (const auto& f : fields) {
+    findChild<QLabel*>(QString::fromLatin1(f.caption))->setBuddy(f.field);
+    Describe(f.field, f.name, f.description);
+  }
+  for (QComboBox* box : {ComboBox1, ComboBox2})
+    Describe(box->lineEdit(), box->accessibleName(), box->accessibleDescription());
+  const std::pair<QWidget*, QString> buttons[] = {
+      {RadioButton1, tr("Обновление загружает только базу игр")},
+      {RadioButton2, tr("Обновление загружает базу игр и скриншоты")},
+      {RadioButton3, tr("Обновление загружает базу, скриншоты и игры")},
+      {CheckBox1, tr("Обновление загружает и картинки моделей и папок")},
+      {CheckBox2, tr("Обновление и загрузки идут через прокси сервер")},
+      {Button1, tr("Сохраняет настройки и закрывает окно")},
+      {Button2, tr("Закрывает окно, не сохраняя изменений")},
+  };
+  for (const auto& [button, description] : buttons) button->setAccessibleDescription(description);
+  AddMnemonics(this);
 }

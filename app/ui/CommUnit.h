@@ -85,6 +85,9 @@ class TCommPortForm : public QDialog {
   // Why the port or the speed typed cannot be saved; "" when both can.
   QString RefusedConnectionValue(const QString& portName) const;
   TAppSettings SettingsFromControls(const QString& portName) const;
+  // Captions tied to their fields, mnemonics, and what a screen reader
+  // reads for each control.
+  void BuildAccess();
 
   TMainForm* main_;
   // What FormShow gave the main window, restored by reject().

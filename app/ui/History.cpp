@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/Catalogue.h"
+#include "ui/Access.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
 #include "ui/WindowStyle.h"
@@ -22,6 +23,8 @@ THistoryForm::THistoryForm(QWidget* parent) : QDialog(parent) {
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: palette(window); }"));
+  Memo1->setTextInteractionFlags(Memo1->textInteractionFlags() | Qt::TextSelectableByKeyboard);
+  Describe(Memo1, tr("История версий"), tr("Что изменилось в каждой версии программы"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Memo1);

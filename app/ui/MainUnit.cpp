@@ -185,6 +185,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   KeepHintColourReadable(this);
   BuildWindow();
   BuildMenus();
+  BuildAccess();
   updateView_ = std::make_unique<TMainUpdateView>(*this);
   updater_ = std::make_unique<TUpdater>(*updateView_, Catalogue, QDir::currentPath());
   updater_->Zip1.Prompts.Information = [this](const QString& text) {
@@ -425,6 +426,7 @@ void TMainForm::SetPanelText(int panel, const QString& text) {
   QLabel* label = panels_.value(panel);
   label->setText(text);
   label->setToolTip(text);
+  label->setAccessibleName(PanelReading(panel, text));
   // The text is shown whole: the panel grows past its design width for it.
   static const int kDesignWidths[] = {150, 80, 80, 130, 50};
   label->setMinimumWidth(std::max(Scaled(kDesignWidths[panel]), label->sizeHint().width()));

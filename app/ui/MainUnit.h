@@ -281,6 +281,16 @@ class TMainForm : public QMainWindow {
   // Runs a command; an error it raises is shown in the error box.
   void Guarded(const std::function<void()>& command);
 
+  // Keyboard and screen-reader access (MainAccess.cpp): the keys of the
+  // commands, the order of Tab, the mnemonics, and what a screen reader
+  // reads for each control.
+  void BuildAccess();
+  void DescribeControls();
+  // SpeedButton6 showing the connect or the disconnect command.
+  void ShowConnectCommand(const QString& hint, const QAction* command);
+  // What a screen reader reads for status panel `panel` showing `text`.
+  static QString PanelReading(int panel, const QString& text);
+
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   // Sizes and places the window inside the screen's free area.

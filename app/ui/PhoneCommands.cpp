@@ -305,7 +305,7 @@ void TMainForm::ShowConnected() {
   SetPanelText(4, QString());
   ProgressBar1->setValue(0);
   SpeedButton6->setIcon(GlyphIcon(TGlyph::Disconnect));
-  SpeedButton6->setToolTip(kDisconnectHint);
+  ShowConnectCommand(kDisconnectHint, N10);
   if (!CurrentScreen.isEmpty()) SpeedButton1->show();
   Log(QStringLiteral(" Установлено соединение с телефоном ") + PanelText(2).left(8) + QStringLiteral("."));
 }
@@ -333,7 +333,7 @@ void TMainForm::ShowDisconnected() {
   SpeedButton1->hide();
   for (int panel : {1, 2, 3}) SetPanelText(panel, QString());
   SpeedButton6->setIcon(GlyphIcon(TGlyph::Connect));
-  SpeedButton6->setToolTip(kConnectHint);
+  ShowConnectCommand(kConnectHint, N4);
 }
 
 void TMainForm::PhoneLost(bool unplugged) {

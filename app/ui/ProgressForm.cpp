@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "ui/Access.h"
 #include "ui/WindowStyle.h"
 
 namespace {
@@ -40,6 +41,8 @@ TProgressForm::TProgressForm(TZip& zip, QWidget* parent)
   button_->setDefault(true);
   button_->setGeometry(Scaled(QRect((kWidth - 75) / 2, 60, 75, 25)));
   connect(button_, &QPushButton::clicked, this, &TProgressForm::CancelClick);
+  Describe(bar_, tr("Ход распаковки"), tr("Сколько распаковано из архива"));
+  button_->setAccessibleDescription(tr("Прерывает распаковку (Esc)"));
 }
 
 void TProgressForm::ShowView() {
@@ -64,6 +67,8 @@ void TProgressForm::SetPosition(qint64 done) {
   const qint64 clipped = std::clamp<qint64>(done, 0, maximum_);
   bar_->setValue(static_cast<int>(clipped >> shift_));
 }
+
+void TProgressForm::reject() { CancelClick(); }
 
 void TProgressForm::CancelClick() {
   zip_.CancelExtract();

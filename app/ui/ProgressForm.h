@@ -30,6 +30,8 @@ class TProgressForm : public QDialog, public TZipProgressView {
   QLabel* Label() const { return label_; }
   QProgressBar* Bar() const { return bar_; }
   QPushButton* CancelButton() const { return button_; }
+  // Esc: the same as the Cancel button.
+  void reject() override;
 
  private:
   void CancelClick();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "ui/TreeSearch.h"
 
-#include <QAction>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <algorithm>
@@ -12,11 +12,6 @@ TTreeSearch::TTreeSearch(QTreeWidget* tree, QLineEdit* field, const TCatalogue& 
   connect(field_, &QLineEdit::textChanged, this, [this] { Apply(); });
   field_->installEventFilter(this);
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Expanded(item); });
-  auto* clear = new QAction(field_);
-  clear->setShortcut(QKeySequence(Qt::Key_Escape));
-  clear->setShortcutContext(Qt::WidgetShortcut);
-  connect(clear, &QAction::triggered, field_, &QLineEdit::clear);
-  field_->addAction(clear);
 }
 
 TTreeSearch::~TTreeSearch() = default;
@@ -25,6 +20,13 @@ bool TTreeSearch::eventFilter(QObject* watched, QEvent* event) {
   // The index is made when the user comes to the field, not on the first
   // keystroke.
   if (watched == field_ && event->type() == QEvent::FocusIn && !filter_) Index();
+  // Escape as a key of the field, not a shortcut: while a transfer runs,
+  // the window's Escape (Отмена) comes first.
+  if (watched == field_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !field_->text().isEmpty()) {
+    field_->clear();
+    return true;
+  }
   return false;
 }
 

@@ -136,8 +136,8 @@ class DarkLargeDesktopTest : public WindowTest {
                        kTextContrast, (*it)->text(0)});
     }
     for (QAction* action : form->menuBar()->actions())
-      texts.push_back(
-          {form->menuBar(), form->menuBar()->actionGeometry(action), kTextContrast, action->text()});
+      texts.push_back({form->menuBar(), form->menuBar()->actionGeometry(action), kTextContrast,
+                       QString(action->text()).remove(QLatin1Char('&'))});  // named without its mnemonic
     return texts;
   }
 

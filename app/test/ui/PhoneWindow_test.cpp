@@ -60,7 +60,8 @@ TEST_F(EndToEndTest, ConnectInstallAGameAndDisconnect) {
   EXPECT_FALSE(form->N4->isEnabled());
   EXPECT_TRUE(form->N10->isEnabled());
   EXPECT_FALSE(form->SpeedButton1->isHidden());
-  EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Отключиться от телефона"));
+  EXPECT_EQ(form->SpeedButton6->accessibleName(), QStringLiteral("Отключиться от телефона"));
+  EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Отключиться от телефона (Ctrl+D)"));
   ASSERT_GE(form->PhoneList->count(), 1);
   bool listed = false;
   for (int i = 0; i < form->PhoneList->count(); ++i)
@@ -97,7 +98,8 @@ TEST_F(EndToEndTest, ConnectInstallAGameAndDisconnect) {
   EXPECT_TRUE(form->SpeedButton1->isHidden());
   EXPECT_TRUE(form->N4->isEnabled());
   EXPECT_FALSE(form->N10->isEnabled());
-  EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Соединиться с телефоном"));
+  EXPECT_EQ(form->SpeedButton6->accessibleName(), QStringLiteral("Соединиться с телефоном"));
+  EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Соединиться с телефоном (Ctrl+P)"));
   EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Соединение с телефоном разорвано."));
   EXPECT_EQ(form->ComboBox->currentText(), shown);
   EXPECT_TRUE(boxes.shown.empty());
@@ -148,7 +150,8 @@ TEST_F(EndToEndTest, AFailedConnectChangesOnlyTheStatusAndTheLog) {
       << LogTexts()[0].toStdString();
   EXPECT_TRUE(form->N4->isEnabled());
   EXPECT_FALSE(form->N10->isEnabled());
-  EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Соединиться с телефоном"));
+  EXPECT_EQ(form->SpeedButton6->accessibleName(), QStringLiteral("Соединиться с телефоном"));
+  EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Соединиться с телефоном (Ctrl+P)"));
 }
 
 // A fault in the middle of one of the three transfers of an install: the

@@ -53,33 +53,44 @@ TEST(ProgressFormTest, ShowsEachFileAndItsCancelStopsTheExtraction) {
   z.SetArchiveFileName(tmp.path() + QStringLiteral("/a.zip"));
   z.TargetFolder = tmp.path() + QStringLiteral("/out");
 
-  QStringList labelsAtBegin, labelsInProgress;
-  int maximum = -1;
-  z.OnZEDBeginFileEvent = [&](TZip&, const QString& file, qint64, int, qint64) {
-    TProgressForm* f = ShownForm();
-    ASSERT_NE(f, nullptr);
-    labelsAtBegin << f->Label()->text();
-    EXPECT_EQ(f->windowTitle(), QStringLiteral("Tellurin"));
-    EXPECT_EQ(f->size(), QSize(300, 100));
-    EXPECT_TRUE(f->windowFlags() & Qt::WindowStaysOnTopHint);
-    if (file == QLatin1String("f3.txt")) f->CancelButton()->click();
-  };
-  z.OnZEDProgressEvent = [&](TZip&, const QString&, qint64, qint64) {
-    TProgressForm* f = ShownForm();
-    ASSERT_NE(f, nullptr);
-    labelsInProgress << f->Label()->text();
-    maximum = f->Bar()->maximum();
-  };
+  // Cancelled by the button, and by Esc the same way.
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Esc" : "the button");
+    QDir(tmp.path() + QStringLiteral("/out")).removeRecursively();
+    QDir(tmp.path()).mkpath(QStringLiteral("out"));
+    QStringList labelsAtBegin, labelsInProgress;
+    int maximum = -1;
+    z.OnZEDBeginFileEvent = [&](TZip&, const QString& file, qint64, int, qint64) {
+      TProgressForm* f = ShownForm();
+      ASSERT_NE(f, nullptr);
+      labelsAtBegin << f->Label()->text();
+      EXPECT_EQ(f->windowTitle(), QStringLiteral("Tellurin"));
+      EXPECT_EQ(f->size(), QSize(300, 100));
+      EXPECT_TRUE(f->windowFlags() & Qt::WindowStaysOnTopHint);
+      if (file != QLatin1String("f3.txt")) return;
+      // Esc is the dialog's reject().
+      if (byKey)
+        f->reject();
+      else
+        f->CancelButton()->click();
+    };
+    z.OnZEDProgressEvent = [&](TZip&, const QString&, qint64, qint64) {
+      TProgressForm* f = ShownForm();
+      ASSERT_NE(f, nullptr);
+      labelsInProgress << f->Label()->text();
+      maximum = f->Bar()->maximum();
+    };
 
-  EXPECT_EQ(z.Extract(), 2);
-  EXPECT_TRUE(z.Cancelled());
-  EXPECT_EQ(labelsAtBegin,
-            (QStringList{QStringLiteral("wait ..."), QStringLiteral("f1.txt"), QStringLiteral("f2.txt")}));
-  EXPECT_TRUE(labelsInProgress.contains(QStringLiteral("f2.txt")));
-  EXPECT_EQ(maximum, total);
-  EXPECT_TRUE(QFileInfo::exists(tmp.path() + QStringLiteral("/out/f2.txt")));
-  EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/out/f3.txt")));
-  EXPECT_EQ(ShownForm(), nullptr);
+    EXPECT_EQ(z.Extract(), 2);
+    EXPECT_TRUE(z.Cancelled());
+    EXPECT_EQ(labelsAtBegin,
+              (QStringList{QStringLiteral("wait ..."), QStringLiteral("f1.txt"), QStringLiteral("f2.txt")}));
+    EXPECT_TRUE(labelsInProgress.contains(QStringLiteral("f2.txt")));
+    EXPECT_EQ(maximum, total);
+    EXPECT_TRUE(QFileInfo::exists(tmp.path() + QStringLiteral("/out/f2.txt")));
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/out/f3.txt")));
+    EXPECT_EQ(ShownForm(), nullptr);
+  }
 
   // Without the switch no window appears.
   z.ShowProgressDialog = false;

@@ -55,6 +55,9 @@ class QtEnvironment : public ::testing::Environment {
     // A real X server with a window manager: clicks go through the server.
     display_ = std::make_unique<testx::XSession>();
     qputenv("QT_QPA_PLATFORM", "xcb");
+#ifdef UI_TEST_SCREEN_READER
+    screenReader_ = std::make_unique<testx::ScreenReaderBus>();
+#endif
 #else
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The plug-in shows its own boxes only with a display; tests have none.
@@ -69,6 +72,9 @@ class QtEnvironment : public ::testing::Environment {
   void TearDown() override {
     app_.reset();
 #ifdef UI_TEST_REAL_DISPLAY
+#ifdef UI_TEST_SCREEN_READER
+    screenReader_.reset();
+#endif
     display_.reset();
 #endif
   }
@@ -76,6 +82,9 @@ class QtEnvironment : public ::testing::Environment {
  private:
 #ifdef UI_TEST_REAL_DISPLAY
   std::unique_ptr<testx::XSession> display_;
+#ifdef UI_TEST_SCREEN_READER
+  std::unique_ptr<testx::ScreenReaderBus> screenReader_;
+#endif
 #endif
   int argc_ = 1;
   char name_[16] = "tellurin-test";

@@ -80,4 +80,61 @@ class XSession {
   pid_t manager_ = -1;
 };
 
+// A session bus of its own with the accessibility bus on it, as a desktop
+// has, and a screen reader's mark (ScreenReaderEnabled) set: Qt then
+// reports to accessibility clients.  Made before the application object.
+class ScreenReaderBus {
+ public:
+  ScreenReaderBus() {
+    for (const char* tool : {"dbus-daemon", "dbus-send", kLauncher})
+      if (!Run({"sh", "-c", std::string("command -v ") + tool + " >/dev/null"}))
+        ADD_FAILURE() << tool << " is missing: install it with .ci/deps";
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return;
+    session_ =
+        Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(pipeFds[1])});
+    close(pipeFds[1]);
+    std::string address;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') address += c;
+    close(pipeFds[0]);
+    if (address.empty()) {
+      ADD_FAILURE() << "dbus-daemon did not start";
+      return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    launcher_ = Spawn({kLauncher});
+    // The accessibility bus is up once its launcher answers on the session bus.
+    const std::vector<std::string> setMark = {"dbus-send",
+                                              "--session",
+                                              "--dest=org.a11y.Bus",
+                                              "--print-reply",
+                                              "/org/a11y/bus",
+                                              "org.freedesktop.DBus.Properties.Set",
+                                              "string:org.a11y.Status",
+                                              "string:ScreenReaderEnabled",
+                                              "variant:boolean:true"};
+    bool marked = false;
+    for (int i = 0; i < 200 && !(marked = Run({"sh", "-c", Quoted(setMark) + " >/dev/null 2>&1"})); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!marked) ADD_FAILURE() << "the accessibility bus did not come up";
+  }
+  ~ScreenReaderBus() {
+    Stop(launcher_);
+    Stop(session_);
+  }
+  ScreenReaderBus(const ScreenReaderBus&) = delete;
+  ScreenReaderBus& operator=(const ScreenReaderBus&) = delete;
+
+ private:
+  static constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
+  static std::string Quoted(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) line += "'" + a + "' ";
+    return line;
+  }
+  pid_t session_ = -1;
+  pid_t launcher_ = -1;
+};
+
 }  // namespace testx
