@@ -85,8 +85,9 @@ TDiskPick PickLoneJar(const fs::path& jar) {
   if (ec) return Unreadable(TWhere::Manifest, "cannot read " + jar.string() + ": " + ec.message());
   const std::string base = PhoneBaseOf(jar.stem().string());
   TDiskPick pick;
-  pick.Suite = TDiskSuite{{}, jar.string(), DescriptorFromManifest(*manifest.Descriptor,
-                                                                   WithSuiteEnding(base) + ".jar", size),
+  pick.Suite = TDiskSuite{{},
+                          jar.string(),
+                          DescriptorFromManifest(*manifest.Descriptor, WithSuiteEnding(base) + ".jar", size),
                           base};
   return pick;
 }
@@ -111,7 +112,8 @@ TDiskPick PickDiskSuite(const std::string& path) {
   return PickLoneJar(p);
 }
 
-std::string DescriptorFromManifest(const TDescriptor& manifest, std::string_view jarUrl, std::uint64_t jarSize) {
+std::string DescriptorFromManifest(const TDescriptor& manifest, std::string_view jarUrl,
+                                   std::uint64_t jarSize) {
   std::string text;
   for (const auto& [key, value] : manifest.Attributes) {
     const bool suiteKey = key.rfind("MIDlet-", 0) == 0 || key.rfind("MicroEdition-", 0) == 0;

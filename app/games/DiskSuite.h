@@ -47,7 +47,8 @@ TDiskPick PickDiskSuite(const std::string& path);
 
 // A descriptor for a .jar: the MIDlet-* and MicroEdition-* attributes of its
 // manifest, then MIDlet-Jar-URL and MIDlet-Jar-Size; CR LF line ends.
-std::string DescriptorFromManifest(const TDescriptor& manifest, std::string_view jarUrl, std::uint64_t jarSize);
+std::string DescriptorFromManifest(const TDescriptor& manifest, std::string_view jarUrl,
+                                   std::uint64_t jarSize);
 
 // The base of the phone names of a PC file whose name without its extension
 // is `stem`: fitted to the phone's rules, so that the name check passes.

@@ -65,8 +65,9 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
   parser.addOption(version);
   parser.addPositionalArgument(
       QCoreApplication::translate("main", "файлы"),
-      QCoreApplication::translate("main", "Игры (.jad, .jar) для закачки в телефон; если Tellurin уже "
-                                          "запущен, они передаются в его окно."),
+      QCoreApplication::translate("main",
+                                  "Игры (.jad, .jar) для закачки в телефон; если Tellurin уже "
+                                  "запущен, они передаются в его окно."),
       QCoreApplication::translate("main", "[файлы…]"));
   parser.setApplicationDescription(
       QStringLiteral("Каталог Java-игр для телефонов Samsung SGH и их закачка в телефон."));
@@ -89,8 +90,8 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
   const QDir base(caller.startsWith(QLatin1Char('/')) ? caller : QDir::currentPath());
   for (const QString& argument : parser.positionalArguments()) {
     const QUrl url(argument);
-    const QString path = argument.startsWith(QStringLiteral("file:")) && url.isLocalFile() ? url.toLocalFile()
-                                                                                           : argument;
+    const QString path =
+        argument.startsWith(QStringLiteral("file:")) && url.isLocalFile() ? url.toLocalFile() : argument;
     options.Files << QDir::cleanPath(base.absoluteFilePath(path));
   }
   return options;

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QSaveFile>
+#include <QSet>
 
 #include "games/DiskSuite.h"
 
@@ -63,8 +63,8 @@ TDiskGames PickDiskGames(const QStringList& paths, const QString& madeJadFolder)
       continue;
     }
     const games::TDiskSuite& suite = *pick.Suite;
-    const QString key = QFileInfo(QString::fromStdString(suite.Jad.empty() ? suite.Jar : suite.Jad))
-                            .canonicalFilePath();
+    const QString key =
+        QFileInfo(QString::fromStdString(suite.Jad.empty() ? suite.Jar : suite.Jad)).canonicalFilePath();
     if (suites.contains(key)) continue;
     suites.insert(key);
     const QString base = QString::fromStdString(suite.PhoneBase);

@@ -21,8 +21,8 @@ QString GameProblemText(const games::TProblem& problem);
 // One game on its way to the phone: a catalogue game's two files in
 // Base/games/, or a suite picked on disk.
 struct TGameToInstall {
-  QString Name;           // in questions and the summary: the catalogue name, or the picked file's
-  QString Label;          // in the log lines of its files: the catalogue File value, or the picked file's name
+  QString Name;   // in questions and the summary: the catalogue name, or the picked file's
+  QString Label;  // in the log lines of its files: the catalogue File value, or the picked file's name
   QString CatalogueFile;  // empty for a suite picked on disk
   QString Jad, Jar;       // the files sent
   QString PhoneBase;      // the base of their phone names (games::PhoneSuitePath)

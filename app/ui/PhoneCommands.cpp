@@ -410,8 +410,8 @@ QList<TGameToInstall> TMainForm::CatalogueGames(const QStringList& files) const 
   QList<TGameToInstall> games;
   for (const QString& file : files) {
     const QString base = ProgramPath(QStringLiteral("Base/games/") + file);
-    games << TGameToInstall{GameNameOf(file), file, file, base + QStringLiteral(".jad"),
-                            base + QStringLiteral(".jar"), file};
+    games << TGameToInstall{
+        GameNameOf(file), file, file, base + QStringLiteral(".jad"), base + QStringLiteral(".jar"), file};
   }
   return games;
 }
@@ -589,7 +589,8 @@ bool TMainForm::AskAboutGamesThatCannotGo(QList<TGameToInstall>& games, QStringL
       skip(game.Game, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
     return true;
   }
-  for (const TGameToInstall& game : missing) updater_->DownloadGame(CurrentUpdateSettings(), game.CatalogueFile);
+  for (const TGameToInstall& game : missing)
+    updater_->DownloadGame(CurrentUpdateSettings(), game.CatalogueFile);
   const QList<TGameToInstall> stillMissing = MissingGames(missing);
   for (const TGameToInstall& game : stillMissing) skip(game, QStringLiteral("не скачана с сервера"));
   // A game downloaded now was not in the question: it goes only when it passes.

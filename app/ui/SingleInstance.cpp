@@ -41,8 +41,9 @@ QString InstanceFolder(QString& why) {
     ::mkdir(QFile::encodeName(folder).constData(), 0700);  // may be there already: checked below
   }
   if (IsPrivateFolder(folder)) return folder;
-  why = Text("папка %1 не принадлежит пользователю или открыта другим: окна Tellurin не узнают друг о "
-             "друге")
+  why = Text(
+            "папка %1 не принадлежит пользователю или открыта другим: окна Tellurin не узнают друг о "
+            "друге")
             .arg(folder);
   return {};
 }

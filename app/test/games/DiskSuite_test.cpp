@@ -24,7 +24,7 @@ using gamestest::WriteFile;
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kManifest = {
-    {"Manifest-Version", "1.0"},          {"Created-By", "a build tool"},
+    {"Manifest-Version", "1.0"},           {"Created-By", "a build tool"},
     {"MIDlet-1", "Tetra, , sample.Tetra"}, {"MIDlet-Name", "Tetra"},
     {"MIDlet-Vendor", "Sample Games"},     {"MIDlet-Version", "1.0.2"},
     {"MicroEdition-Profile", "MIDP-1.0"},  {"MicroEdition-Configuration", "CLDC-1.0"}};
@@ -69,7 +69,9 @@ TEST_P(PickTest, FindsTheSuiteOrSaysWhyNot) {
   EXPECT_FALSE(PhoneNameProblem(pick.Suite->PhoneBase));
 }
 
-const auto kJar = [](const fs::path& p) { ASSERT_TRUE(MakeJar(p, {{"META-INF/MANIFEST.MF", Lines(kManifest)}})); };
+const auto kJar = [](const fs::path& p) {
+  ASSERT_TRUE(MakeJar(p, {{"META-INF/MANIFEST.MF", Lines(kManifest)}}));
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Disk, PickTest,
@@ -94,28 +96,48 @@ INSTANTIATE_TEST_SUITE_P(
                   "tetra.jar", "tetra.jad", "tetra.jar", "tetra_suite"},
         TPickCase{"lone_jar", [](const fs::path& d) { kJar(d / "My Game.v2.jar"); }, "My Game.v2.jar", "",
                   "My Game.v2.jar", "My_Game_v2_suite"},
-        TPickCase{"jad_whose_jar_is_missing", [](const fs::path& d) { WriteFile(d / "game.jad", Jad("other.jar")); },
-                  "game.jad", "", "", "", TDiskRefusal::NoJar, {"game.jar", "other.jar"}},
+        TPickCase{"jad_whose_jar_is_missing",
+                  [](const fs::path& d) { WriteFile(d / "game.jad", Jad("other.jar")); },
+                  "game.jad",
+                  "",
+                  "",
+                  "",
+                  TDiskRefusal::NoJar,
+                  {"game.jar", "other.jar"}},
         TPickCase{"jad_whose_url_is_no_file_name",
                   [](const fs::path& d) {
                     WriteFile(d / "game.jad", Jad("http://games.test/game.jar"));
                     kJar(d / "sub/game.jar");
                   },
-                  "game.jad", "", "", "", TDiskRefusal::NoJar, {"game.jar"}, "http://games.test/game.jar"},
+                  "game.jad",
+                  "",
+                  "",
+                  "",
+                  TDiskRefusal::NoJar,
+                  {"game.jar"},
+                  "http://games.test/game.jar"},
         TPickCase{"jar_without_midlets",
                   [](const fs::path& d) {
-                    ASSERT_TRUE(MakeJar(d / "lib.jar", {{"META-INF/MANIFEST.MF", Lines({{"Manifest-Version", "1.0"},
-                                                                                      {"MIDlet-Name", "Lib"},
-                                                                                      {"MIDlet-Vendor", "V"},
-                                                                                      {"MIDlet-Version", "1"}})}}));
+                    ASSERT_TRUE(
+                        MakeJar(d / "lib.jar", {{"META-INF/MANIFEST.MF", Lines({{"Manifest-Version", "1.0"},
+                                                                                {"MIDlet-Name", "Lib"},
+                                                                                {"MIDlet-Vendor", "V"},
+                                                                                {"MIDlet-Version", "1"}})}}));
                   },
-                  "lib.jar", "", "", "", TDiskRefusal::NotAMidlet, {}, "", "MIDlet-1"},
+                  "lib.jar",
+                  "",
+                  "",
+                  "",
+                  TDiskRefusal::NotAMidlet,
+                  {},
+                  "",
+                  "MIDlet-1"},
         TPickCase{"jar_that_is_no_archive", [](const fs::path& d) { WriteFile(d / "fake.jar", "not a zip"); },
                   "fake.jar", "", "", "", TDiskRefusal::Unreadable},
         TPickCase{"not_a_suite", [](const fs::path& d) { WriteFile(d / "notes.txt", "MIDlet-Name: x\n"); },
                   "notes.txt", "", "", "", TDiskRefusal::NotASuite},
-        TPickCase{"folder", [](const fs::path& d) { fs::create_directories(d / "games.jad"); }, "games.jad", "",
-                  "", "", TDiskRefusal::NotAFile},
+        TPickCase{"folder", [](const fs::path& d) { fs::create_directories(d / "games.jad"); }, "games.jad",
+                  "", "", "", TDiskRefusal::NotAFile},
         TPickCase{"missing", [](const fs::path&) {}, "gone.jad", "", "", "", TDiskRefusal::NotFound}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -105,7 +105,8 @@ class FilesFromOutsideTest : public WindowTest {
     const fs::path output = tmp / "child.out";
     const pid_t pid = testx::Spawn({"sh", "-c", command + " >'" + output.string() + "' 2>&1"});
     int status = 0;
-    const bool ended = pid > 0 && QTest::qWaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+    const bool ended =
+        pid > 0 && QTest::qWaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
     if (!ended && pid > 0) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
@@ -116,8 +117,8 @@ class FilesFromOutsideTest : public WindowTest {
 
   // The real program, started from the folder of the picked files.
   std::string Tellurin(const std::string& arguments, bool display = true) const {
-    return "cd '" + picked.string() + "' && env -u TELLURIN_CALLER_DIR" + (display ? "" : " -u DISPLAY") + " '" +
-           TELLURIN_BIN + "' " + arguments;
+    return "cd '" + picked.string() + "' && env -u TELLURIN_CALLER_DIR" + (display ? "" : " -u DISPLAY") +
+           " '" + TELLURIN_BIN + "' " + arguments;
   }
 
   bool LogHas(const QString& line) const { return LogTexts().contains(line); }
@@ -158,8 +159,8 @@ class FilesFromOutsideTest : public WindowTest {
 TEST_F(FilesFromOutsideTest, FilesDroppedFromAnotherProgramAreInstalledWithOneRebuild) {
   // The files go as a file manager drags them: from another X client.
   pid_t sourcePid = -1;
-  FILE* source =
-      SpawnReading({DRAG_SOURCE_BIN, (picked / "tetra.jad").string(), (picked / "chess-lone.jar").string()}, sourcePid);
+  FILE* source = SpawnReading(
+      {DRAG_SOURCE_BIN, (picked / "tetra.jad").string(), (picked / "chess-lone.jar").string()}, sourcePid);
   ASSERT_TRUE(source);
   int sx = 0, sy = 0;
   ASSERT_EQ(std::fscanf(source, "%d %d", &sx, &sy), 2);
@@ -292,7 +293,8 @@ TEST_F(FilesFromOutsideTest, AStartWithFilesOnTheCommandLineInstallsThem) {
                        &out),
             0)
       << out;
-  EXPECT_NE(out.find("message: Соединение с телефоном не установлено. Соединиться?"), std::string::npos) << out;
+  EXPECT_NE(out.find("message: Соединение с телефоном не установлено. Соединиться?"), std::string::npos)
+      << out;
   EXPECT_NE(out.find(" Закачано игр: 2 из 2."), std::string::npos) << out;
   const fs::path java = phone / "a/java";
   EXPECT_EQ(ReadBytes(java / "tetra_suite.jar"), ReadBytes(picked / "tetra.jar"));

@@ -59,25 +59,29 @@ TEST_P(RefusalTest, AFileThatIsNoGameIsRefusedWithWhyAndNothingIsSent) {
   const QString name = QString::fromStdString(c.file);
   EXPECT_TRUE(LogTexts().contains(QStringLiteral(" Файл %1 не закачан: %2.").arg(name, c.why)))
       << LogTexts().join('\n').toStdString();
-  EXPECT_EQ(LogTexts().value(0), QStringLiteral(" Закачано игр: 0 из 1. Не закачаны: %1 (%2).").arg(name, c.why));
-  EXPECT_EQ(boxes.Errors(), std::vector<QString>{QStringLiteral("Не закачаны в телефон:\n— %1: %2.").arg(name, c.why)});
+  EXPECT_EQ(LogTexts().value(0),
+            QStringLiteral(" Закачано игр: 0 из 1. Не закачаны: %1 (%2).").arg(name, c.why));
+  EXPECT_EQ(boxes.Errors(),
+            std::vector<QString>{QStringLiteral("Не закачаны в телефон:\n— %1: %2.").arg(name, c.why)});
   EXPECT_EQ(PhoneJava(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Disk, RefusalTest,
     ::testing::Values(
-        TRefusalCase{"jad_without_its_jar",
-                     [](const fs::path& p, const fs::path& g) { fs::copy_file(g / "tetra.jad", p / "tetra.jad"); },
-                     "tetra.jad", QStringLiteral("рядом с ним нет tetra.jar")},
+        TRefusalCase{
+            "jad_without_its_jar",
+            [](const fs::path& p, const fs::path& g) { fs::copy_file(g / "tetra.jad", p / "tetra.jad"); },
+            "tetra.jad", QStringLiteral("рядом с ним нет tetra.jar")},
         TRefusalCase{"jar_without_a_midlet_manifest",
                      [](const fs::path& p, const fs::path&) {
-                       ASSERT_EQ(std::system(("cd '" + p.string() +
-                                              "' && mkdir -p META-INF && printf 'Manifest-Version: 1.0\\r\\n' > "
-                                              "META-INF/MANIFEST.MF && zip -q -X lib.jar META-INF/MANIFEST.MF && "
-                                              "rm -r META-INF")
-                                                 .c_str()),
-                                 0);
+                       ASSERT_EQ(
+                           std::system(("cd '" + p.string() +
+                                        "' && mkdir -p META-INF && printf 'Manifest-Version: 1.0\\r\\n' > "
+                                        "META-INF/MANIFEST.MF && zip -q -X lib.jar META-INF/MANIFEST.MF && "
+                                        "rm -r META-INF")
+                                           .c_str()),
+                           0);
                      },
                      "lib.jar", QStringLiteral("это не игра J2ME: в описании внутри .jar нет MIDlet-Name")},
         TRefusalCase{"not_a_game_file",
@@ -96,9 +100,10 @@ TEST_F(InstallFromDiskTest, TheGoodFilesGoAndTheSummaryNamesTheRefusedOnes) {
   // Not connected: asked first, as for a catalogue game.
   ASSERT_FALSE(boxes.shown.empty());
   EXPECT_EQ(boxes.shown[1].second, QStringLiteral("Соединение с телефоном не установлено. Соединиться?"));
-  EXPECT_EQ(LogTexts().value(0),
-            QStringLiteral(" Закачано игр: 1 из 2. Не закачаны: readme.txt (это не игра J2ME: нужен файл .jad или "
-                           ".jar)."));
+  EXPECT_EQ(
+      LogTexts().value(0),
+      QStringLiteral(" Закачано игр: 1 из 2. Не закачаны: readme.txt (это не игра J2ME: нужен файл .jad или "
+                     ".jar)."));
   EXPECT_EQ(ReadBytes(phone / "a/java/chess_suite.jar"), ReadBytes(picked / "chess.jar"));
   EXPECT_EQ(Registry(), std::vector<std::string>({"chess_"}));
 }
