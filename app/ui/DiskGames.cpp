@@ -12,28 +12,29 @@
 
 namespace {
 
-QString Text(const char* source) { return QCoreApplication::translate("DiskGames", source); }
-
 QString RefusalText(const games::TDiskPick& pick) {
   using games::TDiskRefusal;
   switch (pick.Refusal) {
     case TDiskRefusal::NotFound:
-      return Text("файл не найден");
+      return QCoreApplication::translate("DiskGames", "файл не найден");
     case TDiskRefusal::NotAFile:
-      return Text("это не файл");
+      return QCoreApplication::translate("DiskGames", "это не файл");
     case TDiskRefusal::NotASuite:
-      return Text("это не игра J2ME: нужен файл .jad или .jar");
+      return QCoreApplication::translate("DiskGames", "это не игра J2ME: нужен файл .jad или .jar");
     case TDiskRefusal::Unreadable:
       return GameProblemText(*pick.Problem);
     case TDiskRefusal::NotAMidlet:
-      return Text("это не игра J2ME: %1").arg(GameProblemText(*pick.Problem));
+      return QCoreApplication::translate("DiskGames", "это не игра J2ME: %1")
+          .arg(GameProblemText(*pick.Problem));
     case TDiskRefusal::NoJar: {
       QStringList wanted;
       for (const std::string& name : pick.Wanted) wanted << QString::fromStdString(name);
-      const QString missing = Text("рядом с ним нет %1").arg(wanted.join(Text(" и ")));
-      return pick.JarUrl.empty() ? missing
-                                 : Text("%1, а MIDlet-Jar-URL «%2» — не имя файла рядом")
-                                       .arg(missing, QString::fromStdString(pick.JarUrl));
+      const QString missing = QCoreApplication::translate("DiskGames", "рядом с ним нет %1")
+                                  .arg(wanted.join(QCoreApplication::translate("DiskGames", " и ")));
+      return pick.JarUrl.empty()
+                 ? missing
+                 : QCoreApplication::translate("DiskGames", "%1, а MIDlet-Jar-URL «%2» — не имя файла рядом")
+                       .arg(missing, QString::fromStdString(pick.JarUrl));
     }
   }
   return {};
@@ -46,7 +47,8 @@ QString WriteMadeJad(const QString& path, const std::string& text) {
       file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
       file.commit())
     return {};
-  return Text("не записан файл .jad для него (%1)").arg(file.errorString());
+  return QCoreApplication::translate("DiskGames", "не записан файл .jad для него (%1)")
+      .arg(file.errorString());
 }
 
 }  // namespace
@@ -70,7 +72,8 @@ TDiskGames PickDiskGames(const QStringList& paths, const QString& madeJadFolder)
     const QString base = QString::fromStdString(suite.PhoneBase);
     if (phoneNames.contains(base)) {
       picked.Refused << TRefusedFile{
-          name, Text("в телефоне он получил бы то же имя, что и %1").arg(phoneNames.value(base))};
+          name, QCoreApplication::translate("DiskGames", "в телефоне он получил бы то же имя, что и %1")
+                    .arg(phoneNames.value(base))};
       continue;
     }
     TGameToInstall game{name, name, {}, QString::fromStdString(suite.Jad), QString::fromStdString(suite.Jar),

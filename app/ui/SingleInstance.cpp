@@ -23,8 +23,6 @@ constexpr int kLockWaitMs = 10000;
 constexpr int kConnectWaitMs = 3000;
 constexpr int kAnswerWaitMs = 30000;
 
-QString Text(const char* source) { return QCoreApplication::translate("SingleInstance", source); }
-
 // Whether the folder is the user's own and closed to everyone else.
 bool IsPrivateFolder(const QString& folder) {
   struct stat st {};
@@ -41,7 +39,8 @@ QString InstanceFolder(QString& why) {
     ::mkdir(QFile::encodeName(folder).constData(), 0700);  // may be there already: checked below
   }
   if (IsPrivateFolder(folder)) return folder;
-  why = Text(
+  why = QCoreApplication::translate(
+            "SingleInstance",
             "папка %1 не принадлежит пользователю или открыта другим: окна Tellurin не узнают друг о "
             "друге")
             .arg(folder);
@@ -97,7 +96,8 @@ TInstanceClaim::TInstanceClaim(const QStringList& files) {
   socket_ = folder + QStringLiteral("/tellurin.socket");
   lock_ = std::make_unique<QLockFile>(folder + QStringLiteral("/tellurin.lock"));
   if (!lock_->tryLock(kLockWaitMs)) {
-    why_ = Text("другой запуск Tellurin не отпускает %1").arg(folder + QStringLiteral("/tellurin.lock"));
+    why_ = QCoreApplication::translate("SingleInstance", "другой запуск Tellurin не отпускает %1")
+               .arg(folder + QStringLiteral("/tellurin.lock"));
     return;
   }
   QLocalSocket socket;
@@ -120,12 +120,13 @@ TInstanceClaim::TInstanceClaim(const QStringList& files) {
     in >> answer;
     if (in.commitTransaction()) break;
     if (!socket.waitForReadyRead(kAnswerWaitMs)) {
-      why_ = Text("уже запущенный Tellurin не ответил");
+      why_ = QCoreApplication::translate("SingleInstance", "уже запущенный Tellurin не ответил");
       return;
     }
   }
   if (!answer.isEmpty()) {
-    why_ = Text("уже запущенный Tellurin не принял файлы: %1").arg(answer);
+    why_ = QCoreApplication::translate("SingleInstance", "уже запущенный Tellurin не принял файлы: %1")
+               .arg(answer);
     return;
   }
   outcome_ = TOutcome::HandedOver;
@@ -137,6 +138,8 @@ std::unique_ptr<TInstanceServer> TInstanceClaim::Listen() {
   auto server = std::make_unique<TInstanceServer>(socket_);
   lock_.reset();
   if (server->Listening()) return server;
-  why_ = Text("окна Tellurin не узнают друг о друге: %1 не открыт (%2)").arg(socket_, server->Error());
+  why_ =
+      QCoreApplication::translate("SingleInstance", "окна Tellurin не узнают друг о друге: %1 не открыт (%2)")
+          .arg(socket_, server->Error());
   return nullptr;
 }
