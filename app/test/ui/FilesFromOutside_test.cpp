@@ -171,8 +171,10 @@ TEST_F(FilesFromOutsideTest, FilesDroppedFromAnotherProgramAreInstalledWithOneRe
   EXPECT_EQ(RunServing("xdotool mousemove --sync " + at(sx, sy) + " mousedown 1"), 0);
   EXPECT_EQ(RunServing("xdotool mousemove --sync " + at(sx + 20, sy + 20)), 0);
   EXPECT_EQ(RunServing("xdotool mousemove --sync " + at(target.x() - 30, target.y())), 0);
+  const int movesBefore = watch.moves;
   EXPECT_EQ(RunServing("xdotool mousemove --sync " + at(target.x(), target.y())), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return watch.moves > 0; }, 10000));
+  // The window has answered the drag at the place of the drop.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watch.moves > movesBefore; }, 10000));
   EXPECT_EQ(RunServing("xdotool mouseup 1"), 0);
   EXPECT_TRUE(QTest::qWaitFor([this] { return LogHas(QStringLiteral(" Закачано игр: 2 из 2.")); }, 60000))
       << Log();
