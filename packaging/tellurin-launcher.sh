@@ -58,5 +58,8 @@ if [ -e "$data" ] && [ ! -d "$data" ]; then
 elif [ ! -e "$data" ] || is_empty_folder "$data"; then
   if [ -d "$sample" ]; then seed; else mkdir -p "$data" || fail "cannot create $data"; fi
 fi
+# Files named relative to the caller's folder are found there.
+TELLURIN_CALLER_DIR=$PWD
+export TELLURIN_CALLER_DIR
 cd "$data" || fail "cannot enter $data"
 exec "$program" "$@"

@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTimer>
+#include <QUrl>
 
 #include "binding/PluginBinding.h"
 #include "ui/AboutUnit.h"
@@ -62,6 +63,12 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
     parser.addOption(o);
   }
   parser.addOption(version);
+  parser.addPositionalArgument(
+      QCoreApplication::translate("main", "файлы"),
+      QCoreApplication::translate("main",
+                                  "Игры (.jad, .jar) для закачки в телефон; если Tellurin уже "
+                                  "запущен, они передаются в его окно."),
+      QCoreApplication::translate("main", "[файлы…]"));
   parser.setApplicationDescription(
       QStringLiteral("Каталог Java-игр для телефонов Samsung SGH и их закачка в телефон."));
   parser.addHelpOption();
@@ -77,6 +84,16 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
   options.GrabFolder = parser.value(grab);
   options.Quit = automatic || parser.isSet(quit);
   options.PrintVersion = parser.isSet(version);
+  // Relative names are the caller's: the launcher starts the program in its
+  // data folder and says where it was called from.
+  const QString caller = qEnvironmentVariable("TELLURIN_CALLER_DIR");
+  const QDir base(caller.startsWith(QLatin1Char('/')) ? caller : QDir::currentPath());
+  for (const QString& argument : parser.positionalArguments()) {
+    const QUrl url(argument);
+    const QString path =
+        argument.startsWith(QStringLiteral("file:")) && url.isLocalFile() ? url.toLocalFile() : argument;
+    options.Files << QDir::cleanPath(base.absoluteFilePath(path));
+  }
   return options;
 }
 
@@ -119,6 +136,7 @@ void TDemoDriver::RunSteps(TMainForm& form) {
     form.ConnectPhone();
     if (!form.PhoneConnected()) result_ = kFailed;
   }
+  if (result_ == 0 && !options_.Files.isEmpty()) form.InstallFilesFromDisk(options_.Files);
   if (result_ == 0 && options_.Install) form.InstallSelectedGames();
   if (result_ == 0 && options_.Update) form.UpdateCatalogueFromServer();
   if (options_.Grab && !GrabWindows(form, options_.GrabFolder)) result_ = kGrabFailed;

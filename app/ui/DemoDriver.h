@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The hidden start options the demo, the screenshot scripts and the package
-// test drive Tellurin with.  The steps run in this order once the window is up:
+// test drive Tellurin with, and the files it is given.  The steps run in this
+// order once the window is up:
 //   --select MODEL/FOLDER/GAME   show that catalogue node
 //   --connect                    connect to the phone
+//   FILE...                      install these .jad/.jar files
 //   --install                    install the shown game
 //   --update                     run the catalogue update
 //   --grab DIR                   save pictures of the main, settings and
@@ -16,6 +18,7 @@
 #define TELLURIN_UI_DEMODRIVER_H
 
 #include <QString>
+#include <QStringList>
 
 class QCoreApplication;
 class TMainForm;
@@ -29,6 +32,11 @@ struct TDemoOptions {
   QString GrabFolder;
   bool Quit = false;
   bool PrintVersion = false;
+  QStringList Files;  // the .jad/.jar files to install, absolute
+
+  // A scripted run keeps to its own window: it neither hands its files to
+  // a running Tellurin nor takes those of another start.
+  bool Scripted() const { return !Node.isEmpty() || Connect || Install || Update || Grab || Quit; }
 };
 
 // Reads the options from the command line; an unknown one ends the process

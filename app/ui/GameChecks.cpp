@@ -55,19 +55,16 @@ QString GameProblemText(const games::TProblem& p) {
   return {};
 }
 
-QList<TGameProblems> GamesThatWouldFail(const QStringList& files, const QString& model,
-                                        const QString& programFolder) {
+QList<TGameProblems> GamesThatWouldFail(const QList<TGameToInstall>& games, const QString& model) {
   QList<TGameProblems> failing;
-  for (const QString& file : files) {
-    const QString base = programFolder + QStringLiteral("Base/games/") + file;
-    const QString jad = base + QStringLiteral(".jad"), jar = base + QStringLiteral(".jar");
-    if (!QFileInfo(jad).isFile() || !QFileInfo(jar).isFile()) continue;
-    const games::TGameCheck check =
-        games::CheckGame(jad.toStdString(), jar.toStdString(), model.toStdString(), file.toStdString());
+  for (const TGameToInstall& game : games) {
+    if (!QFileInfo(game.Jad).isFile() || !QFileInfo(game.Jar).isFile()) continue;
+    const games::TGameCheck check = games::CheckGame(game.Jad.toStdString(), game.Jar.toStdString(),
+                                                     model.toStdString(), game.PhoneBase.toStdString());
     if (check.Passed()) continue;
-    TGameProblems game{file, {}};
-    for (const games::TProblem& p : check.Problems) game.Problems << GameProblemText(p);
-    failing << game;
+    TGameProblems problems{game, {}};
+    for (const games::TProblem& p : check.Problems) problems.Problems << GameProblemText(p);
+    failing << problems;
   }
   return failing;
 }

@@ -18,16 +18,25 @@ class QWidget;
 // The problem in the window's words.
 QString GameProblemText(const games::TProblem& problem);
 
-// The games of `files` (catalogue File values, their files under
-// programFolder + "Base/games/") that would fail on a phone of `model`, in
-// the order given, each with its problems in the window's words.  A game
-// whose files are missing is not checked.
+// One game on its way to the phone: a catalogue game's two files in
+// Base/games/, or a suite picked on disk.
+struct TGameToInstall {
+  QString Name;   // in questions and the summary: the catalogue name, or the picked file's
+  QString Label;  // in the log lines of its files: the catalogue File value, or the picked file's name
+  QString CatalogueFile;  // empty for a suite picked on disk
+  QString Jad, Jar;       // the files sent
+  QString PhoneBase;      // the base of their phone names (games::PhoneSuitePath)
+  bool operator==(const TGameToInstall&) const = default;
+};
+
+// The games that would fail on a phone of `model`, in the order given, each
+// with its problems in the window's words.  A game whose files are missing
+// is not checked.
 struct TGameProblems {
-  QString File;
+  TGameToInstall Game;
   QStringList Problems;
 };
-QList<TGameProblems> GamesThatWouldFail(const QStringList& files, const QString& model,
-                                        const QString& programFolder);
+QList<TGameProblems> GamesThatWouldFail(const QList<TGameToInstall>& games, const QString& model);
 
 // Three caption + value rows (Разработчик, Версия, Профиль) placed at
 // captionX/valueX from y down; owned by the parent widget.

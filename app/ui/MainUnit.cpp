@@ -186,6 +186,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   BuildWindow();
   BuildMenus();
   BuildAccess();
+  setAcceptDrops(true);
   updateView_ = std::make_unique<TMainUpdateView>(*this);
   updater_ = std::make_unique<TUpdater>(*updateView_, Catalogue, QDir::currentPath());
   updater_->Zip1.Prompts.Information = [this](const QString& text) {
@@ -246,6 +247,8 @@ void TMainForm::BuildWindow() {
   SearchEdit = Place(new QLineEdit(client), "SearchEdit", 4, 54, 273, 22);
   SearchEdit->setPlaceholderText(QStringLiteral("Поиск игры (Ctrl+F)"));
   SearchEdit->setClearButtonEnabled(true);
+  // Files dropped on it go to the window: installed, not searched for.
+  SearchEdit->setAcceptDrops(false);
   TreeView1 = Place(new QTreeWidget(client), "TreeView1", 4, 78, 273, 465);
   search_ = new TTreeSearch(TreeView1, SearchEdit, Catalogue);
   auto* find = new QAction(this);
@@ -379,7 +382,7 @@ void TMainForm::BuildMenus() {
   QMenuBar* bar = menuBar();
   auto item = [this](QMenu* menu, const char* name, const char* text, const QKeySequence& keys,
                      void (TMainForm::*handler)()) {
-    QAction* action = menu->addAction(QString::fromUtf8(text));
+    QAction* action = menu->addAction(tr(text));
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(keys);
     connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
@@ -393,6 +396,8 @@ void TMainForm::BuildMenus() {
              &TMainForm::N10Click);
   N10->setEnabled(false);
   file->addSeparator()->setObjectName(QStringLiteral("N6"));
+  InstallFromDisk = item(file, "InstallFromDisk", QT_TR_NOOP("Установить с диска…"),
+                         QKeySequence(QStringLiteral("Ctrl+I")), &TMainForm::ChooseFilesToInstall);
   N5 = item(file, "N5", "Обновить базу", QKeySequence(QStringLiteral("Ctrl+O")),
             &TMainForm::SpeedButton8Click);
   Java2 = item(file, "Java2", "Перекомпилировать Java", QKeySequence(QStringLiteral("Ctrl+J")),
@@ -761,7 +766,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::WorkEnded() {
-  if (!closeAfterWork_) return;
+  if (!closeAfterWork_) {
+    InstallQueuedFilesLater();
+    return;
+  }
   closeAfterWork_ = false;
   QTimer::singleShot(0, this, [this] { EndProgram(); });
 }

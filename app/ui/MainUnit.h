@@ -109,12 +109,13 @@ class TMainForm : public QMainWindow {
   QListWidget* PhoneList = nullptr;
   QComboBox* ComboBox = nullptr;  // log box, newest line first
   QStatusBar* StatusBar1 = nullptr;
-  QAction* N4 = nullptr;     // Файл / Соединиться с телефоном
-  QAction* N10 = nullptr;    // Файл / Отключиться от телефона
-  QAction* N5 = nullptr;     // Файл / Обновить базу
-  QAction* Java2 = nullptr;  // Файл / Перекомпилировать Java
-  QAction* N7 = nullptr;     // Файл / Выход
-  QAction* N8 = nullptr;     // Настройки / Настройки
+  QAction* N4 = nullptr;               // Файл / Соединиться с телефоном
+  QAction* N10 = nullptr;              // Файл / Отключиться от телефона
+  QAction* InstallFromDisk = nullptr;  // Файл / Установить с диска…
+  QAction* N5 = nullptr;               // Файл / Обновить базу
+  QAction* Java2 = nullptr;            // Файл / Перекомпилировать Java
+  QAction* N7 = nullptr;               // Файл / Выход
+  QAction* N8 = nullptr;               // Настройки / Настройки
   QAction* Java1 = nullptr;  // Настройки / Автоматическая компиляция Java
   QAction* N12 = nullptr;    // Помощь / О программе...
   QAction* N13 = nullptr;    // Помощь / История версий
@@ -165,6 +166,17 @@ class TMainForm : public QMainWindow {
   void DisconnectPhone();
   void ConnectOrDisconnect();  // by what status panel 0 shows
   void InstallSelectedGames();
+  // Asks for .jad and .jar files and installs them.
+  void ChooseFilesToInstall();
+  // Installs the games of files picked on disk as the catalogue's games are
+  // installed; a file that is no game is named with why.
+  void InstallFilesFromDisk(const QStringList& paths);
+  // Installs them once the running work or install has ended (at once when
+  // none runs); for a drop and for another start.
+  void QueueFilesToInstall(const QStringList& paths);
+  // Another start's files: the window comes to the front and installs them.
+  // Why they are not taken, "" when they are.
+  QString TakeFilesFromAnotherStart(const QStringList& paths);
   void DownloadShownGame();
   void DownloadShownScreenshot();
   void UpdateCatalogueFromServer();
@@ -246,25 +258,31 @@ class TMainForm : public QMainWindow {
   QStringList GamesToInstall() const;
   // The catalogue name of a game file.
   QString GameNameOf(const QString& file) const;
-  // The games whose .jad or .jar is not in Base/games/.
-  QStringList MissingGames(const QStringList& games) const;
+  // The catalogue games of File values, their files in Base/games/.
+  QList<TGameToInstall> CatalogueGames(const QStringList& files) const;
+  // The catalogue games whose .jad or .jar is not in Base/games/.
+  static QList<TGameToInstall> MissingGames(const QList<TGameToInstall>& games);
   // The games that would fail on the connected phone, each logged with why.
-  QList<TGameProblems> GamesThatWouldFail(const QStringList& games);
+  QList<TGameProblems> GamesThatWouldFail(const QList<TGameToInstall>& games);
   // Asks once, naming them by catalogue name and saying why, about the
   // games not downloaded and those that would fail on the phone: all of them
   // (the missing ones downloaded first), only the others (the rest taken out
   // of games and named in skipped with why), or nothing (false).
-  bool AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipped);
+  bool AskAboutGamesThatCannotGo(QList<TGameToInstall>& games, QStringList& skipped);
+  // The install of chosen games, from the catalogue or from disk: connects
+  // when no phone is, asks about those that cannot go, installs the rest.
+  // notInstalled: the chosen ones refused already, each with why.
+  void InstallChosenGames(QList<TGameToInstall> games, QStringList notInstalled);
   // Installs the games in turn (a failed one does not keep the others from
   // the phone; a cancel or a lost phone ends there), rebuilds the registry
   // once when the automatic compilation is on, and logs how many of the
   // `chosen` arrived and which did not, and why.
-  void InstallGames(const QStringList& games, qsizetype chosen, QStringList notInstalled);
+  void InstallGames(const QList<TGameToInstall>& games, qsizetype chosen, QStringList notInstalled);
   // Copies one game's two files. Not installed, the phone is left as it was
   // (the game it had, whole) where it is still there; failure says why (""
   // when cancelled and nothing else went wrong).
   enum class TGameEnd { Installed, Failed, Cancelled };
-  TGameEnd InstallGame(const QString& file, QString& failure);
+  TGameEnd InstallGame(const TGameToInstall& game, QString& failure);
   // After a lost phone, parts up to the cut one: at the next connect the old
   // files go back and the new files of names that were free go. Whether a
   // PC copy is kept for that.
@@ -291,7 +309,15 @@ class TMainForm : public QMainWindow {
   // What a screen reader reads for status panel `panel` showing `text`.
   static QString PanelReading(int panel, const QString& text);
 
+  // The queued files' install, once nothing else runs.
+  void InstallQueuedFilesLater();
+  void InstallQueuedFiles();
+
   void closeEvent(QCloseEvent* event) override;
+  // Files dropped on the window are installed.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   // Sizes and places the window inside the screen's free area.
   void FitToScreen();
@@ -313,6 +339,9 @@ class TMainForm : public QMainWindow {
   bool phoneWork_ = false;       // an install or a rebuild is running
   bool closeAfterWork_ = false;  // the window closes once the running work ends
   bool closeAsked_ = false;      // the close question is open
+  bool choosingGames_ = false;   // an install is connecting or asking about the chosen games
+  QStringList queuedFiles_;      // picked on disk, to be installed once nothing else runs
+  QString diskFolder_;           // where the file dialog opened last
   TDesignArea* clientArea_ = nullptr;
   QString fullName_;  // the name Label2 shows, elided when too long
 };

@@ -406,11 +406,21 @@ QStringList TMainForm::GamesToInstall() const {
   return files;
 }
 
-TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure) {
+QList<TGameToInstall> TMainForm::CatalogueGames(const QStringList& files) const {
+  QList<TGameToInstall> games;
+  for (const QString& file : files) {
+    const QString base = ProgramPath(QStringLiteral("Base/games/") + file);
+    games << TGameToInstall{
+        GameNameOf(file), file, file, base + QStringLiteral(".jad"), base + QStringLiteral(".jar"), file};
+  }
+  return games;
+}
+
+TMainForm::TGameEnd TMainForm::InstallGame(const TGameToInstall& game, QString& failure) {
+  const QString& file = game.Label;
   QList<TGamePart> parts;
-  for (const QString& ext : {QStringLiteral(".jad"), QStringLiteral(".jar")}) {
-    TGamePart part{ProgramPath(QStringLiteral("Base/games/") + file + ext),
-                   QString::fromStdString(games::PhoneSuitePath(file.toStdString(), ext.toStdString()))};
+  for (const auto& [local, ext] : {std::pair{game.Jad, ".jad"}, std::pair{game.Jar, ".jar"}}) {
+    TGamePart part{local, QString::fromStdString(games::PhoneSuitePath(game.PhoneBase.toStdString(), ext))};
     if (!QFileInfo(part.local).isFile()) {
       failure = QStringLiteral("Файл ") + part.local + QStringLiteral(" не найден: игра ") + file +
                 QStringLiteral(" не закачана.");
@@ -508,41 +518,38 @@ QString TMainForm::GameNameOf(const QString& file) const {
   return file;
 }
 
-QStringList TMainForm::MissingGames(const QStringList& games) const {
-  QStringList missing;
-  for (const QString& file : games)
-    for (const QString& ext : {QStringLiteral(".jad"), QStringLiteral(".jar")})
-      if (!QFileInfo(ProgramPath(QStringLiteral("Base/games/") + file + ext)).isFile()) {
-        missing << file;
-        break;
-      }
+QList<TGameToInstall> TMainForm::MissingGames(const QList<TGameToInstall>& games) {
+  QList<TGameToInstall> missing;
+  for (const TGameToInstall& game : games)
+    if (!game.CatalogueFile.isEmpty() && (!QFileInfo(game.Jad).isFile() || !QFileInfo(game.Jar).isFile()))
+      missing << game;
   return missing;
 }
 
-QList<TGameProblems> TMainForm::GamesThatWouldFail(const QStringList& games) {
-  QList<TGameProblems> failing = ::GamesThatWouldFail(games, PanelText(2), ProgramPath(QString()));
+QList<TGameProblems> TMainForm::GamesThatWouldFail(const QList<TGameToInstall>& games) {
+  QList<TGameProblems> failing = ::GamesThatWouldFail(games, PanelText(2));
   for (const TGameProblems& game : failing)
-    Log(QStringLiteral(" Игра ") + GameNameOf(game.File) + QStringLiteral(" не прошла проверку: ") +
+    Log(QStringLiteral(" Игра ") + game.Game.Name + QStringLiteral(" не прошла проверку: ") +
         game.Problems.join(QStringLiteral("; ")) + QStringLiteral("."));
   return failing;
 }
 
-bool TMainForm::AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipped) {
-  QStringList missing = MissingGames(games);
+bool TMainForm::AskAboutGamesThatCannotGo(QList<TGameToInstall>& games, QStringList& skipped) {
+  const QList<TGameToInstall> missing = MissingGames(games);
   const QList<TGameProblems> failing = GamesThatWouldFail(games);
   if (missing.isEmpty() && failing.isEmpty()) return true;
 
   QString text;
   if (!missing.isEmpty()) {
     QStringList names;
-    for (const QString& file : missing) names << GameNameOf(file);
+    for (const TGameToInstall& game : missing) names << game.Name;
     text += QStringLiteral("Не скачаны с сервера:\n— ") + names.join(QStringLiteral(";\n— ")) +
             QStringLiteral(".\n\n");
   }
   if (!failing.isEmpty()) {
     QStringList lines;
     for (const TGameProblems& game : failing)
-      lines << GameNameOf(game.File) + QStringLiteral(": ") + game.Problems.join(QStringLiteral("; "));
+      lines << game.Game.Name + QStringLiteral(": ") + game.Problems.join(QStringLiteral("; "));
     text += QStringLiteral("Могут не заработать на телефоне:\n— ") + lines.join(QStringLiteral(";\n— ")) +
             QStringLiteral(".\n\n");
   }
@@ -572,62 +579,75 @@ bool TMainForm::AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipp
     return false;
   }
 
-  const auto skip = [&](const QString& file, const QString& why) {
-    games.removeAll(file);
-    skipped << GameNameOf(file) + QStringLiteral(" (") + why + QStringLiteral(")");
+  const auto skip = [&](const TGameToInstall& game, const QString& why) {
+    games.removeAll(game);
+    skipped << game.Name + QStringLiteral(" (") + why + QStringLiteral(")");
   };
   if (answer == TMsgAnswer::No) {
-    for (const QString& file : missing) skip(file, QStringLiteral("не скачана с сервера"));
+    for (const TGameToInstall& game : missing) skip(game, QStringLiteral("не скачана с сервера"));
     for (const TGameProblems& game : failing)
-      skip(game.File, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
+      skip(game.Game, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
     return true;
   }
-  for (const QString& file : missing) updater_->DownloadGame(CurrentUpdateSettings(), file);
-  const QStringList stillMissing = MissingGames(missing);
-  for (const QString& file : stillMissing) skip(file, QStringLiteral("не скачана с сервера"));
+  for (const TGameToInstall& game : missing)
+    updater_->DownloadGame(CurrentUpdateSettings(), game.CatalogueFile);
+  const QList<TGameToInstall> stillMissing = MissingGames(missing);
+  for (const TGameToInstall& game : stillMissing) skip(game, QStringLiteral("не скачана с сервера"));
   // A game downloaded now was not in the question: it goes only when it passes.
-  QStringList downloaded = missing;
-  for (const QString& file : stillMissing) downloaded.removeAll(file);
+  QList<TGameToInstall> downloaded = missing;
+  for (const TGameToInstall& game : stillMissing) downloaded.removeAll(game);
   for (const TGameProblems& game : GamesThatWouldFail(downloaded))
-    skip(game.File, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
+    skip(game.Game, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
   return true;
 }
 
 void TMainForm::InstallSelectedGames() {
   if (RefuseWhileWorking()) return;
   Guarded([this] {
-    QStringList games = GamesToInstall();
-    if (games.isEmpty()) return;
-    RefuseUnsafeFileNames(games);
-    if (!EnsureConnected()) {
-      Log(QStringLiteral(" Телефон должен быть подключен для закачки игры."));
-      return;
-    }
-    // Everything is checked before anything is sent.
-    const qsizetype chosen = games.size();
-    QStringList skipped;
-    if (!AskAboutGamesThatCannotGo(games, skipped)) return;
-    if (games.isEmpty()) {
-      Log(QStringLiteral(" Закачано игр: 0 из %1. Не закачаны: ").arg(chosen) +
-          skipped.join(QStringLiteral("; ")) + QStringLiteral("."));
-      return;
-    }
-    RunPhoneWork([&] { InstallGames(games, chosen, skipped); });
+    const QStringList files = GamesToInstall();
+    if (files.isEmpty()) return;
+    RefuseUnsafeFileNames(files);
+    InstallChosenGames(CatalogueGames(files), {});
   });
 }
 
-void TMainForm::InstallGames(const QStringList& games, qsizetype chosen, QStringList notInstalled) {
+void TMainForm::InstallChosenGames(QList<TGameToInstall> games, QStringList notInstalled) {
+  // Files handed in meanwhile wait for this install's end.
+  choosingGames_ = true;
+  struct Done {
+    TMainForm* form;
+    ~Done() {
+      form->choosingGames_ = false;
+      form->InstallQueuedFilesLater();
+    }
+  } done{this};
+  const qsizetype chosen = games.size() + notInstalled.size();
+  if (!games.isEmpty() && !EnsureConnected()) {
+    Log(QStringLiteral(" Телефон должен быть подключен для закачки игры."));
+    return;
+  }
+  // Everything is checked before anything is sent.
+  if (!games.isEmpty() && !AskAboutGamesThatCannotGo(games, notInstalled)) return;
+  if (games.isEmpty()) {
+    Log(QStringLiteral(" Закачано игр: 0 из %1. Не закачаны: ").arg(chosen) +
+        notInstalled.join(QStringLiteral("; ")) + QStringLiteral("."));
+    return;
+  }
+  RunPhoneWork([&] { InstallGames(games, chosen, notInstalled); });
+}
+
+void TMainForm::InstallGames(const QList<TGameToInstall>& games, qsizetype chosen, QStringList notInstalled) {
   QString failure;
   QStringList failures;
   int installed = 0;
-  for (const QString& file : games) {
-    const TGameEnd end = InstallGame(file, failure);
+  for (const TGameToInstall& game : games) {
+    const TGameEnd end = InstallGame(game, failure);
     if (end == TGameEnd::Installed) {
       ++installed;
       continue;
     }
     const bool cancelled = end == TGameEnd::Cancelled;
-    notInstalled << GameNameOf(file) + QStringLiteral(" (") +
+    notInstalled << game.Name + QStringLiteral(" (") +
                         (failure.isEmpty() ? QStringLiteral("отменена") : failure) + QStringLiteral(")");
     if (!failure.isEmpty()) failures << failure;
     // Cancelled, the phone gone, or the window to close once the work ends.

@@ -88,6 +88,17 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 icons=("$usr"/share/icons/hicolor/*/apps/"$icon".*)
 [ -f "${icons[0]}" ] || fail "Icon=$icon has no file under /usr/share/icons/hicolor"
 
+echo "== the file manager opens .jad and .jar files with Tellurin, handing it their paths"
+grep -qx 'Exec=tellurin %F' "$desktop" || fail "Exec does not hand Tellurin the opened files: $(grep '^Exec=' "$desktop")"
+run update-desktop-database "$usr/share/applications"
+for type in text/vnd.sun.j2me.app-descriptor application/java-archive application/x-java-archive; do
+  # As a file manager asks: the installed entries first, the program found on PATH.
+  PATH=$usr/bin:$PATH XDG_DATA_DIRS=$usr/share XDG_DATA_HOME=$work/no-data XDG_CONFIG_HOME=$work/no-config \
+    gio mime "$type" >"$work/last.out" 2>&1 || true
+  grep -q "^[[:space:]]*$app_id.desktop\$" "$work/last.out" ||
+    { cat "$work/last.out" >&2; fail "Tellurin is not offered for $type"; }
+done
+
 # A fresh user: no data folder yet, no display, settings and work files in the scratch folder.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache
 unset XDG_DATA_HOME DISPLAY WAYLAND_DISPLAY

@@ -62,7 +62,7 @@ TEST_F(CommandLineTest, HelpNamesTheProgramAndSpeaksRussianOnly) {
     SCOPED_TRACE(option);
     const TRun run = Tellurin(option);
     EXPECT_EQ(run.exit, 0) << run.out;
-    EXPECT_EQ(run.out.rfind("Использование: tellurin [параметры]\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("Использование: tellurin [параметры] [файлы…]\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("Каталог Java-игр для телефонов Samsung SGH"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
     // Neither the folder it runs from nor an English sentence.
