@@ -7,15 +7,17 @@
 
 #include <vector>
 
+#include "core/AppSettings.h"
+#include "ui/AppLanguage.h"
 #include "ui/DemoDriver.h"
 #include "ui/MainUnit.h"
-#include "ui/WindowStyle.h"
 
 namespace {
-// Both application objects speak as Tellurin, in Russian.
+// Both application objects speak as Tellurin, in the language of its
+// settings or the desktop's; the plug-in, loaded later, follows it.
 void Introduce(QCoreApplication& app) {
   QCoreApplication::setApplicationName(QStringLiteral("Tellurin"));
-  LoadQtTranslations(app);
+  SetUpLanguage(app, ReadLanguageSetting(TMainForm::ProgramPath(QString::fromLatin1(kSettingsFileName))));
 }
 }  // namespace
 

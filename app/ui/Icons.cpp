@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "ui/Icons.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -239,6 +240,6 @@ QPixmap DrawLogo(int width, int height) {
   p.setFont(font);
   p.setPen(QColor(220, 235, 255));
   p.drawText(QRectF(0, 0, width - 12, height), Qt::AlignVCenter | Qt::AlignRight,
-             QStringLiteral("Java игры для SGH"));
+             QCoreApplication::translate("Icons", "Java игры для SGH"));
   return pixmap;
 }

@@ -10,11 +10,6 @@
 
 QFont WindowFont(bool bold = false);
 
-class QCoreApplication;
-// Loads Qt's own Russian texts (standard buttons, context menus) into the
-// application; false when the translation file is not installed.
-bool LoadQtTranslations(QCoreApplication& app);
-
 // How far byte counts are shifted right so that `maximum` fits a progress
 // bar's int range.
 int ProgressShift(qint64 maximum);

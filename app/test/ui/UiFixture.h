@@ -32,6 +32,7 @@
 #include "core/Catalogue.h"
 #include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
+#include "ui/AppLanguage.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
 #include "ui/WindowStyle.h"
@@ -63,8 +64,10 @@ class QtEnvironment : public ::testing::Environment {
     unsetenv("WAYLAND_DISPLAY");
     app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName(QStringLiteral("Tellurin"));
-    // As the program does: Qt's standard texts in Russian.
-    EXPECT_TRUE(LoadQtTranslations(*app_)) << "qt6-translations-l10n is not installed";
+    // As the program does on a Russian desktop: its own and Qt's standard
+    // texts in Russian.
+    EXPECT_EQ(SetUpLanguage(*app_, QString()), QStringLiteral("ru"));
+    EXPECT_TRUE(LoadQtTranslations(*app_, QStringLiteral("ru"))) << "qt6-translations-l10n is not installed";
   }
   void TearDown() override {
     app_.reset();
