@@ -285,7 +285,7 @@ TDownloadResult TUpdater::DownloadFile(const QString& path, qint64 limit, bool s
 void TUpdater::UnpackCatalogue() {
   const QString archive = LocalPath(UpdatePath::kArchive);
   QTemporaryDir unpacked(folder_ + QStringLiteral("/.update-XXXXXX"));
-  if (!unpacked.isValid()) throw TUpdateError(UpdateText::NoFolder() + folder_ + QStringLiteral("/.update"));
+  if (!unpacked.isValid()) throw TUpdateError(UpdateText::NoFolder().arg(folder_ + QStringLiteral("/.update")));
   // A bad archive raises here, before anything of the catalogue changed.
   Zip1.SetArchiveFileName(archive);
   Zip1.ExtractFlags = kZipUpdate;
@@ -555,7 +555,7 @@ void TUpdater::DownloadGame(const TUpdateSettings& settings, const QString& game
   StartCommand(settings, UpdateText::DownloadStopped());
   RunStep(view_, [&] {
     const QString folder = LocalPath(UpdatePath::kGamesFolder);
-    if (!QDir().mkpath(folder)) throw TUpdateError(UpdateText::NoFolder() + folder);
+    if (!QDir().mkpath(folder)) throw TUpdateError(UpdateText::NoFolder().arg(folder));
     if (!IsSafeCatalogueFileName(gameFile)) throw TUpdateError(UpdateText::BadName().arg(gameFile));
     // The size of the first game of that file in the catalogue.
     const auto game = std::find_if(catalogue_.Games.begin(), catalogue_.Games.end(),

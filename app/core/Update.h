@@ -119,7 +119,7 @@ inline QString SizeChanged() { return QCoreApplication::translate("UpdateText", 
 inline QString Updated() { return QCoreApplication::translate("UpdateText", "База данных успешно обновлена!"); }
 inline QString GameDone() { return QCoreApplication::translate("UpdateText", "Игра успешно скачана!"); }
 inline QString ScreenDone() { return QCoreApplication::translate("UpdateText", "Файл успешно загружен!"); }
-inline QString NoFolder() { return QCoreApplication::translate("UpdateText", "Не могу создать папку"); }
+inline QString NoFolder() { return QCoreApplication::translate("UpdateText", "Не могу создать папку%1"); }
 inline QString NoScreenFolder() { return QCoreApplication::translate("UpdateText", "Не могу создать папку ./Base/screen/"); }
 inline QString NoListFile() { return QCoreApplication::translate("UpdateText", "Не могу прочитать файл %1"); }
 inline QString SkippedName() { return QCoreApplication::translate("UpdateText", " Пропущено недопустимое имя файла: %1"); }

@@ -32,13 +32,14 @@ std::vector<Message> ReadMessages(const QString& Path) {
   std::vector<Message> Messages;
   QString Context;
   while (!Xml.atEnd()) {
-    if (!Xml.readNextStartElement()) continue;
+    if (Xml.readNext() != QXmlStreamReader::StartElement) continue;
     if (Xml.name() == u"name") Context = Xml.readElementText();
     if (Xml.name() == u"message") Messages.push_back({Context, {}, {}, true});
     if (Xml.name() == u"source") Messages.back().Source = Xml.readElementText();
     if (Xml.name() == u"translation") {
       Messages.back().Finished = Xml.attributes().value(QStringLiteral("type")).isEmpty();
-      Messages.back().Translation = Xml.readElementText();
+      // A text counted by %n holds one <numerusform> per plural form.
+      Messages.back().Translation = Xml.readElementText(QXmlStreamReader::IncludeChildElements);
     }
   }
   EXPECT_FALSE(Xml.hasError()) << Path.toStdString() << ": " << Xml.errorString().toStdString();
