@@ -341,15 +341,15 @@
     </message>
     <message>
         <source>Обновлять только xml базу</source>
-        <translation>Update the xml catalogue only</translation>
+        <translation>The xml catalogue only</translation>
     </message>
     <message>
         <source>Обновлять xml базу и скриншоты</source>
-        <translation>Update the xml catalogue and screenshots</translation>
+        <translation>The xml catalogue and screenshots</translation>
     </message>
     <message>
         <source>Обновлять всю базу целиком</source>
-        <translation>Update the whole catalogue</translation>
+        <translation>The whole catalogue with the games</translation>
     </message>
     <message>
         <source>Обновлять картинки директорий</source>
