@@ -149,7 +149,8 @@ struct FillBuffer {
 bool NotLoaded(const char* operation) {
   BindingState& s = State();
   if (s.library) return false;
-  s.error = WithValues(platform::Translate("PluginBinding", "Модуль %1 не загружен (%2)"), {kPluginFileName, operation});
+  s.error = WithValues(platform::Translate("PluginBinding", "Модуль %1 не загружен (%2)"),
+                       {kPluginFileName, operation});
   return true;
 }
 
@@ -187,7 +188,8 @@ bool LoadPlugin(const std::string& path) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
-    s.error = WithValues(platform::Translate("PluginBinding", "Не удалось загрузить модуль %1: %2"), {path, why ? why : platform::Translate("PluginBinding", "неизвестная ошибка")});
+    s.error = WithValues(platform::Translate("PluginBinding", "Не удалось загрузить модуль %1: %2"),
+                         {path, why ? why : platform::Translate("PluginBinding", "неизвестная ошибка")});
     return false;
   }
 
@@ -212,7 +214,8 @@ bool LoadPlugin(const std::string& path) {
   Resolve(library, "FsRenMovFile", e.RenMovFile);
   if (!missing.empty()) {
     dlclose(library);
-    s.error = WithValues(platform::Translate("PluginBinding", "В модуле %1 нет функций: %2"), {path, missing});
+    s.error =
+        WithValues(platform::Translate("PluginBinding", "В модуле %1 нет функций: %2"), {path, missing});
     return false;
   }
 
@@ -260,7 +263,8 @@ bool ConnectPlugin(int port, int speed, PluginLogHook log, PluginProgressHook pr
   s.connected = s.entry.Connect() != 0;
   s.onLog = std::move(log);
   s.onProgress = std::move(progress);
-  if (!s.connected) s.error = lastLine.empty() ? platform::Translate("PluginBinding", "Телефон не подключен") : lastLine;
+  if (!s.connected)
+    s.error = lastLine.empty() ? platform::Translate("PluginBinding", "Телефон не подключен") : lastLine;
   return s.connected;
 }
 
@@ -324,7 +328,8 @@ bool Missing(Slot slot, const char* exportName) {
   if (NotLoaded(exportName)) return true;
   if (slot) return false;
   BindingState& s = State();
-  s.error = WithValues(platform::Translate("PluginBinding", "В модуле %1 нет функции %2"), {s.lastPath, exportName});
+  s.error = WithValues(platform::Translate("PluginBinding", "В модуле %1 нет функции %2"),
+                       {s.lastPath, exportName});
   return true;
 }
 }  // namespace

@@ -37,7 +37,8 @@ bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 void EnsureSodium() {
   if (sodium_init() < 0)
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не удалось инициализировать библиотеку шифрования"));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Не удалось инициализировать библиотеку шифрования"));
 }
 
 bool MakeFolders(const QByteArray& path) {
@@ -59,9 +60,12 @@ using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 bool ReadKeyFile(int fd, const QString& path, Key& key) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Файл ключа %1 не является обычным файлом").arg(path));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Файл ключа %1 не является обычным файлом").arg(path));
   if (st.st_uid != geteuid())
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Файл ключа %1 принадлежит другому пользователю").arg(path));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Файл ключа %1 принадлежит другому пользователю")
+            .arg(path));
   if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
   std::size_t got = 0;
   while (got < key.size()) {
@@ -72,8 +76,9 @@ bool ReadKeyFile(int fd, const QString& path, Key& key) {
   }
   unsigned char extra;
   if (got != key.size() || read(fd, &extra, 1) != 0)
-    throw TSettingsError(
-        QCoreApplication::translate("TAppSettings", "Файл ключа %1 повреждён; удалите его и введите пароль заново").arg(path));
+    throw TSettingsError(QCoreApplication::translate(
+                             "TAppSettings", "Файл ключа %1 повреждён; удалите его и введите пароль заново")
+                             .arg(path));
   return true;
 }
 
@@ -98,18 +103,21 @@ bool LoadKey(Key& key, bool create) {
     return ok;
   }
   if (errno != ENOENT)
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу открыть файл ключа %1: %2").arg(path, SystemError(errno)));
+    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу открыть файл ключа %1: %2")
+                             .arg(path, SystemError(errno)));
   if (!create) return false;
 
   QByteArray nativeFolder = QFile::encodeName(folder);
   while (nativeFolder.endsWith('/') && nativeFolder.size() > 1) nativeFolder.chop(1);
   if (!MakeFolders(nativeFolder))
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу создать папку %1: %2").arg(folder, SystemError(errno)));
+    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу создать папку %1: %2")
+                             .arg(folder, SystemError(errno)));
 
   fd = open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST) return LoadKey(key, false);  // made by someone else meanwhile
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу создать файл ключа %1: %2").arg(path, SystemError(errno)));
+    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу создать файл ключа %1: %2")
+                             .arg(path, SystemError(errno)));
   }
   randombytes_buf(key.data(), key.size());
   std::size_t put = 0;
@@ -124,7 +132,8 @@ bool LoadKey(Key& key, bool create) {
   close(fd);
   if (!ok) {
     unlink(native.constData());
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу записать файл ключа %1: %2").arg(path, SystemError(err)));
+    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу записать файл ключа %1: %2")
+                             .arg(path, SystemError(err)));
   }
   return true;
 }
@@ -138,20 +147,21 @@ void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     throw TSettingsError(
-        QCoreApplication::translate("TAppSettings", "Не могу создать временный файл рядом с %1: %2").arg(path, out.errorString()));
+        QCoreApplication::translate("TAppSettings", "Не могу создать временный файл рядом с %1: %2")
+            .arg(path, out.errorString()));
   if (!existed) out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (out.write(bytes) != bytes.size() || !out.commit()) {
-    throw TSettingsError(
-        (out.error() == QFileDevice::RenameError
-             ? QCoreApplication::translate("TAppSettings", "Не могу заменить файл %1: %2")
-             : QCoreApplication::translate("TAppSettings", "Ошибка записи файла %1: %2"))
-            .arg(path, out.errorString()));
+    throw TSettingsError((out.error() == QFileDevice::RenameError
+                              ? QCoreApplication::translate("TAppSettings", "Не могу заменить файл %1: %2")
+                              : QCoreApplication::translate("TAppSettings", "Ошибка записи файла %1: %2"))
+                             .arg(path, out.errorString()));
   }
 }
 
 void CheckLineValue(const QString& value, const QString& what) {
   if (value.contains(u'\r') || value.contains(u'\n'))
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "%1 не может содержать перевод строки").arg(what));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "%1 не может содержать перевод строки").arg(what));
 }
 
 // The value of the "Language=" line that follows "[Interface]" at or after
@@ -188,14 +198,18 @@ bool ParseSettingsNumber(const QString& text, int* value) {
 int TAppSettings::ProxyPortNumber() const {
   int n = 0;
   if (!ParseSettingsNumber(ProxyPort, &n))
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Порт прокси-сервера \"%1\" не является числом").arg(ProxyPort));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Порт прокси-сервера \"%1\" не является числом")
+            .arg(ProxyPort));
   return n;
 }
 
 int TAppSettings::PortSpeedNumber() const {
   int n = 0;
   if (!ParseSettingsNumber(PortSpeed, &n))
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Скорость порта \"%1\" не является числом").arg(PortSpeed));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Скорость порта \"%1\" не является числом")
+            .arg(PortSpeed));
   return n;
 }
 
@@ -261,18 +275,20 @@ QString UnprotectPassword(const QString& line, bool* ok) {
 TAppSettings ReadSettings(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw TSettingsError(
-        QCoreApplication::translate("TAppSettings", "Не могу открыть файл настроек %1: %2").arg(path, file.errorString()));
+    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу открыть файл настроек %1: %2")
+                             .arg(path, file.errorString()));
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Ошибка чтения файла настроек %1: %2").arg(path, file.errorString()));
+    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Ошибка чтения файла настроек %1: %2")
+                             .arg(path, file.errorString()));
 
   const QStringList lines = SplitLines(DecodeWindows1251(bytes));
   qsizetype pos = 0;
   auto seek = [&](const QString& section) {
     while (pos < lines.size() && lines[pos] != section) ++pos;
     if (pos == lines.size())
-      throw TSettingsError(QCoreApplication::translate("TAppSettings", "В файле настроек %1 нет строки %2").arg(path, section));
+      throw TSettingsError(QCoreApplication::translate("TAppSettings", "В файле настроек %1 нет строки %2")
+                               .arg(path, section));
     ++pos;
   };
   auto next = [&]() { return pos < lines.size() ? lines[pos++] : QString(); };
@@ -290,7 +306,8 @@ TAppSettings ReadSettings(const QString& path) {
     while (j < text.size() && !IsBlank(text[j])) ++j;
     if (!ParseSettingsNumber(text.mid(i, j - i), &s.UpdateMode))
       throw TSettingsError(
-          QCoreApplication::translate("TAppSettings", "Строка %1 файла настроек %2 (режим обновления) не является числом: \"%3\"")
+          QCoreApplication::translate(
+              "TAppSettings", "Строка %1 файла настроек %2 (режим обновления) не является числом: \"%3\"")
               .arg(lineNo())
               .arg(path, text));
   }
@@ -305,15 +322,16 @@ TAppSettings ReadSettings(const QString& path) {
   const QString password = next();
   if (s.UseProxy && !ParseSettingsNumber(s.ProxyPort, nullptr))
     throw TSettingsError(
-        QCoreApplication::translate("TAppSettings", "Строка %1 файла настроек %2 (порт прокси-сервера) не является числом: \"%3\"")
+        QCoreApplication::translate(
+            "TAppSettings", "Строка %1 файла настроек %2 (порт прокси-сервера) не является числом: \"%3\"")
             .arg(portLine)
             .arg(path, s.ProxyPort));
   if (IsProtectedPassword(password)) {
     bool ok = false;
     s.ProxyPassword = UnprotectPassword(password, &ok);
     if (!ok)
-      s.PasswordProblem =
-          QCoreApplication::translate("TAppSettings", "Сохранённый пароль прокси-сервера не удалось расшифровать; введите его заново");
+      s.PasswordProblem = QCoreApplication::translate(
+          "TAppSettings", "Сохранённый пароль прокси-сервера не удалось расшифровать; введите его заново");
   } else {
     s.ProxyPassword = password;  // an older file: clear text
   }
@@ -323,7 +341,8 @@ TAppSettings ReadSettings(const QString& path) {
   s.PortSpeed = next();
   if (!ParseSettingsNumber(s.PortSpeed, nullptr))
     throw TSettingsError(
-        QCoreApplication::translate("TAppSettings", "Строка %1 файла настроек %2 (скорость порта) не является числом: \"%3\"")
+        QCoreApplication::translate("TAppSettings",
+                                    "Строка %1 файла настроек %2 (скорость порта) не является числом: \"%3\"")
             .arg(lineNo())
             .arg(path, s.PortSpeed));
   s.AutoCompileJava = next() != QLatin1String("0");
@@ -349,7 +368,8 @@ QString SettingsText(const TAppSettings& s) {
       {&s.PortSpeed, QT_TRANSLATE_NOOP("TAppSettings", "Скорость порта")},
       {&s.Language, QT_TRANSLATE_NOOP("TAppSettings", "Язык")},
   };
-  for (const auto& [value, what] : values) CheckLineValue(*value, QCoreApplication::translate("TAppSettings", what));
+  for (const auto& [value, what] : values)
+    CheckLineValue(*value, QCoreApplication::translate("TAppSettings", what));
 
   QStringList lines = {
       kUpdateSection,
@@ -380,9 +400,11 @@ void WriteSettings(const QString& path, const TAppSettings& settings) {
     for (QChar c : text)
       if (!EncodeWindows1251(QString(c)))
         throw TSettingsError(
-            QCoreApplication::translate("TAppSettings", "Знак \"%1\" нельзя записать в файл настроек (кодировка Windows-1251)")
+            QCoreApplication::translate(
+                "TAppSettings", "Знак \"%1\" нельзя записать в файл настроек (кодировка Windows-1251)")
                 .arg(QString(c)));
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Текст настроек нельзя записать в кодировке Windows-1251"));
+    throw TSettingsError(QCoreApplication::translate(
+        "TAppSettings", "Текст настроек нельзя записать в кодировке Windows-1251"));
   }
   ReplaceFileAtomically(path, *bytes);
 }

@@ -146,10 +146,11 @@ bool TOutlineBuilder::Add(qsizetype blanks, const QString& text) {
   // The first line is a top-level node whatever its depth; any other may be
   // at most one level below the line before it.
   if (!nodes.empty() && depth > nodes.back().Level + 1) {
-    result_.Error = QCoreApplication::translate("TCatalogue", "Неверный уровень (%1) для элемента \"%2\" в строке %3")
-                        .arg(depth)
-                        .arg(nodeText)
-                        .arg(lineNumber_);
+    result_.Error =
+        QCoreApplication::translate("TCatalogue", "Неверный уровень (%1) для элемента \"%2\" в строке %3")
+            .arg(depth)
+            .arg(nodeText)
+            .arg(lineNumber_);
     result_.ErrorLine = lineNumber_;
     return false;
   }
@@ -348,7 +349,8 @@ std::optional<QByteArray> ReadCatalogueBytes(const QString& path, const QString&
                                              TCatalogueLoadResult& result) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    result.Error = QCoreApplication::translate("TCatalogue", "Не могу открыть файл %1: %2").arg(Native(path), file.errorString());
+    result.Error = QCoreApplication::translate("TCatalogue", "Не могу открыть файл %1: %2")
+                       .arg(Native(path), file.errorString());
     return std::nullopt;
   }
   // A device or pipe has no size to check and may never end.
@@ -363,11 +365,13 @@ std::optional<QByteArray> ReadCatalogueBytes(const QString& path, const QString&
   if (size <= CatalogueLimit::kFileBytes) bytes = file.read(size + 1);
   if (bytes.size() > size) bytes += file.read(CatalogueLimit::kFileBytes + 1 - bytes.size());
   if (size > CatalogueLimit::kFileBytes || bytes.size() > CatalogueLimit::kFileBytes) {
-    result.Error = CatalogueText::Refused().arg(shown, CatalogueText::TooBig().arg(CatalogueLimit::kFileBytes));
+    result.Error =
+        CatalogueText::Refused().arg(shown, CatalogueText::TooBig().arg(CatalogueLimit::kFileBytes));
     return std::nullopt;
   }
   if (file.error() != QFileDevice::NoError) {
-    result.Error = QCoreApplication::translate("TCatalogue", "Ошибка чтения файла %1: %2").arg(Native(path), file.errorString());
+    result.Error = QCoreApplication::translate("TCatalogue", "Ошибка чтения файла %1: %2")
+                       .arg(Native(path), file.errorString());
     return std::nullopt;
   }
   return bytes;
@@ -376,13 +380,15 @@ std::optional<QByteArray> ReadCatalogueBytes(const QString& path, const QString&
 bool WriteOutline(const QString& path, const QByteArray& outline, TCatalogueLoadResult& result) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    result.Error = QCoreApplication::translate("TCatalogue", "Не могу создать файл %1: %2").arg(Native(path), file.errorString());
+    result.Error = QCoreApplication::translate("TCatalogue", "Не могу создать файл %1: %2")
+                       .arg(Native(path), file.errorString());
     return false;
   }
   const bool written = file.write(outline) == outline.size();
   file.close();
   if (!written || file.error() != QFileDevice::NoError) {
-    result.Error = QCoreApplication::translate("TCatalogue", "Ошибка записи файла %1: %2").arg(Native(path), file.errorString());
+    result.Error = QCoreApplication::translate("TCatalogue", "Ошибка записи файла %1: %2")
+                       .arg(Native(path), file.errorString());
     file.remove();
     return false;
   }

@@ -71,10 +71,18 @@ namespace CatalogueText {
 inline QString Refused() { return QCoreApplication::translate("CatalogueText", "База %1 отклонена: %2."); }
 inline QString TooBig() { return QCoreApplication::translate("CatalogueText", "файл больше %1 байт"); }
 inline QString NotAFile() { return QCoreApplication::translate("CatalogueText", "это не обычный файл"); }
-inline QString LongValue() { return QCoreApplication::translate("CatalogueText", "строка %1: значение длиннее %2 байт"); }
-inline QString TooDeep() { return QCoreApplication::translate("CatalogueText", "строка %1: папки вложены глубже %2 уровней"); }
-inline QString TooMany() { return QCoreApplication::translate("CatalogueText", "строка %1: записей (моделей, папок и игр) больше %2"); }
-inline QString OpenedGood() { return QCoreApplication::translate("CatalogueText", "Открыта последняя исправная база %1."); }
+inline QString LongValue() {
+  return QCoreApplication::translate("CatalogueText", "строка %1: значение длиннее %2 байт");
+}
+inline QString TooDeep() {
+  return QCoreApplication::translate("CatalogueText", "строка %1: папки вложены глубже %2 уровней");
+}
+inline QString TooMany() {
+  return QCoreApplication::translate("CatalogueText", "строка %1: записей (моделей, папок и игр) больше %2");
+}
+inline QString OpenedGood() {
+  return QCoreApplication::translate("CatalogueText", "Открыта последняя исправная база %1.");
+}
 }  // namespace CatalogueText
 
 // The copy of the last catalogue an update checked and put in place; a

@@ -285,7 +285,8 @@ TDownloadResult TUpdater::DownloadFile(const QString& path, qint64 limit, bool s
 void TUpdater::UnpackCatalogue() {
   const QString archive = LocalPath(UpdatePath::kArchive);
   QTemporaryDir unpacked(folder_ + QStringLiteral("/.update-XXXXXX"));
-  if (!unpacked.isValid()) throw TUpdateError(UpdateText::NoFolder().arg(folder_ + QStringLiteral("/.update")));
+  if (!unpacked.isValid())
+    throw TUpdateError(UpdateText::NoFolder().arg(folder_ + QStringLiteral("/.update")));
   // A bad archive raises here, before anything of the catalogue changed.
   Zip1.SetArchiveFileName(archive);
   Zip1.ExtractFlags = kZipUpdate;
@@ -341,7 +342,8 @@ void TUpdater::InstallCatalogue(const QString& fresh) {
     view_.LogLine(UpdateText::NoGoodCopy().arg(good, why));
   const QString target = LocalPath(UpdatePath::kCatalogue);
   if (const QString why = CopyWhole(fresh, target); !why.isEmpty())
-    throw TUpdateError(QCoreApplication::translate("TUpdater", "Не могу заменить файл %1: %2").arg(target, why));
+    throw TUpdateError(
+        QCoreApplication::translate("TUpdater", "Не могу заменить файл %1: %2").arg(target, why));
 }
 
 namespace {
@@ -389,7 +391,8 @@ std::optional<QByteArray> TUpdater::TrustedKey() const {
   if (text) key = CatalogueSignature::FromText(*text, CatalogueSignature::kPublicKeyBytes);
   if (!key)
     throw TUpdateStop(UpdateText::UpdateStopped().arg(UpdateText::BadKey().arg(
-        TrustedKeyPath, text ? QCoreApplication::translate("TUpdater", "это не открытый ключ") : QCoreApplication::translate("TUpdater", "файл не читается"))));
+        TrustedKeyPath, text ? QCoreApplication::translate("TUpdater", "это не открытый ключ")
+                             : QCoreApplication::translate("TUpdater", "файл не читается"))));
   return key;
 }
 
@@ -408,8 +411,8 @@ void TUpdater::CheckSignature(const QByteArray& key) {
   const std::optional<QByteArray> archive =
       ReadSmallFile(LocalPath(UpdatePath::kArchive), UpdateLimit::kArchiveBytes);
   if (!signature || !archive || !CatalogueSignature::Verify(*archive, *signature, key))
-    throw TUpdateStop(
-        UpdateText::UpdateStopped().arg(UpdateText::BadSignature().arg(UpdatePath::kArchive, TrustedKeyPath)));
+    throw TUpdateStop(UpdateText::UpdateStopped().arg(
+        UpdateText::BadSignature().arg(UpdatePath::kArchive, TrustedKeyPath)));
   view_.LogLine(UpdateText::SignatureGood().arg(UpdatePath::kArchive, TrustedKeyPath));
 }
 
@@ -573,7 +576,8 @@ void TUpdater::DownloadScreenshot(const TUpdateSettings& settings, const QString
   if (view_.Working()) return;
   StartCommand(settings, UpdateText::DownloadStopped());
   RunStep(view_, [&] {
-    if (!QDir().mkpath(LocalPath(UpdatePath::kScreenFolder))) throw TUpdateError(UpdateText::NoScreenFolder());
+    if (!QDir().mkpath(LocalPath(UpdatePath::kScreenFolder)))
+      throw TUpdateError(UpdateText::NoScreenFolder());
     if (!IsSafeCatalogueFileName(screen)) throw TUpdateError(UpdateText::BadName().arg(screen));
     DownloadFile(UpdatePath::kScreenFolder + screen, UpdateLimit::kPictureBytes, true);
     const QString shown = view_.ScreenshotDownloaded(LocalPath(UpdatePath::kScreenFolder + screen));

@@ -2,9 +2,9 @@
 #include "ui/CommUnit.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -40,7 +40,8 @@ QString PortNameOf(const QString& text) {
 QString SpeedList() {
   QStringList speeds = PortSpeedChoices();
   const QString last = speeds.takeLast();
-  return QCoreApplication::translate("TCommPortForm", "%1 или %2").arg(speeds.join(QStringLiteral(", ")), last);
+  return QCoreApplication::translate("TCommPortForm", "%1 или %2")
+      .arg(speeds.join(QStringLiteral(", ")), last);
 }
 
 // Only the offered rates: the refusal names them, and the plug-in raises
@@ -65,19 +66,18 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   setFixedSize(504, 319);
   setFont(WindowFont());
 
-  auto* update = Place(new QGroupBox(tr("Настройка internet обновления"), this), "GroupBox1", 8,
-                       4, 488, 122);
+  auto* update = Place(new QGroupBox(tr("Настройка internet обновления"), this), "GroupBox1", 8, 4, 488, 122);
   update->setFont(WindowFont(true));
   Caption(update, "Label1", tr("Адрес сервера обновлений:"), 12, 22, 180)->setFont(WindowFont());
   Edit1 = Place(new QLineEdit(update), "Edit1", 196, 22, 280, 22);
-  RadioButton1 = Place(new QRadioButton(tr("Обновлять только xml базу"), update), "RadioButton1",
-                       12, 50, 236, 20);
-  RadioButton2 = Place(new QRadioButton(tr("Обновлять xml базу и скриншоты"), update),
-                       "RadioButton2", 12, 72, 236, 20);
-  RadioButton3 = Place(new QRadioButton(tr("Обновлять всю базу целиком"), update), "RadioButton3",
-                       12, 94, 236, 20);
-  CheckBox1 = Place(new QCheckBox(tr("Обновлять картинки директорий"), update), "CheckBox1", 252,
-                    50, 230, 20);
+  RadioButton1 =
+      Place(new QRadioButton(tr("Обновлять только xml базу"), update), "RadioButton1", 12, 50, 236, 20);
+  RadioButton2 =
+      Place(new QRadioButton(tr("Обновлять xml базу и скриншоты"), update), "RadioButton2", 12, 72, 236, 20);
+  RadioButton3 =
+      Place(new QRadioButton(tr("Обновлять всю базу целиком"), update), "RadioButton3", 12, 94, 236, 20);
+  CheckBox1 =
+      Place(new QCheckBox(tr("Обновлять картинки директорий"), update), "CheckBox1", 252, 50, 230, 20);
   for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(RadioButton1),
                      static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(RadioButton3),
                      static_cast<QWidget*>(CheckBox1)})
@@ -85,8 +85,7 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
 
   auto* proxy = Place(new QGroupBox(tr("Прокси сервер"), this), "GroupBox2", 8, 130, 300, 126);
   proxy->setFont(WindowFont(true));
-  CheckBox2 =
-      Place(new QCheckBox(tr("Использовать прокси сервер"), proxy), "CheckBox2", 12, 20, 280, 20);
+  CheckBox2 = Place(new QCheckBox(tr("Использовать прокси сервер"), proxy), "CheckBox2", 12, 20, 280, 20);
   QLabel* host = Caption(proxy, "Label2", tr("Хост:"), 12, 44, 56);
   Edit2 = Place(new QLineEdit(proxy), "Edit2", 72, 44, 216, 22);
   QLabel* port = Caption(proxy, "Label3", tr("Порт:"), 12, 70, 56);
@@ -105,8 +104,7 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   for (QWidget* w : proxyFields_) w->setFont(WindowFont());
   SetProxyFieldsEnabled(false);
 
-  auto* link =
-      Place(new QGroupBox(tr("Соединение с телефоном"), this), "GroupBox3", 316, 130, 180, 126);
+  auto* link = Place(new QGroupBox(tr("Соединение с телефоном"), this), "GroupBox3", 316, 130, 180, 126);
   link->setFont(WindowFont(true));
   Caption(link, "Label6", tr("Com порт:"), 10, 34, 76)->setFont(WindowFont());
   ComboBox1 = Place(new QComboBox(link), "ComboBox1", 88, 34, 82, 22);

@@ -55,15 +55,16 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
   const QCommandLineOption grab(QStringLiteral("grab"), QString(), QStringLiteral("folder"));
   const QCommandLineOption quit(QStringLiteral("quit"), QString());
   const QCommandLineOption autoInstall(QStringLiteral("auto-install"), QString(), QStringLiteral("node"));
-  const QCommandLineOption version(QStringLiteral("version"),
-                                   QCoreApplication::translate("TDemoDriver", "Показать версии Tellurin и модуля Zorvik."));
+  const QCommandLineOption version(
+      QStringLiteral("version"),
+      QCoreApplication::translate("TDemoDriver", "Показать версии Tellurin и модуля Zorvik."));
   for (QCommandLineOption o : {select, connectPhone, install, update, grab, quit, autoInstall}) {
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(o);
   }
   parser.addOption(version);
-  parser.setApplicationDescription(
-      QCoreApplication::translate("TDemoDriver", "Каталог Java-игр для телефонов Samsung SGH и их закачка в телефон."));
+  parser.setApplicationDescription(QCoreApplication::translate(
+      "TDemoDriver", "Каталог Java-игр для телефонов Samsung SGH и их закачка в телефон."));
   parser.addHelpOption();
   parser.process(app);
 
@@ -84,14 +85,14 @@ void PrintVersions() {
   std::printf("Tellurin %s\n", PROJECT_VERSION_TEXT);
   if (LoadPlugin())
     std::printf("%s\n", QCoreApplication::translate("TDemoDriver", "Модуль: %1")
-                           .arg(QString::fromStdString(PluginVersion()))
-                           .toUtf8()
-                           .constData());
+                            .arg(QString::fromStdString(PluginVersion()))
+                            .toUtf8()
+                            .constData());
   else
     std::printf("%s\n", QCoreApplication::translate("TDemoDriver", "Модуль: не загружен (%1)")
-                           .arg(QString::fromStdString(PluginError()))
-                           .toUtf8()
-                           .constData());
+                            .arg(QString::fromStdString(PluginError()))
+                            .toUtf8()
+                            .constData());
   UnloadPlugin();
 }
 

@@ -37,7 +37,8 @@ QString GameProblemText(const games::TProblem& p) {
     case TProblemKind::MissingKey:
       return MissingKeyText(p.In, U(p.Key));
     case TProblemKind::JarSizeNotNumber:
-      return QCoreApplication::translate("GameChecks", "MIDlet-Jar-Size в .jad — не число: «%1»").arg(U(p.Text));
+      return QCoreApplication::translate("GameChecks", "MIDlet-Jar-Size в .jad — не число: «%1»")
+          .arg(U(p.Text));
     case TProblemKind::JarSizeMismatch:
       return QCoreApplication::translate("GameChecks", "размер .jar — %1 байт, а в .jad указано %2")
           .arg(U(p.Actual), U(p.Declared));
@@ -51,7 +52,8 @@ QString GameProblemText(const games::TProblem& p) {
       return QCoreApplication::translate("GameChecks", "игре нужна %1, а у %2 — %3")
           .arg(U(p.Declared), U(p.Text), U(p.Actual));
     case TProblemKind::NameDoesNotFit:
-      return QCoreApplication::translate("GameChecks", "телефон запишет %1 под именем %2").arg(U(p.Declared), U(p.Actual));
+      return QCoreApplication::translate("GameChecks", "телефон запишет %1 под именем %2")
+          .arg(U(p.Declared), U(p.Actual));
   }
   return {};
 }

@@ -231,12 +231,10 @@ void TMainForm::BuildWindow() {
   auto* toolbar = Place(new TDesignArea(QSize(791, 50), client), "Panel1", 0, 0, 791, 50);
   toolbar->setAutoFillBackground(true);
   SpeedButton6 = PictureButton(toolbar, "SpeedButton6", TGlyph::Connect, ConnectHint(), 5, 5);
-  SpeedButton4 =
-      PictureButton(toolbar, "SpeedButton4", TGlyph::Settings, tr("Настройки соединения"), 47, 5);
-  SpeedButton8 =
-      PictureButton(toolbar, "SpeedButton8", TGlyph::Update, tr("Обновить базу"), 89, 5);
-  SpeedButton5 = PictureButton(toolbar, "SpeedButton5", TGlyph::Recompile,
-                               tr("Перекомпилировать java"), 131, 5);
+  SpeedButton4 = PictureButton(toolbar, "SpeedButton4", TGlyph::Settings, tr("Настройки соединения"), 47, 5);
+  SpeedButton8 = PictureButton(toolbar, "SpeedButton8", TGlyph::Update, tr("Обновить базу"), 89, 5);
+  SpeedButton5 =
+      PictureButton(toolbar, "SpeedButton5", TGlyph::Recompile, tr("Перекомпилировать java"), 131, 5);
   auto* logo = Place(new QLabel(toolbar), "Image1", 186, 5, 300, 40);
   logo->setPixmap(DrawLogo(300, 40));
   SpeedButton7 = PictureButton(toolbar, "SpeedButton7", TGlyph::Exit, tr("Выход"), 791 - 45, 5);
@@ -267,10 +265,8 @@ void TMainForm::BuildWindow() {
     const char* text;
     int y;
   } captions[] = {
-      {"Label1", QT_TR_NOOP("Название:"), 58},
-      {"Label3", QT_TR_NOOP("Размер:"), 80},
-      {"Label7", QT_TR_NOOP("Прислал:"), 102},
-      {"Label5", QT_TR_NOOP("WAP ссылка:"), 124},
+      {"Label1", QT_TR_NOOP("Название:"), 58},  {"Label3", QT_TR_NOOP("Размер:"), 80},
+      {"Label7", QT_TR_NOOP("Прислал:"), 102},  {"Label5", QT_TR_NOOP("WAP ссылка:"), 124},
       {"Label9", QT_TR_NOOP("Описание:"), 232},
   };
   for (const auto& c : captions) {
@@ -291,18 +287,17 @@ void TMainForm::BuildWindow() {
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setValue(0);
-  SpeedButton1 = PictureButton(client, "SpeedButton1", TGlyph::Install,
-                               tr("Закачать игру в телефон"), cx, 501);
-  SpeedButton3 = PictureButton(client, "SpeedButton3", TGlyph::DownloadScreen,
-                               tr("Скачать скриншот"), cx + 46, 501);
-  SpeedButton2 = PictureButton(client, "SpeedButton2", TGlyph::DownloadGame, tr("Скачать игру"),
-                               cx + 92, 501);
+  SpeedButton1 =
+      PictureButton(client, "SpeedButton1", TGlyph::Install, tr("Закачать игру в телефон"), cx, 501);
+  SpeedButton3 =
+      PictureButton(client, "SpeedButton3", TGlyph::DownloadScreen, tr("Скачать скриншот"), cx + 46, 501);
+  SpeedButton2 =
+      PictureButton(client, "SpeedButton2", TGlyph::DownloadGame, tr("Скачать игру"), cx + 92, 501);
   for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
     b->setAutoRaise(false);
     b->hide();
   }
-  CancelButton =
-      Place(new QPushButton(tr("Отмена"), client), "CancelButton", cx + 501 - 86, 508, 86, 26);
+  CancelButton = Place(new QPushButton(tr("Отмена"), client), "CancelButton", cx + 501 - 86, 508, 86, 26);
   CancelButton->setToolTip(tr("Прервать передачу"));
   CancelButton->hide();
 
@@ -407,7 +402,8 @@ void TMainForm::BuildMenus() {
   N8 = item(settings, "N8", tr("Настройки"), QKeySequence(QStringLiteral("Ctrl+N")), &TMainForm::N8Click);
   settings->addSeparator()->setObjectName(QStringLiteral("N11"));
   // The menu inverts the check mark itself; Java1Click saves it.
-  Java1 = item(settings, "Java1", tr("Автоматическая компиляция Java"), QKeySequence(), &TMainForm::Java1Click);
+  Java1 =
+      item(settings, "Java1", tr("Автоматическая компиляция Java"), QKeySequence(), &TMainForm::Java1Click);
   Java1->setCheckable(true);
   Java1->setChecked(true);
 
@@ -680,8 +676,7 @@ void TMainForm::ShowGameFiles(const QString& file) {
 
 void TMainForm::ShowNews() {
   QFile news(ProgramPath(QStringLiteral("Base/news.new")));
-  if (!news.open(QIODevice::ReadOnly))
-    throw TUiError(tr("Не удаётся открыть файл %1").arg(news.fileName()));
+  if (!news.open(QIODevice::ReadOnly)) throw TUiError(tr("Не удаётся открыть файл %1").arg(news.fileName()));
   QStringList lines = DecodeWindows1251(news.readAll()).split(QLatin1Char('\n'));
   for (QString& line : lines)
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
@@ -748,9 +743,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (closeAfterWork_ || closeAsked_) return;
   closeAsked_ = true;
-  const QString question = phoneWork_
-                               ? tr("Идёт передача в телефон. Прервать её и закрыть программу?")
-                               : tr("Идёт загрузка. Закрыть программу, когда она закончится?");
+  const QString question = phoneWork_ ? tr("Идёт передача в телефон. Прервать её и закрыть программу?")
+                                      : tr("Идёт загрузка. Закрыть программу, когда она закончится?");
   AskMessage(TMsgKind::Question, question, this, [this](TMsgAnswer answer) {
     closeAsked_ = false;
     if (answer != TMsgAnswer::Yes) return;

@@ -61,8 +61,10 @@ TMsgAnswer ShowMessage(TMsgKind kind, const QString& text, QWidget* parent) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
   QPushButton* yes = box.addButton(QCoreApplication::translate("Messages", "Да"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QCoreApplication::translate("Messages", "Нет"), QMessageBox::NoRole);
-  QPushButton* noAll = box.addButton(QCoreApplication::translate("Messages", "Нет для всех"), QMessageBox::NoRole);
-  QPushButton* yesAll = box.addButton(QCoreApplication::translate("Messages", "Да для всех"), QMessageBox::YesRole);
+  QPushButton* noAll =
+      box.addButton(QCoreApplication::translate("Messages", "Нет для всех"), QMessageBox::NoRole);
+  QPushButton* yesAll =
+      box.addButton(QCoreApplication::translate("Messages", "Да для всех"), QMessageBox::YesRole);
   box.setDefaultButton(yes);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();

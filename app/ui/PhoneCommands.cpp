@@ -175,9 +175,9 @@ struct TOldCopies {
 void RefuseUnsafeFileNames(const QStringList& games) {
   for (const QString& file : games)
     if (!IsSafeCatalogueFileName(file))
-      throw TUiError(
-          QCoreApplication::translate("TMainForm", "Игра не может быть закачана: имя файла \"%1\" в базе недопустимо.")
-              .arg(file));
+      throw TUiError(QCoreApplication::translate(
+                         "TMainForm", "Игра не может быть закачана: имя файла \"%1\" в базе недопустимо.")
+                         .arg(file));
 }
 
 QString RebuildFailure(const TRebuildResult& result) {
@@ -251,8 +251,7 @@ QString TMainForm::PutBackText(const TKeptFile& kept, int result) {
 
 bool TMainForm::OpenConnection() {
   const int port = PortNumber(PhonePortName);
-  if (port == 0)
-    Log(tr(" Порт \"%1\" не из COM1 … COM16: соединение через COM1.").arg(PhonePortName));
+  if (port == 0) Log(tr(" Порт \"%1\" не из COM1 … COM16: соединение через COM1.").arg(PhonePortName));
   // Reports come on the window's thread during a connect, from the worker
   // thread during a transfer or a rebuild.
   const bool ok = ConnectPlugin(
@@ -343,8 +342,8 @@ void TMainForm::PhoneLost(bool unplugged) {
 
 bool TMainForm::EnsureConnected() {
   if (PhoneConnected()) return true;
-  if (ShowMessage(TMsgKind::Question, tr("Соединение с телефоном не установлено. Соединиться?"),
-                  this) == TMsgAnswer::Yes)
+  if (ShowMessage(TMsgKind::Question, tr("Соединение с телефоном не установлено. Соединиться?"), this) ==
+      TMsgAnswer::Yes)
     ConnectPhone();
   return PhoneConnected();
 }
@@ -435,8 +434,7 @@ TMainForm::TGameEnd TMainForm::InstallGame(const QString& file, QString& failure
     if (result == FS_FILE_OK) {
       Log(tr(" Файл %1 отправлен в телефон.").arg(parts[i].remote));
       // Whole on the phone before the cancel took: the game is installed.
-      if (i + 1 == parts.size() && PluginAbortRequested())
-        Log(tr(" Игра %1 закачана до отмены.").arg(file));
+      if (i + 1 == parts.size() && PluginAbortRequested()) Log(tr(" Игра %1 закачана до отмены.").arg(file));
       continue;
     }
     SetPluginAbort(false);
@@ -488,7 +486,8 @@ void TMainForm::PutBackNow(const QString& file, const QList<TGamePart>& parts, q
     if (part.wasThere && !after.contains(EntryNameOf(part.remote)) && !notBack.contains(part.remote))
       notBack << part.remote;
   if (!notBack.isEmpty()) {
-    const QString left = tr("Файлы не возвращены к прежнему виду: %1.").arg(notBack.join(QStringLiteral(", ")));
+    const QString left =
+        tr("Файлы не возвращены к прежнему виду: %1.").arg(notBack.join(QStringLiteral(", ")));
     Log(QStringLiteral(" ") + left);
     failure = failure.isEmpty() ? left : failure + QLatin1Char(' ') + left;
   } else if (reinstall) {
@@ -516,7 +515,8 @@ QStringList TMainForm::MissingGames(const QStringList& games) const {
 QList<TGameProblems> TMainForm::GamesThatWouldFail(const QStringList& games) {
   QList<TGameProblems> failing = ::GamesThatWouldFail(games, PanelText(2), ProgramPath(QString()));
   for (const TGameProblems& game : failing)
-    Log(tr(" Игра %1 не прошла проверку: %2.").arg(GameNameOf(game.File), game.Problems.join(QStringLiteral("; "))));
+    Log(tr(" Игра %1 не прошла проверку: %2.")
+            .arg(GameNameOf(game.File), game.Problems.join(QStringLiteral("; "))));
   return failing;
 }
 
@@ -546,8 +546,7 @@ bool TMainForm::AskAboutGamesThatCannotGo(QStringList& games, QStringList& skipp
   else if (one)
     all = tr("сначала скачать её");
   else
-    all = failing.isEmpty() ? tr("сначала скачать их")
-                            : tr("сначала скачать недостающие и закачать все");
+    all = failing.isEmpty() ? tr("сначала скачать их") : tr("сначала скачать недостающие и закачать все");
   // A missing game is never checked, so none is counted twice.
   const bool threeWay = games.size() > missing.size() + failing.size();
   if (!threeWay)
@@ -617,7 +616,8 @@ void TMainForm::InstallGames(const QStringList& games, qsizetype chosen, QString
       continue;
     }
     const bool cancelled = end == TGameEnd::Cancelled;
-    notInstalled << QStringLiteral("%1 (%2)").arg(GameNameOf(file), failure.isEmpty() ? tr("отменена") : failure);
+    notInstalled << QStringLiteral("%1 (%2)").arg(GameNameOf(file),
+                                                  failure.isEmpty() ? tr("отменена") : failure);
     if (!failure.isEmpty()) failures << failure;
     // Cancelled, the phone gone, or the window to close once the work ends.
     if (cancelled || !PhoneConnected() || closeAfterWork_) break;
@@ -627,12 +627,11 @@ void TMainForm::InstallGames(const QStringList& games, qsizetype chosen, QString
   // One rebuild registers every game that arrived.
   if (installed > 0 && Java1->isChecked() && !RunRecompile(failure)) failures << failure;
   if (chosen > 1 || games.size() < chosen)
-    Log(notInstalled.isEmpty()
-            ? tr(" Закачано игр: %1 из %2.").arg(installed).arg(chosen)
-            : tr(" Закачано игр: %1 из %2. Не закачаны: %3.")
-                  .arg(installed)
-                  .arg(chosen)
-                  .arg(notInstalled.join(QStringLiteral("; "))));
+    Log(notInstalled.isEmpty() ? tr(" Закачано игр: %1 из %2.").arg(installed).arg(chosen)
+                               : tr(" Закачано игр: %1 из %2. Не закачаны: %3.")
+                                     .arg(installed)
+                                     .arg(chosen)
+                                     .arg(notInstalled.join(QStringLiteral("; "))));
   if (!failures.isEmpty()) ShowMessage(TMsgKind::Error, failures.join(QLatin1Char('\n')), this);
 }
 

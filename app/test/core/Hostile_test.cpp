@@ -291,19 +291,19 @@ TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
   EXPECT_EQ(catalogue_.GameCount(), 5);
   EXPECT_TRUE(
       Logged(UpdateText::MemberDropped().arg("Base/games/g0.jar", UpdatePath::kArchive,
-                                            UpdateText::MemberTooLarge().arg(UpdateLimit::kMemberBytes))));
+                                             UpdateText::MemberTooLarge().arg(UpdateLimit::kMemberBytes))));
   EXPECT_TRUE(
       Logged(UpdateText::MemberDropped().arg("Base/screen/g0.gif", UpdatePath::kArchive,
-                                            UpdateText::MemberRatio().arg(UpdateLimit::kExpansionRatio))));
+                                             UpdateText::MemberRatio().arg(UpdateLimit::kExpansionRatio))));
   EXPECT_TRUE(Logged(UpdateText::MemberDropped().arg("Base/games/g2.jar", UpdatePath::kArchive,
-                                                    UpdateText::MemberLonger().arg(100))))
+                                                     UpdateText::MemberLonger().arg(100))))
       << view_.log.join('\n').toStdString();
   EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g0.jar")));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g2.jar")));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/screen/g0.gif")));
   // A link stored as a member is no file of the catalogue.
-  EXPECT_TRUE(Logged(
-      UpdateText::MemberDropped().arg("Base/games/g1.jad", UpdatePath::kArchive, UpdateText::MemberNotAFile())))
+  EXPECT_TRUE(Logged(UpdateText::MemberDropped().arg("Base/games/g1.jad", UpdatePath::kArchive,
+                                                     UpdateText::MemberNotAFile())))
       << view_.log.join('\n').toStdString();
   EXPECT_FALSE(QFileInfo(Local("Base/games/g1.jad")).exists() ||
                QFileInfo(Local("Base/games/g1.jad")).isSymLink());
@@ -438,7 +438,8 @@ TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
        {"Base", "Javadata.xml"}},
       {"a member",
        5 << 19,
-       UpdateText::MemberDropped().arg(member, UpdatePath::kArchive, UpdateText::DiskFree())
+       UpdateText::MemberDropped()
+           .arg(member, UpdatePath::kArchive, UpdateText::DiskFree())
            .section("%1", 0, 0),
        {"Base", "Javadata.good", "Javadata.xml"}},
   };

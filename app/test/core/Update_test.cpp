@@ -725,9 +725,9 @@ TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
   settings_.ServerAddress = nginx_.Url();
   updater_.DownloadScreenshot(settings_, QStringLiteral("snake.gif"));
   EXPECT_TRUE(view_.questions.isEmpty());
-  EXPECT_TRUE(view_.log.contains(
-      UpdateText::FailedTooLarge().arg(settings_.ServerAddress + QStringLiteral("Base/screen/snake.gif"))
-          .arg(UpdateLimit::kPictureBytes)));
+  EXPECT_TRUE(view_.log.contains(UpdateText::FailedTooLarge()
+                                     .arg(settings_.ServerAddress + QStringLiteral("Base/screen/snake.gif"))
+                                     .arg(UpdateLimit::kPictureBytes)));
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/snake.gif"))), "old");
   EXPECT_EQ(Gets(), QStringList());
 
@@ -736,9 +736,9 @@ TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
   QFile::remove(Local(QStringLiteral("Base/news.new")));
   view_.log.clear();
   updater_.UpdateCatalogue(settings_);
-  EXPECT_TRUE(view_.log.contains(
-      UpdateText::FailedTooLarge().arg(settings_.ServerAddress + QStringLiteral("Base/news.new"))
-          .arg(UpdateLimit::kNewsBytes)))
+  EXPECT_TRUE(view_.log.contains(UpdateText::FailedTooLarge()
+                                     .arg(settings_.ServerAddress + QStringLiteral("Base/news.new"))
+                                     .arg(UpdateLimit::kNewsBytes)))
       << view_.log.join(QLatin1Char('\n')).toStdString();
   EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/news.new"))));
 

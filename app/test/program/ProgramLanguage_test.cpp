@@ -42,13 +42,15 @@ class ProgramLanguage : public ::testing::TestWithParam<Case> {
     const fs::path program = dir.path() / "program";
     fs::create_directories(program);
     std::ofstream ini(program / "Tellurin.ini", std::ios::binary);
-    ini << "[Update Server]\r\nhttp://127.0.0.1:9/\r\n1\r\n0\r\n\r\n[Proxy Settings]\r\n0\r\n\r\n\r\n\r\n\r\n\r\n"
+    ini << "[Update Server]\r\nhttp://127.0.0.1:9/\r\n1\r\n0\r\n\r\n[Proxy "
+           "Settings]\r\n0\r\n\r\n\r\n\r\n\r\n\r\n"
         << "[Connection]\r\nCOM16\r\n115200\r\n1\r\n";
     if (*GetParam().Setting) ini << "[Interface]\r\nLanguage=" << GetParam().Setting << "\r\n";
     ini.close();
     std::string command = "cd '" + program.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL" +
-                          " -u LC_MESSAGES -u LANGUAGE QT_QPA_PLATFORM=offscreen HOME='" + dir.path().string() +
-                          "' XDG_CONFIG_HOME='" + (dir.path() / "config").string() + "' LANG=" + GetParam().Lang;
+                          " -u LC_MESSAGES -u LANGUAGE QT_QPA_PLATFORM=offscreen HOME='" +
+                          dir.path().string() + "' XDG_CONFIG_HOME='" + (dir.path() / "config").string() +
+                          "' LANG=" + GetParam().Lang;
     if (*GetParam().Language) command += std::string(" LANGUAGE=") + GetParam().Language;
     command += std::string(" '") + TELLURIN_BIN + "' " + args + " 2>&1";
     std::string out;

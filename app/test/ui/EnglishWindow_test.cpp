@@ -42,7 +42,8 @@ class EnglishWindowTest : public WindowTest {
 TEST_F(EnglishWindowTest, MenusButtonsAndStatusAreEnglishTheCatalogueStaysAsWritten) {
   Prepare();
   Start();
-  EXPECT_EQ(Menus(), (QStringList{QStringLiteral("File"), QStringLiteral("Settings"), QStringLiteral("Help")}));
+  EXPECT_EQ(Menus(),
+            (QStringList{QStringLiteral("File"), QStringLiteral("Settings"), QStringLiteral("Help")}));
   const std::pair<QAction*, const char*> items[] = {{form->N4, "Connect to the phone"},
                                                     {form->N10, "Disconnect from the phone"},
                                                     {form->N5, "Update catalogue"},
