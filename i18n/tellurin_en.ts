@@ -889,7 +889,7 @@
     </message>
     <message>
         <source> Файл %1 успешно скачан! (%2байт.)</source>
-        <translation> Downloaded %1! (%2 bytes.)</translation>
+        <translation> Downloaded %1 (%2 bytes).</translation>
     </message>
     <message>
         <source> Произошла ошибка при скачивании файла %1</source>

@@ -77,9 +77,10 @@ class QtEnvironment : public ::testing::Environment {
     // language.
     const QString language = QString::fromLatin1(kDesktopLanguage).left(2);
     EXPECT_EQ(SetUpLanguage(*app_, QString()), language);
-    if (language == u"ru")
+    if (language == u"ru") {
       EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"))
           << "qt6-translations-l10n is not installed";
+    }
   }
   void TearDown() override {
     app_.reset();
