@@ -30,7 +30,7 @@ bool LoadQtTranslations(QCoreApplication& app, const QString& language) {
 }
 
 QString SetUpLanguage(QCoreApplication& app, const QString& setting) {
-  const QString language = i18n::ChooseLanguage(setting, i18n::ShippedLanguages(kDomain));
+  QString language = i18n::ChooseLanguage(setting, i18n::ShippedLanguages(kDomain));
   auto* own = new QTranslator(&app);
   if (i18n::LoadTranslation(*own, kDomain, language))
     QCoreApplication::installTranslator(own);

@@ -52,6 +52,21 @@ QLabel* Caption(QWidget* parent, const char* name, const QString& text, int x, i
   return Place(new QLabel(text, parent), name, x, y, w, 21);
 }
 
+// "Язык:" with its list, and the note that a new choice waits for the next
+// start. Each language is named in its own words: a user who cannot read
+// the window's language still finds theirs.
+QComboBox* LanguageChoice(QWidget* parent) {
+  Caption(parent, "Label8", QCoreApplication::translate("TCommPortForm", "Язык:"), 8, 264, 56);
+  auto* list = Place(new QComboBox(parent), "ComboBox3", 64, 264, 150, 22);
+  list->addItem(QCoreApplication::translate("TCommPortForm", "Как в системе"), QString());
+  list->addItem(QStringLiteral("Русский"), QStringLiteral("ru"));
+  list->addItem(QStringLiteral("English"), QStringLiteral("en"));
+  Caption(parent, "Label9",
+          QCoreApplication::translate("TCommPortForm", "Другой язык — при следующем запуске программы."), 8,
+          290, 300);
+  return list;
+}
+
 }  // namespace
 
 QStringList PortSpeedChoices() {
@@ -119,14 +134,7 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   ComboBox1->setFont(WindowFont());
   ComboBox2->setFont(WindowFont());
 
-  Caption(this, "Label8", tr("Язык:"), 8, 264, 56);
-  ComboBox3 = Place(new QComboBox(this), "ComboBox3", 64, 264, 150, 22);
-  // Each language named in its own words: a user who cannot read the
-  // window's language still finds theirs.
-  ComboBox3->addItem(tr("Как в системе"), QString());
-  ComboBox3->addItem(QStringLiteral("Русский"), QStringLiteral("ru"));
-  ComboBox3->addItem(QStringLiteral("English"), QStringLiteral("en"));
-  Caption(this, "Label9", tr("Другой язык — при следующем запуске программы."), 8, 290, 300);
+  ComboBox3 = LanguageChoice(this);
 
   Button1 = Place(new QPushButton(tr("Сохранить"), this), "Button1", 316, 262, 86, 26);
   Button2 = Place(new QPushButton(tr("Отмена"), this), "Button2", 410, 262, 86, 26);
