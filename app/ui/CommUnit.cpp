@@ -10,11 +10,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 
+#include "i18n/Language.h"
 #include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
 #include "ui/MainUnit.h"
@@ -52,6 +54,14 @@ QLabel* Caption(QWidget* parent, const char* name, const QString& text, int x, i
   return Place(new QLabel(text, parent), name, x, y, w, 21);
 }
 
+// A language's name in that language: Qt's, begun with a capital, but plain
+// "English" (Qt says "American English").
+QString OwnLanguageName(const QString& language) {
+  if (language == u"en") return QStringLiteral("English");
+  const QString name = QLocale(language).nativeLanguageName();
+  return name.left(1).toUpper() + name.mid(1);
+}
+
 // "Язык:" with its list, and the note that a new choice waits for the next
 // start. Each language is named in its own words: a user who cannot read
 // the window's language still finds theirs.
@@ -59,8 +69,8 @@ QComboBox* LanguageChoice(QWidget* parent) {
   Caption(parent, "Label8", QCoreApplication::translate("TCommPortForm", "Язык:"), 8, 264, 56);
   auto* list = Place(new QComboBox(parent), "ComboBox3", 64, 264, 150, 22);
   list->addItem(QCoreApplication::translate("TCommPortForm", "Как в системе"), QString());
-  list->addItem(QStringLiteral("Русский"), QStringLiteral("ru"));
-  list->addItem(QStringLiteral("English"), QStringLiteral("en"));
+  for (const QString& language : i18n::ShippedLanguages(QStringLiteral("tellurin")))
+    list->addItem(OwnLanguageName(language), language);
   Caption(parent, "Label9",
           QCoreApplication::translate("TCommPortForm", "Другой язык — при следующем запуске программы."), 8,
           290, 300);
