@@ -102,22 +102,28 @@ bool LoadKey(Key& key, bool create) {
     close(fd);
     return ok;
   }
-  if (errno != ENOENT)
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу открыть файл ключа %1: %2")
-                             .arg(path, SystemError(errno)));
+  // The cause is read before a text is looked up, which may change errno.
+  if (errno != ENOENT) {
+    const QString why = SystemError(errno);
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Не могу открыть файл ключа %1: %2").arg(path, why));
+  }
   if (!create) return false;
 
   QByteArray nativeFolder = QFile::encodeName(folder);
   while (nativeFolder.endsWith('/') && nativeFolder.size() > 1) nativeFolder.chop(1);
-  if (!MakeFolders(nativeFolder))
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу создать папку %1: %2")
-                             .arg(folder, SystemError(errno)));
+  if (!MakeFolders(nativeFolder)) {
+    const QString why = SystemError(errno);
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Не могу создать папку %1: %2").arg(folder, why));
+  }
 
   fd = open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST) return LoadKey(key, false);  // made by someone else meanwhile
-    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу создать файл ключа %1: %2")
-                             .arg(path, SystemError(errno)));
+    const QString why = SystemError(errno);
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Не могу создать файл ключа %1: %2").arg(path, why));
   }
   randombytes_buf(key.data(), key.size());
   std::size_t put = 0;
