@@ -14,20 +14,6 @@
 
 namespace {
 
-// A translated text with "%1".."%9" filled in.
-std::string WithValues(std::string text, const std::vector<std::string>& values) {
-  for (std::size_t at = 0; (at = text.find('%', at)) != std::string::npos;) {
-    const std::size_t index = at + 1 < text.size() ? std::size_t(text[at + 1] - '1') : values.size();
-    if (index >= values.size()) {
-      ++at;
-      continue;
-    }
-    text.replace(at, 2, values[index]);
-    at += values[index].size();
-  }
-  return text;
-}
-
 // One slot per export used; the types come from the prototypes of fsplugin.h.
 struct EntryPoints {
   decltype(&::FsInit) Init = nullptr;
@@ -149,8 +135,8 @@ struct FillBuffer {
 bool NotLoaded(const char* operation) {
   BindingState& s = State();
   if (s.library) return false;
-  s.error = WithValues(platform::Translate("PluginBinding", "Модуль %1 не загружен (%2)"),
-                       {kPluginFileName, operation});
+  s.error = platform::FormatText(platform::Translate("PluginBinding", "Модуль %1 не загружен (%2)"),
+                                 {kPluginFileName, operation});
   return true;
 }
 
@@ -188,8 +174,9 @@ bool LoadPlugin(const std::string& path) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
-    s.error = WithValues(platform::Translate("PluginBinding", "Не удалось загрузить модуль %1: %2"),
-                         {path, why ? why : platform::Translate("PluginBinding", "неизвестная ошибка")});
+    s.error =
+        platform::FormatText(platform::Translate("PluginBinding", "Не удалось загрузить модуль %1: %2"),
+                             {path, why ? why : platform::Translate("PluginBinding", "неизвестная ошибка")});
     return false;
   }
 
@@ -214,8 +201,8 @@ bool LoadPlugin(const std::string& path) {
   Resolve(library, "FsRenMovFile", e.RenMovFile);
   if (!missing.empty()) {
     dlclose(library);
-    s.error =
-        WithValues(platform::Translate("PluginBinding", "В модуле %1 нет функций: %2"), {path, missing});
+    s.error = platform::FormatText(platform::Translate("PluginBinding", "В модуле %1 нет функций: %2"),
+                                   {path, missing});
     return false;
   }
 
@@ -328,8 +315,8 @@ bool Missing(Slot slot, const char* exportName) {
   if (NotLoaded(exportName)) return true;
   if (slot) return false;
   BindingState& s = State();
-  s.error = WithValues(platform::Translate("PluginBinding", "В модуле %1 нет функции %2"),
-                       {s.lastPath, exportName});
+  s.error = platform::FormatText(platform::Translate("PluginBinding", "В модуле %1 нет функции %2"),
+                                 {s.lastPath, exportName});
   return true;
 }
 }  // namespace

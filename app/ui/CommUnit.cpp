@@ -88,7 +88,7 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   setObjectName(QStringLiteral("CommPortForm"));
   setWindowTitle(tr("Настройка соединения"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setFixedSize(504, 319);
+  setFixedSize(Scaled(QSize(504, 319)));
   setFont(WindowFont());
 
   auto* update = Place(new QGroupBox(tr("Настройка internet обновления"), this), "GroupBox1", 8, 4, 488, 122);

@@ -80,9 +80,10 @@ TEST(Translations, EveryMarkedTextIsTranslatedWithItsPlaceholders) {
         EXPECT_TRUE(M.Finished && !M.Translation.isEmpty())
             << Name.toStdString() << " lacks " << Show(M)
             << " (cmake --build build --target update_translations)";
-        if (M.Finished)
+        if (M.Finished) {
           EXPECT_EQ(Placeholders(M.Source), Placeholders(M.Translation))
               << Name.toStdString() << " changes the placeholders of " << Show(M);
+        }
       }
     }
   }
