@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/AppSettings.h"
+#include "ui/AppLanguage.h"
 #include "ui/DemoDriver.h"
 #include "ui/MainUnit.h"
 #include "ui/SingleInstance.h"
@@ -22,10 +24,11 @@ namespace {
 constexpr int kExitNotTaken = 4;
 
 void Warn(const QString& why) { std::fprintf(stderr, "tellurin: %s\n", why.toUtf8().constData()); }
-// Both application objects speak as Tellurin, in Russian.
+// Both application objects speak as Tellurin, in the language of its
+// settings or the desktop's; the plug-in, loaded later, follows it.
 void Introduce(QCoreApplication& app) {
   QCoreApplication::setApplicationName(QStringLiteral("Tellurin"));
-  LoadQtTranslations(app);
+  SetUpLanguage(app, ReadLanguageSetting(TMainForm::ProgramPath(QString::fromLatin1(kSettingsFileName))));
 }
 }  // namespace
 

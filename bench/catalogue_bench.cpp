@@ -194,7 +194,7 @@ int Open(bool ours, const QString& dir) {
   for (const TBenchFolder& m : models) AddBare(root, m);
   tree.addTopLevelItems(root->takeChildren());
   delete root;
-  tree.addTopLevelItem(new QTreeWidgetItem(QStringList{kNewsNodeText}));
+  tree.addTopLevelItem(new QTreeWidgetItem(QStringList{NewsNodeText()}));
   WaitPaint(&tree, tree.viewport());
   std::printf("ms %lld peak_kb %ld games %d decode_ms %lld\n",
               static_cast<long long>(timer.elapsed() + decodeMs), PeakKb(), games,

@@ -10,6 +10,8 @@
 #include <exception>
 #include <vector>
 
+#include "platform/Translation.h"
+
 namespace {
 
 // One slot per export used; the types come from the prototypes of fsplugin.h.
@@ -133,7 +135,8 @@ struct FillBuffer {
 bool NotLoaded(const char* operation) {
   BindingState& s = State();
   if (s.library) return false;
-  s.error = std::string("Модуль ") + kPluginFileName + " не загружен (" + operation + ")";
+  s.error = platform::FormatText(platform::Translate("PluginBinding", "Модуль %1 не загружен (%2)"),
+                                 {kPluginFileName, operation});
   return true;
 }
 
@@ -171,7 +174,9 @@ bool LoadPlugin(const std::string& path) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
-    s.error = "Не удалось загрузить модуль " + path + ": " + (why ? why : "неизвестная ошибка");
+    s.error =
+        platform::FormatText(platform::Translate("PluginBinding", "Не удалось загрузить модуль %1: %2"),
+                             {path, why ? why : platform::Translate("PluginBinding", "неизвестная ошибка")});
     return false;
   }
 
@@ -196,7 +201,8 @@ bool LoadPlugin(const std::string& path) {
   Resolve(library, "FsRenMovFile", e.RenMovFile);
   if (!missing.empty()) {
     dlclose(library);
-    s.error = "В модуле " + path + " нет функций: " + missing;
+    s.error = platform::FormatText(platform::Translate("PluginBinding", "В модуле %1 нет функций: %2"),
+                                   {path, missing});
     return false;
   }
 
@@ -244,7 +250,8 @@ bool ConnectPlugin(int port, int speed, PluginLogHook log, PluginProgressHook pr
   s.connected = s.entry.Connect() != 0;
   s.onLog = std::move(log);
   s.onProgress = std::move(progress);
-  if (!s.connected) s.error = lastLine.empty() ? "Телефон не подключен" : lastLine;
+  if (!s.connected)
+    s.error = lastLine.empty() ? platform::Translate("PluginBinding", "Телефон не подключен") : lastLine;
   return s.connected;
 }
 
@@ -308,7 +315,8 @@ bool Missing(Slot slot, const char* exportName) {
   if (NotLoaded(exportName)) return true;
   if (slot) return false;
   BindingState& s = State();
-  s.error = std::string("В модуле ") + s.lastPath + " нет функции " + exportName;
+  s.error = platform::FormatText(platform::Translate("PluginBinding", "В модуле %1 нет функции %2"),
+                                 {s.lastPath, exportName});
   return true;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,8 @@ namespace {
 const QString kUpdateSection = QStringLiteral("[Update Server]");
 const QString kProxySection = QStringLiteral("[Proxy Settings]");
 const QString kConnectionSection = QStringLiteral("[Connection]");
+const QString kInterfaceSection = QStringLiteral("[Interface]");
+const QString kLanguageKey = QStringLiteral("Language=");
 const char* const kKeyFileName = "proxy.key";
 
 QString SystemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
@@ -34,7 +37,8 @@ bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 void EnsureSodium() {
   if (sodium_init() < 0)
-    throw TSettingsError(QStringLiteral("Не удалось инициализировать библиотеку шифрования"));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Не удалось инициализировать библиотеку шифрования"));
 }
 
 bool MakeFolders(const QByteArray& path) {
@@ -56,9 +60,12 @@ using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 bool ReadKeyFile(int fd, const QString& path, Key& key) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    throw TSettingsError(QStringLiteral("Файл ключа %1 не является обычным файлом").arg(path));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Файл ключа %1 не является обычным файлом").arg(path));
   if (st.st_uid != geteuid())
-    throw TSettingsError(QStringLiteral("Файл ключа %1 принадлежит другому пользователю").arg(path));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Файл ключа %1 принадлежит другому пользователю")
+            .arg(path));
   if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
   std::size_t got = 0;
   while (got < key.size()) {
@@ -69,8 +76,9 @@ bool ReadKeyFile(int fd, const QString& path, Key& key) {
   }
   unsigned char extra;
   if (got != key.size() || read(fd, &extra, 1) != 0)
-    throw TSettingsError(
-        QStringLiteral("Файл ключа %1 повреждён; удалите его и введите пароль заново").arg(path));
+    throw TSettingsError(QCoreApplication::translate(
+                             "TAppSettings", "Файл ключа %1 повреждён; удалите его и введите пароль заново")
+                             .arg(path));
   return true;
 }
 
@@ -94,19 +102,28 @@ bool LoadKey(Key& key, bool create) {
     close(fd);
     return ok;
   }
-  if (errno != ENOENT)
-    throw TSettingsError(QStringLiteral("Не могу открыть файл ключа %1: %2").arg(path, SystemError(errno)));
+  // The cause is read before a text is looked up, which may change errno.
+  if (errno != ENOENT) {
+    const QString why = SystemError(errno);
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Не могу открыть файл ключа %1: %2").arg(path, why));
+  }
   if (!create) return false;
 
   QByteArray nativeFolder = QFile::encodeName(folder);
   while (nativeFolder.endsWith('/') && nativeFolder.size() > 1) nativeFolder.chop(1);
-  if (!MakeFolders(nativeFolder))
-    throw TSettingsError(QStringLiteral("Не могу создать папку %1: %2").arg(folder, SystemError(errno)));
+  if (!MakeFolders(nativeFolder)) {
+    const QString why = SystemError(errno);
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Не могу создать папку %1: %2").arg(folder, why));
+  }
 
   fd = open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST) return LoadKey(key, false);  // made by someone else meanwhile
-    throw TSettingsError(QStringLiteral("Не могу создать файл ключа %1: %2").arg(path, SystemError(errno)));
+    const QString why = SystemError(errno);
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Не могу создать файл ключа %1: %2").arg(path, why));
   }
   randombytes_buf(key.data(), key.size());
   std::size_t put = 0;
@@ -121,7 +138,8 @@ bool LoadKey(Key& key, bool create) {
   close(fd);
   if (!ok) {
     unlink(native.constData());
-    throw TSettingsError(QStringLiteral("Не могу записать файл ключа %1: %2").arg(path, SystemError(err)));
+    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу записать файл ключа %1: %2")
+                             .arg(path, SystemError(err)));
   }
   return true;
 }
@@ -135,18 +153,29 @@ void ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     throw TSettingsError(
-        QStringLiteral("Не могу создать временный файл рядом с %1: %2").arg(path, out.errorString()));
+        QCoreApplication::translate("TAppSettings", "Не могу создать временный файл рядом с %1: %2")
+            .arg(path, out.errorString()));
   if (!existed) out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (out.write(bytes) != bytes.size() || !out.commit()) {
-    const QString what = out.error() == QFileDevice::RenameError ? QStringLiteral("Не могу заменить файл")
-                                                                 : QStringLiteral("Ошибка записи файла");
-    throw TSettingsError(QStringLiteral("%1 %2: %3").arg(what, path, out.errorString()));
+    throw TSettingsError((out.error() == QFileDevice::RenameError
+                              ? QCoreApplication::translate("TAppSettings", "Не могу заменить файл %1: %2")
+                              : QCoreApplication::translate("TAppSettings", "Ошибка записи файла %1: %2"))
+                             .arg(path, out.errorString()));
   }
 }
 
 void CheckLineValue(const QString& value, const QString& what) {
   if (value.contains(u'\r') || value.contains(u'\n'))
-    throw TSettingsError(QStringLiteral("%1 не может содержать перевод строки").arg(what));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "%1 не может содержать перевод строки").arg(what));
+}
+
+// The value of the "Language=" line that follows "[Interface]" at or after
+// line index from; "" without one.
+QString LanguageAfter(const QStringList& lines, qsizetype from) {
+  const qsizetype section = lines.indexOf(kInterfaceSection, from);
+  if (section < 0 || section + 1 >= lines.size() || !lines[section + 1].startsWith(kLanguageKey)) return {};
+  return lines[section + 1].mid(kLanguageKey.size()).trimmed();
 }
 
 }  // namespace
@@ -175,14 +204,18 @@ bool ParseSettingsNumber(const QString& text, int* value) {
 int TAppSettings::ProxyPortNumber() const {
   int n = 0;
   if (!ParseSettingsNumber(ProxyPort, &n))
-    throw TSettingsError(QStringLiteral("Порт прокси-сервера \"%1\" не является числом").arg(ProxyPort));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Порт прокси-сервера \"%1\" не является числом")
+            .arg(ProxyPort));
   return n;
 }
 
 int TAppSettings::PortSpeedNumber() const {
   int n = 0;
   if (!ParseSettingsNumber(PortSpeed, &n))
-    throw TSettingsError(QStringLiteral("Скорость порта \"%1\" не является числом").arg(PortSpeed));
+    throw TSettingsError(
+        QCoreApplication::translate("TAppSettings", "Скорость порта \"%1\" не является числом")
+            .arg(PortSpeed));
   return n;
 }
 
@@ -248,18 +281,20 @@ QString UnprotectPassword(const QString& line, bool* ok) {
 TAppSettings ReadSettings(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw TSettingsError(
-        QStringLiteral("Не могу открыть файл настроек %1: %2").arg(path, file.errorString()));
+    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Не могу открыть файл настроек %1: %2")
+                             .arg(path, file.errorString()));
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
-    throw TSettingsError(QStringLiteral("Ошибка чтения файла настроек %1: %2").arg(path, file.errorString()));
+    throw TSettingsError(QCoreApplication::translate("TAppSettings", "Ошибка чтения файла настроек %1: %2")
+                             .arg(path, file.errorString()));
 
   const QStringList lines = SplitLines(DecodeWindows1251(bytes));
   qsizetype pos = 0;
   auto seek = [&](const QString& section) {
     while (pos < lines.size() && lines[pos] != section) ++pos;
     if (pos == lines.size())
-      throw TSettingsError(QStringLiteral("В файле настроек %1 нет строки %2").arg(path, section));
+      throw TSettingsError(QCoreApplication::translate("TAppSettings", "В файле настроек %1 нет строки %2")
+                               .arg(path, section));
     ++pos;
   };
   auto next = [&]() { return pos < lines.size() ? lines[pos++] : QString(); };
@@ -277,7 +312,8 @@ TAppSettings ReadSettings(const QString& path) {
     while (j < text.size() && !IsBlank(text[j])) ++j;
     if (!ParseSettingsNumber(text.mid(i, j - i), &s.UpdateMode))
       throw TSettingsError(
-          QStringLiteral("Строка %1 файла настроек %2 (режим обновления) не является числом: \"%3\"")
+          QCoreApplication::translate(
+              "TAppSettings", "Строка %1 файла настроек %2 (режим обновления) не является числом: \"%3\"")
               .arg(lineNo())
               .arg(path, text));
   }
@@ -292,15 +328,16 @@ TAppSettings ReadSettings(const QString& path) {
   const QString password = next();
   if (s.UseProxy && !ParseSettingsNumber(s.ProxyPort, nullptr))
     throw TSettingsError(
-        QStringLiteral("Строка %1 файла настроек %2 (порт прокси-сервера) не является числом: \"%3\"")
+        QCoreApplication::translate(
+            "TAppSettings", "Строка %1 файла настроек %2 (порт прокси-сервера) не является числом: \"%3\"")
             .arg(portLine)
             .arg(path, s.ProxyPort));
   if (IsProtectedPassword(password)) {
     bool ok = false;
     s.ProxyPassword = UnprotectPassword(password, &ok);
     if (!ok)
-      s.PasswordProblem =
-          QStringLiteral("Сохранённый пароль прокси-сервера не удалось расшифровать; введите его заново");
+      s.PasswordProblem = QCoreApplication::translate(
+          "TAppSettings", "Сохранённый пароль прокси-сервера не удалось расшифровать; введите его заново");
   } else {
     s.ProxyPassword = password;  // an older file: clear text
   }
@@ -310,27 +347,37 @@ TAppSettings ReadSettings(const QString& path) {
   s.PortSpeed = next();
   if (!ParseSettingsNumber(s.PortSpeed, nullptr))
     throw TSettingsError(
-        QStringLiteral("Строка %1 файла настроек %2 (скорость порта) не является числом: \"%3\"")
+        QCoreApplication::translate("TAppSettings",
+                                    "Строка %1 файла настроек %2 (скорость порта) не является числом: \"%3\"")
             .arg(lineNo())
             .arg(path, s.PortSpeed));
   s.AutoCompileJava = next() != QLatin1String("0");
+  s.Language = LanguageAfter(lines, pos);
   return s;
+}
+
+QString ReadLanguageSetting(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return LanguageAfter(SplitLines(DecodeWindows1251(file.readAll())), 0);
 }
 
 QString SettingsText(const TAppSettings& s) {
   s.PortSpeedNumber();
   if (s.UseProxy) s.ProxyPortNumber();
   const std::pair<const QString*, const char*> values[] = {
-      {&s.ServerAddress, "Адрес сервера обновлений"},
-      {&s.ProxyHost, "Хост прокси-сервера"},
-      {&s.ProxyPort, "Порт прокси-сервера"},
-      {&s.ProxyUser, "Имя пользователя прокси-сервера"},
-      {&s.PortName, "Com порт"},
-      {&s.PortSpeed, "Скорость порта"},
+      {&s.ServerAddress, QT_TRANSLATE_NOOP("TAppSettings", "Адрес сервера обновлений")},
+      {&s.ProxyHost, QT_TRANSLATE_NOOP("TAppSettings", "Хост прокси-сервера")},
+      {&s.ProxyPort, QT_TRANSLATE_NOOP("TAppSettings", "Порт прокси-сервера")},
+      {&s.ProxyUser, QT_TRANSLATE_NOOP("TAppSettings", "Имя пользователя прокси-сервера")},
+      {&s.PortName, QT_TRANSLATE_NOOP("TAppSettings", "Com порт")},
+      {&s.PortSpeed, QT_TRANSLATE_NOOP("TAppSettings", "Скорость порта")},
+      {&s.Language, QT_TRANSLATE_NOOP("TAppSettings", "Язык")},
   };
-  for (const auto& [value, what] : values) CheckLineValue(*value, QString::fromUtf8(what));
+  for (const auto& [value, what] : values)
+    CheckLineValue(*value, QCoreApplication::translate("TAppSettings", what));
 
-  const QStringList lines = {
+  QStringList lines = {
       kUpdateSection,
       s.ServerAddress,
       QString::number(s.UpdateMode),
@@ -348,6 +395,7 @@ QString SettingsText(const TAppSettings& s) {
       s.PortSpeed,
       s.AutoCompileJava ? QStringLiteral("1") : QStringLiteral("0"),
   };
+  if (!s.Language.isEmpty()) lines << kInterfaceSection << kLanguageKey + s.Language;
   return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
@@ -358,9 +406,11 @@ void WriteSettings(const QString& path, const TAppSettings& settings) {
     for (QChar c : text)
       if (!EncodeWindows1251(QString(c)))
         throw TSettingsError(
-            QStringLiteral("Знак \"%1\" нельзя записать в файл настроек (кодировка Windows-1251)")
+            QCoreApplication::translate(
+                "TAppSettings", "Знак \"%1\" нельзя записать в файл настроек (кодировка Windows-1251)")
                 .arg(QString(c)));
-    throw TSettingsError(QStringLiteral("Текст настроек нельзя записать в кодировке Windows-1251"));
+    throw TSettingsError(QCoreApplication::translate(
+        "TAppSettings", "Текст настроек нельзя записать в кодировке Windows-1251"));
   }
   ReplaceFileAtomically(path, *bytes);
 }

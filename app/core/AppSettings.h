@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Tellurin's settings file "Tellurin.ini": 16 lines in Windows-1251, three
 // section lines, values found by their position after each section line.
+// A chosen language adds two lines at the end, "[Interface]" and
+// "Language=<code>"; a file that follows the desktop stays 16 lines.
 #ifndef TELLURIN_APP_SETTINGS_H
 #define TELLURIN_APP_SETTINGS_H
 
@@ -29,6 +31,8 @@ struct TAppSettings {
   QString PortName = QStringLiteral("COM1");     // line 14
   QString PortSpeed = QStringLiteral("115200");  // line 15, must be a number
   bool AutoCompileJava = true;                   // line 16: "0" off, anything else on
+  // [Interface]
+  QString Language;  // "ru", "en"; empty: the desktop's language
 
   // Not stored: set by ReadSettings when line 11 held a protected value that
   // cannot be opened (other user's key, damaged text); the password is then
@@ -59,6 +63,10 @@ class TSettingsError : public std::runtime_error {
 // when the file cannot be read, a section line is missing, or line 3, a
 // used proxy port or line 15 is not a number.
 TAppSettings ReadSettings(const QString& path);
+
+// The Language value alone, for the start before the window: "" when the
+// file, its "[Interface]" section or the value is missing or unreadable.
+QString ReadLanguageSetting(const QString& path);
 
 // Builds the whole text first (throws TSettingsError before touching the file
 // when a number is not a number, a value holds a line break or has no

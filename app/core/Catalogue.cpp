@@ -146,10 +146,11 @@ bool TOutlineBuilder::Add(qsizetype blanks, const QString& text) {
   // The first line is a top-level node whatever its depth; any other may be
   // at most one level below the line before it.
   if (!nodes.empty() && depth > nodes.back().Level + 1) {
-    result_.Error = QStringLiteral("Неверный уровень (%1) для элемента \"%2\" в строке %3")
-                        .arg(depth)
-                        .arg(nodeText)
-                        .arg(lineNumber_);
+    result_.Error =
+        QCoreApplication::translate("TCatalogue", "Неверный уровень (%1) для элемента \"%2\" в строке %3")
+            .arg(depth)
+            .arg(nodeText)
+            .arg(lineNumber_);
     result_.ErrorLine = lineNumber_;
     return false;
   }
@@ -172,7 +173,7 @@ class TCatalogueReader {
   // False after the "<end>" line, or once the catalogue was refused.
   bool Line(QByteArrayView line);
   // The news leaf closes the outline.
-  void Finish() { OutlineName(0, *EncodeWindows1251(kNewsNodeText), kNewsNodeText); }
+  void Finish() { OutlineName(0, *EncodeWindows1251(NewsNodeText()), NewsNodeText()); }
 
   std::vector<TFolderItem> Folders;
   std::vector<TJavaBaseItem> Games;
@@ -215,7 +216,7 @@ void TCatalogueReader::OutlineName(int blanks, QByteArrayView name, const QStrin
   while (level - blanks < name.size() && (name[level - blanks] == ' ' || name[level - blanks] == '\t'))
     ++level;
   if (level > CatalogueLimit::kDepth + 1) {
-    Refuse(CatalogueText::kTooDeep.arg(lineNumber_).arg(CatalogueLimit::kDepth));
+    Refuse(CatalogueText::TooDeep().arg(lineNumber_).arg(CatalogueLimit::kDepth));
     return;
   }
   AppendOutlineLine(outline_, blanks, name);
@@ -225,7 +226,7 @@ void TCatalogueReader::OutlineName(int blanks, QByteArrayView name, const QStrin
 
 QString TCatalogueReader::Value(QByteArrayView value) {
   if (value.size() > CatalogueLimit::kValueBytes) {
-    Refuse(CatalogueText::kLongValue.arg(lineNumber_).arg(CatalogueLimit::kValueBytes));
+    Refuse(CatalogueText::LongValue().arg(lineNumber_).arg(CatalogueLimit::kValueBytes));
     return {};
   }
   return Decoded(value, table_);
@@ -233,7 +234,7 @@ QString TCatalogueReader::Value(QByteArrayView value) {
 
 bool TCatalogueReader::NewEntry() {
   if (qint64(Folders.size()) + qint64(Games.size()) < CatalogueLimit::kEntries) return true;
-  Refuse(CatalogueText::kTooMany.arg(lineNumber_).arg(CatalogueLimit::kEntries));
+  Refuse(CatalogueText::TooMany().arg(lineNumber_).arg(CatalogueLimit::kEntries));
   return false;
 }
 
@@ -256,7 +257,7 @@ void TCatalogueReader::ReadModel(QByteArrayView line) {
 void TCatalogueReader::ReadFolder(QByteArrayView line) {
   if (!NewEntry()) return;
   if (++depth_ > CatalogueLimit::kDepth) {
-    Refuse(CatalogueText::kTooDeep.arg(lineNumber_).arg(CatalogueLimit::kDepth));
+    Refuse(CatalogueText::TooDeep().arg(lineNumber_).arg(CatalogueLimit::kDepth));
     return;
   }
   TFolderItem item;
@@ -348,12 +349,13 @@ std::optional<QByteArray> ReadCatalogueBytes(const QString& path, const QString&
                                              TCatalogueLoadResult& result) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    result.Error = QStringLiteral("Не могу открыть файл %1: %2").arg(Native(path), file.errorString());
+    result.Error = QCoreApplication::translate("TCatalogue", "Не могу открыть файл %1: %2")
+                       .arg(Native(path), file.errorString());
     return std::nullopt;
   }
   // A device or pipe has no size to check and may never end.
   if (!QFileInfo(path).isFile()) {
-    result.Error = CatalogueText::kRefused.arg(shown, CatalogueText::kNotAFile);
+    result.Error = CatalogueText::Refused().arg(shown, CatalogueText::NotAFile());
     return std::nullopt;
   }
   // Room for the file as it stands; one growing meanwhile is read on, to
@@ -363,11 +365,13 @@ std::optional<QByteArray> ReadCatalogueBytes(const QString& path, const QString&
   if (size <= CatalogueLimit::kFileBytes) bytes = file.read(size + 1);
   if (bytes.size() > size) bytes += file.read(CatalogueLimit::kFileBytes + 1 - bytes.size());
   if (size > CatalogueLimit::kFileBytes || bytes.size() > CatalogueLimit::kFileBytes) {
-    result.Error = CatalogueText::kRefused.arg(shown, CatalogueText::kTooBig.arg(CatalogueLimit::kFileBytes));
+    result.Error =
+        CatalogueText::Refused().arg(shown, CatalogueText::TooBig().arg(CatalogueLimit::kFileBytes));
     return std::nullopt;
   }
   if (file.error() != QFileDevice::NoError) {
-    result.Error = QStringLiteral("Ошибка чтения файла %1: %2").arg(Native(path), file.errorString());
+    result.Error = QCoreApplication::translate("TCatalogue", "Ошибка чтения файла %1: %2")
+                       .arg(Native(path), file.errorString());
     return std::nullopt;
   }
   return bytes;
@@ -376,13 +380,15 @@ std::optional<QByteArray> ReadCatalogueBytes(const QString& path, const QString&
 bool WriteOutline(const QString& path, const QByteArray& outline, TCatalogueLoadResult& result) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    result.Error = QStringLiteral("Не могу создать файл %1: %2").arg(Native(path), file.errorString());
+    result.Error = QCoreApplication::translate("TCatalogue", "Не могу создать файл %1: %2")
+                       .arg(Native(path), file.errorString());
     return false;
   }
   const bool written = file.write(outline) == outline.size();
   file.close();
   if (!written || file.error() != QFileDevice::NoError) {
-    result.Error = QStringLiteral("Ошибка записи файла %1: %2").arg(Native(path), file.errorString());
+    result.Error = QCoreApplication::translate("TCatalogue", "Ошибка записи файла %1: %2")
+                       .arg(Native(path), file.errorString());
     file.remove();
     return false;
   }
@@ -404,7 +410,7 @@ TCatalogueLoadResult TCatalogue::LoadFile(const QString& cataloguePath, const QS
   ForEachLine(QByteArrayView(*bytes), [&reader](QByteArrayView line) { return reader.Line(line); });
   bytes.reset();
   if (!reader.Refusal.isEmpty()) {
-    result.Error = CatalogueText::kRefused.arg(shown, reader.Refusal);
+    result.Error = CatalogueText::Refused().arg(shown, reader.Refusal);
     return result;
   }
   reader.Finish();
@@ -433,7 +439,7 @@ TCatalogueLoadResult TCatalogue::Load(const QString& programFolder) {
   if (result.TreeReplaced || !QFileInfo(good).isFile()) return result;
   TCatalogueLoadResult fallback = LoadFile(good, outline);
   if (!fallback.TreeReplaced) return result;
-  fallback.Error = result.Error + QLatin1Char('\n') + CatalogueText::kOpenedGood.arg(kGoodCatalogueName) +
+  fallback.Error = result.Error + QLatin1Char('\n') + CatalogueText::OpenedGood().arg(kGoodCatalogueName) +
                    (fallback.Error.isEmpty() ? QString() : QLatin1Char('\n') + fallback.Error);
   return fallback;
 }

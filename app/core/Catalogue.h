@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -46,7 +47,7 @@ inline bool HasChildren(const TOutline& nodes, std::size_t i) {
 }
 
 // Text of the news leaf appended as the last top-level node.
-inline const QString kNewsNodeText = QStringLiteral("Новости");
+inline QString NewsNodeText() { return QCoreApplication::translate("TCatalogue", "Новости"); }
 
 // Outline files: one node per line, depth = number of leading blanks or tabs.
 struct TOutlineParseResult {
@@ -67,13 +68,21 @@ inline constexpr qint64 kEntries = 1000000;              // models, folders and 
 }  // namespace CatalogueLimit
 
 namespace CatalogueText {
-inline const QString kRefused = QStringLiteral("База %1 отклонена: %2.");
-inline const QString kTooBig = QStringLiteral("файл больше %1 байт");
-inline const QString kNotAFile = QStringLiteral("это не обычный файл");
-inline const QString kLongValue = QStringLiteral("строка %1: значение длиннее %2 байт");
-inline const QString kTooDeep = QStringLiteral("строка %1: папки вложены глубже %2 уровней");
-inline const QString kTooMany = QStringLiteral("строка %1: записей (моделей, папок и игр) больше %2");
-inline const QString kOpenedGood = QStringLiteral("Открыта последняя исправная база %1.");
+inline QString Refused() { return QCoreApplication::translate("CatalogueText", "База %1 отклонена: %2."); }
+inline QString TooBig() { return QCoreApplication::translate("CatalogueText", "файл больше %1 байт"); }
+inline QString NotAFile() { return QCoreApplication::translate("CatalogueText", "это не обычный файл"); }
+inline QString LongValue() {
+  return QCoreApplication::translate("CatalogueText", "строка %1: значение длиннее %2 байт");
+}
+inline QString TooDeep() {
+  return QCoreApplication::translate("CatalogueText", "строка %1: папки вложены глубже %2 уровней");
+}
+inline QString TooMany() {
+  return QCoreApplication::translate("CatalogueText", "строка %1: записей (моделей, папок и игр) больше %2");
+}
+inline QString OpenedGood() {
+  return QCoreApplication::translate("CatalogueText", "Открыта последняя исправная база %1.");
+}
 }  // namespace CatalogueText
 
 // The copy of the last catalogue an update checked and put in place; a

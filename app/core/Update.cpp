@@ -26,20 +26,20 @@ class TUpdateError : public std::runtime_error {
 QString DropReason(TUnzDropReason reason, qint64 figure) {
   switch (reason) {
     case kUnzTooLarge:
-      return UpdateText::kMemberTooLarge.arg(figure);
+      return UpdateText::MemberTooLarge().arg(figure);
     case kUnzRatio:
-      return UpdateText::kMemberRatio.arg(figure);
+      return UpdateText::MemberRatio().arg(figure);
     case kUnzNoSpace:
-      return figure < 0 ? UpdateText::kDiskFull : UpdateText::kDiskFree.arg(figure);
+      return figure < 0 ? UpdateText::DiskFull() : UpdateText::DiskFree().arg(figure);
     case kUnzLongerThanSaid:
-      return UpdateText::kMemberLonger.arg(figure);
+      return UpdateText::MemberLonger().arg(figure);
     case kUnzNotAFile:
-      return UpdateText::kMemberNotAFile;
+      return UpdateText::MemberNotAFile();
     case kUnzUnsafeName:
-      return UpdateText::kMemberUnsafeName;
+      return UpdateText::MemberUnsafeName();
     case kUnzWriteFailed:
     default:
-      return UpdateText::kWriteFailed.arg(QString::fromLocal8Bit(std::strerror(int(figure))));
+      return UpdateText::WriteFailed().arg(QString::fromLocal8Bit(std::strerror(int(figure))));
   }
 }
 
@@ -89,7 +89,7 @@ TUpdater::TUpdater(TUpdateView& view, const TCatalogue& catalogue, QString progr
   // get: the end says so (the catalogue itself is counted where it is missed).
   Zip1.OnZEDDropEvent = [this](TZip&, const QString& name, TUnzDropReason reason, qint64 figure) {
     if (name != UpdatePath::kCatalogue) ++failures_;
-    view_.LogLine(UpdateText::kMemberDropped.arg(name, UpdatePath::kArchive, DropReason(reason, figure)));
+    view_.LogLine(UpdateText::MemberDropped().arg(name, UpdatePath::kArchive, DropReason(reason, figure)));
   };
 }
 
@@ -113,7 +113,7 @@ void TUpdater::ReportEnd(const QString& success) {
   if (failures_ == 0)
     view_.ShowInformation(success);
   else
-    view_.ShowError(UpdateText::kSomeFailed.arg(failures_));
+    view_.ShowError(UpdateText::SomeFailed().arg(failures_));
 }
 
 void TUpdater::ApplySettings(const TUpdateSettings& settings) {
@@ -130,15 +130,15 @@ namespace {
 QString Cause(const THttpError& e, const QString& path) {
   switch (e.Failure) {
     case THttpFailure::Unreachable:
-      return UpdateText::kUnreachable.arg(e.Host);
+      return UpdateText::Unreachable().arg(e.Host);
     case THttpFailure::Refused:
-      return UpdateText::kRefused.arg(e.Host);
+      return UpdateText::Refused().arg(e.Host);
     case THttpFailure::Status:
-      return UpdateText::kStatus.arg(e.Host, path, QString::number(e.Status));
+      return UpdateText::Status().arg(e.Host, path, QString::number(e.Status));
     case THttpFailure::ProxyUnreachable:
-      return UpdateText::kProxyUnreachable.arg(e.Host);
+      return UpdateText::ProxyUnreachable().arg(e.Host);
     case THttpFailure::ProxyLogin:
-      return UpdateText::kProxyLogin.arg(e.Host);
+      return UpdateText::ProxyLogin().arg(e.Host);
     default:
       return e.Detail;
   }
@@ -148,19 +148,19 @@ QString Cause(const THttpError& e, const QString& path) {
 QString FailureLine(const QString& address, const QString& path, const THttpError& e) {
   switch (e.Failure) {
     case THttpFailure::Status:
-      return UpdateText::kFailedStatus.arg(address).arg(e.Status);
+      return UpdateText::FailedStatus().arg(address).arg(e.Status);
     case THttpFailure::TooLarge:
-      return UpdateText::kFailedTooLarge.arg(address).arg(e.Limit);
+      return UpdateText::FailedTooLarge().arg(address).arg(e.Limit);
     case THttpFailure::NoLength:
-      return UpdateText::kFailedNoLength.arg(address);
+      return UpdateText::FailedNoLength().arg(address);
     case THttpFailure::Redirect:
-      return e.Target.isEmpty() ? UpdateText::kFailedRedirects.arg(address).arg(e.Limit)
-                                : UpdateText::kFailedRedirect.arg(address, e.Target);
+      return e.Target.isEmpty() ? UpdateText::FailedRedirects().arg(address).arg(e.Limit)
+                                : UpdateText::FailedRedirect().arg(address, e.Target);
     case THttpFailure::LocalWrite:
-      if (e.DiskFull) return UpdateText::kFailedDiskFull.arg(address, path);
+      if (e.DiskFull) return UpdateText::FailedDiskFull().arg(address, path);
       [[fallthrough]];
     default:
-      return UpdateText::kFailed.arg(address);
+      return UpdateText::Failed().arg(address);
   }
 }
 
@@ -168,9 +168,9 @@ QString FailureLine(const QString& address, const QString& path, const THttpErro
 
 void TUpdater::Failed(const QString& path, const THttpError& error, bool statusEnds) {
   if (error.EndsEverything() || (statusEnds && error.Failure == THttpFailure::Status)) {
-    QString text = (stopText_.isEmpty() ? UpdateText::kDownloadStopped : stopText_).arg(Cause(error, path));
+    QString text = (stopText_.isEmpty() ? UpdateText::DownloadStopped() : stopText_).arg(Cause(error, path));
     if (settings_.ServerAddress == kSampleServerAddress)
-      text += UpdateText::kSampleAddress.arg(kSampleServerAddress);
+      text += UpdateText::SampleAddress().arg(kSampleServerAddress);
     throw TUpdateStop(text);
   }
   ++failures_;
@@ -185,7 +185,7 @@ void TUpdater::Failed(const QString& path, const THttpError& error, bool statusE
 bool TUpdater::MayReplace(const QString& path) {
   if (YesToAll) return true;
   if (NoToAll) return false;
-  switch (view_.AskSizeChanged(UpdateText::kSizeChanged.arg(path))) {
+  switch (view_.AskSizeChanged(UpdateText::SizeChanged().arg(path))) {
     case TSizeAnswer::No:
       return false;
     case TSizeAnswer::NoToAll:
@@ -218,7 +218,7 @@ std::optional<TDownloadResult> TUpdater::WeighLocalCopy(const QString& path, con
   }
   // Without a size there is nothing to compare: the local copy stays.
   if (size.Size < 0) {
-    view_.LogLine(UpdateText::kSizeUnknown.arg(path));
+    view_.LogLine(UpdateText::SizeUnknown().arg(path));
     return TDownloadResult::SizeUnknown;
   }
   serverSize = size.Size;
@@ -241,7 +241,7 @@ TDownloadResult TUpdater::DownloadFile(const QString& path, qint64 limit, bool s
   const QString address = settings_.ServerAddress + path;
   const QUrl url = UpdateUrl(settings_.ServerAddress, path);
   const QString local = LocalPath(path);
-  view_.LogLine(UpdateText::kCheckSize.arg(address));
+  view_.LogLine(UpdateText::CheckSize().arg(address));
 
   // With no local copy the file is fetched whatever its size, so the size
   // comes with the answer to the fetch instead of a request of its own.
@@ -258,7 +258,7 @@ TDownloadResult TUpdater::DownloadFile(const QString& path, qint64 limit, bool s
   auto logFetching = [&](qint64 size) {
     if (logged) return;
     logged = true;
-    view_.LogLine(UpdateText::kFetching.arg(path, QString::number(size)));
+    view_.LogLine(UpdateText::Fetching().arg(path, QString::number(size)));
   };
   if (present) logFetching(serverSize);
   QDir().mkpath(QFileInfo(local).absolutePath());
@@ -269,7 +269,7 @@ TDownloadResult TUpdater::DownloadFile(const QString& path, qint64 limit, bool s
   HTTPGetFile.OnHeaders = logFetching;
   HTTPGetFile.OnProgress = [this](qint64 total, qint64 done) { view_.SetProgress(total, done); };
   HTTPGetFile.OnDoneFile = [&](const QString&, qint64 size) {
-    view_.LogLine(UpdateText::kDone.arg(address, QString::number(size)));
+    view_.LogLine(UpdateText::Done().arg(address, QString::number(size)));
   };
   const bool done = HTTPGetFile.GetFile();
   HTTPGetFile.OnHeaders = nullptr;
@@ -285,7 +285,8 @@ TDownloadResult TUpdater::DownloadFile(const QString& path, qint64 limit, bool s
 void TUpdater::UnpackCatalogue() {
   const QString archive = LocalPath(UpdatePath::kArchive);
   QTemporaryDir unpacked(folder_ + QStringLiteral("/.update-XXXXXX"));
-  if (!unpacked.isValid()) throw TUpdateError(UpdateText::kNoFolder + folder_ + QStringLiteral("/.update"));
+  if (!unpacked.isValid())
+    throw TUpdateError(UpdateText::NoFolder().arg(folder_ + QStringLiteral("/.update")));
   // A bad archive raises here, before anything of the catalogue changed.
   Zip1.SetArchiveFileName(archive);
   Zip1.ExtractFlags = kZipUpdate;
@@ -299,7 +300,7 @@ void TUpdater::UnpackCatalogue() {
   const QString fresh = unpacked.path() + QLatin1Char('/') + UpdatePath::kCatalogue;
   if (!QFileInfo(fresh).isFile()) {
     ++failures_;
-    view_.LogLine(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive));
+    view_.LogLine(UpdateText::NoCatalogueInArchive().arg(UpdatePath::kArchive));
     return;
   }
   TCatalogue checked;
@@ -307,7 +308,7 @@ void TUpdater::UnpackCatalogue() {
       checked.LoadFile(fresh, unpacked.path() + QStringLiteral("/javabase.tmp"), UpdatePath::kCatalogue);
   if (!load.Error.isEmpty()) {
     ++failures_;
-    view_.LogLine(UpdateText::kCatalogueNotTaken.arg(UpdatePath::kArchive, load.Error));
+    view_.LogLine(UpdateText::CatalogueNotTaken().arg(UpdatePath::kArchive, load.Error));
     return;
   }
   InstallCatalogue(fresh);
@@ -338,10 +339,11 @@ void TUpdater::InstallCatalogue(const QString& fresh) {
   // The copy first: a start after a failed replacement still finds it.
   const QString good = LocalPath(kGoodCatalogueName);
   if (const QString why = CopyWhole(fresh, good); !why.isEmpty())
-    view_.LogLine(UpdateText::kNoGoodCopy.arg(good, why));
+    view_.LogLine(UpdateText::NoGoodCopy().arg(good, why));
   const QString target = LocalPath(UpdatePath::kCatalogue);
   if (const QString why = CopyWhole(fresh, target); !why.isEmpty())
-    throw TUpdateError(QStringLiteral("Не могу заменить файл %1: %2").arg(target, why));
+    throw TUpdateError(
+        QCoreApplication::translate("TUpdater", "Не могу заменить файл %1: %2").arg(target, why));
 }
 
 namespace {
@@ -372,7 +374,7 @@ void TUpdater::UnpackCatalogueFiles(const TCatalogue& checked) {
       names << f.Name;
     else
       view_.LogLine(
-          UpdateText::kMemberDropped.arg(f.Name, UpdatePath::kArchive, UpdateText::kNotOfCatalogue));
+          UpdateText::MemberDropped().arg(f.Name, UpdatePath::kArchive, UpdateText::NotOfCatalogue()));
   }
   if (names.isEmpty()) return;
   // Existing files are replaced only by newer ones.
@@ -388,8 +390,9 @@ std::optional<QByteArray> TUpdater::TrustedKey() const {
   std::optional<QByteArray> key;
   if (text) key = CatalogueSignature::FromText(*text, CatalogueSignature::kPublicKeyBytes);
   if (!key)
-    throw TUpdateStop(UpdateText::kUpdateStopped.arg(UpdateText::kBadKey.arg(
-        TrustedKeyPath, text ? QStringLiteral("это не открытый ключ") : QStringLiteral("файл не читается"))));
+    throw TUpdateStop(UpdateText::UpdateStopped().arg(UpdateText::BadKey().arg(
+        TrustedKeyPath, text ? QCoreApplication::translate("TUpdater", "это не открытый ключ")
+                             : QCoreApplication::translate("TUpdater", "файл не читается"))));
   return key;
 }
 
@@ -401,21 +404,21 @@ void TUpdater::CheckSignature(const QByteArray& key) {
       fetched ? ReadSmallFile(signaturePath, CatalogueSignature::kMaxTextBytes) : std::nullopt;
   QFile::remove(signaturePath);
   if (!text)
-    throw TUpdateStop(UpdateText::kUpdateStopped.arg(
-        UpdateText::kUnsigned.arg(UpdatePath::kArchive, UpdatePath::kSignature, TrustedKeyPath)));
+    throw TUpdateStop(UpdateText::UpdateStopped().arg(
+        UpdateText::Unsigned().arg(UpdatePath::kArchive, UpdatePath::kSignature, TrustedKeyPath)));
   const std::optional<QByteArray> signature =
       CatalogueSignature::FromText(*text, CatalogueSignature::kSignatureBytes);
   const std::optional<QByteArray> archive =
       ReadSmallFile(LocalPath(UpdatePath::kArchive), UpdateLimit::kArchiveBytes);
   if (!signature || !archive || !CatalogueSignature::Verify(*archive, *signature, key))
-    throw TUpdateStop(
-        UpdateText::kUpdateStopped.arg(UpdateText::kBadSignature.arg(UpdatePath::kArchive, TrustedKeyPath)));
-  view_.LogLine(UpdateText::kSignatureGood.arg(UpdatePath::kArchive, TrustedKeyPath));
+    throw TUpdateStop(UpdateText::UpdateStopped().arg(
+        UpdateText::BadSignature().arg(UpdatePath::kArchive, TrustedKeyPath)));
+  view_.LogLine(UpdateText::SignatureGood().arg(UpdatePath::kArchive, TrustedKeyPath));
 }
 
 bool TUpdater::UsableName(const QString& name) {
   if (IsSafeCatalogueFileName(name)) return true;
-  if (!name.isEmpty()) view_.LogLine(UpdateText::kSkippedName.arg(name));
+  if (!name.isEmpty()) view_.LogLine(UpdateText::SkippedName().arg(name));
   return false;
 }
 
@@ -443,7 +446,7 @@ void TUpdater::FetchFolderPictures() {
   DownloadFile(UpdatePath::kDirList, UpdateLimit::kListBytes);
   const QString listPath = LocalPath(UpdatePath::kDirList);
   QFile list(listPath);
-  if (!list.open(QIODevice::ReadOnly)) throw TUpdateError(UpdateText::kNoListFile.arg(listPath));
+  if (!list.open(QIODevice::ReadOnly)) throw TUpdateError(UpdateText::NoListFile().arg(listPath));
   const QByteArray text = list.readAll();
   list.close();
   // Up to the line "<end>", or to the end of the file when it has none.
@@ -535,8 +538,8 @@ void TUpdater::UpdateCatalogue(const TUpdateSettings& settings) {
   YesToAll = false;
   NoToAll = false;
   if (!view_.Working()) {
-    StartCommand(settings, UpdateText::kUpdateStopped);
-    if (RunStep(view_, [this] { RunCatalogueUpdate(); })) ReportEnd(UpdateText::kUpdated);
+    StartCommand(settings, UpdateText::UpdateStopped());
+    if (RunStep(view_, [this] { RunCatalogueUpdate(); })) ReportEnd(UpdateText::Updated());
     view_.SetWorking(false);
   }
   EndUpdate();
@@ -552,11 +555,11 @@ void TUpdater::EndUpdate() {
 
 void TUpdater::DownloadGame(const TUpdateSettings& settings, const QString& gameFile) {
   if (view_.Working()) return;
-  StartCommand(settings, UpdateText::kDownloadStopped);
+  StartCommand(settings, UpdateText::DownloadStopped());
   RunStep(view_, [&] {
     const QString folder = LocalPath(UpdatePath::kGamesFolder);
-    if (!QDir().mkpath(folder)) throw TUpdateError(UpdateText::kNoFolder + folder);
-    if (!IsSafeCatalogueFileName(gameFile)) throw TUpdateError(UpdateText::kBadName.arg(gameFile));
+    if (!QDir().mkpath(folder)) throw TUpdateError(UpdateText::NoFolder().arg(folder));
+    if (!IsSafeCatalogueFileName(gameFile)) throw TUpdateError(UpdateText::BadName().arg(gameFile));
     // The size of the first game of that file in the catalogue.
     const auto game = std::find_if(catalogue_.Games.begin(), catalogue_.Games.end(),
                                    [&](const TJavaBaseItem& g) { return g.File == gameFile; });
@@ -564,21 +567,22 @@ void TUpdater::DownloadGame(const TUpdateSettings& settings, const QString& game
     DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jad"), limit, true);
     DownloadFile(UpdatePath::kGamesFolder + gameFile + QStringLiteral(".jar"), limit, true);
     if (failures_ == 0) view_.GameDownloaded();
-    ReportEnd(UpdateText::kGameDone);
+    ReportEnd(UpdateText::GameDone());
   });
   FinishCommand();
 }
 
 void TUpdater::DownloadScreenshot(const TUpdateSettings& settings, const QString& screen) {
   if (view_.Working()) return;
-  StartCommand(settings, UpdateText::kDownloadStopped);
+  StartCommand(settings, UpdateText::DownloadStopped());
   RunStep(view_, [&] {
-    if (!QDir().mkpath(LocalPath(UpdatePath::kScreenFolder))) throw TUpdateError(UpdateText::kNoScreenFolder);
-    if (!IsSafeCatalogueFileName(screen)) throw TUpdateError(UpdateText::kBadName.arg(screen));
+    if (!QDir().mkpath(LocalPath(UpdatePath::kScreenFolder)))
+      throw TUpdateError(UpdateText::NoScreenFolder());
+    if (!IsSafeCatalogueFileName(screen)) throw TUpdateError(UpdateText::BadName().arg(screen));
     DownloadFile(UpdatePath::kScreenFolder + screen, UpdateLimit::kPictureBytes, true);
     const QString shown = view_.ScreenshotDownloaded(LocalPath(UpdatePath::kScreenFolder + screen));
     if (!shown.isEmpty()) throw TUpdateError(shown);
-    ReportEnd(UpdateText::kScreenDone);
+    ReportEnd(UpdateText::ScreenDone());
   });
   FinishCommand();
 }

@@ -29,6 +29,7 @@
 #ifndef TELLURIN_UPDATE_H
 #define TELLURIN_UPDATE_H
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -99,66 +100,140 @@ enum class TDownloadResult {
 };
 
 namespace UpdateText {
-inline const QString kCheckSize = QStringLiteral(" Проверяю размер файла %1.");
-inline const QString kFetching = QStringLiteral(" Получение файла %1 (рамер %2 байт).");
-inline const QString kDone = QStringLiteral(" Файл %1 успешно скачан! (%2байт.)");
-inline const QString kFailed = QStringLiteral(" Произошла ошибка при скачивании файла %1");
-inline const QString kFailedStatus =
-    QStringLiteral(" Произошла ошибка при скачивании файла %1: сервер ответил HTTP %2.");
-inline const QString kSizeUnknown =
-    QStringLiteral(" Сервер не сообщает размер файла %1, файл оставлен как есть.");
-inline const QString kUpdateStopped = QStringLiteral("Обновление прервано: %1.");
-inline const QString kDownloadStopped = QStringLiteral("Загрузка прервана: %1.");
-inline const QString kUnreachable = QStringLiteral("сервер %1 недоступен");
-inline const QString kRefused = QStringLiteral("сервер %1 не принимает соединения");
-inline const QString kStatus = QStringLiteral("сервер %1 ответил на запрос файла %2 ошибкой HTTP %3");
-inline const QString kProxyUnreachable = QStringLiteral("прокси-сервер %1 недоступен");
-inline const QString kProxyLogin = QStringLiteral("прокси-сервер %1 не принял имя пользователя и пароль");
-inline const QString kSampleAddress = QStringLiteral(
-    " В настройках всё ещё адрес сервера из примера (%1): укажите адрес своего сервера обновлений.");
-inline const QString kSomeFailed = QStringLiteral("Не удалось получить файлов: %1. Подробности в журнале.");
-inline const QString kSizeChanged = QStringLiteral("Размер файла %1 изменился. Обновить?");
-inline const QString kUpdated = QStringLiteral("База данных успешно обновлена!");
-inline const QString kGameDone = QStringLiteral("Игра успешно скачана!");
-inline const QString kScreenDone = QStringLiteral("Файл успешно загружен!");
-inline const QString kNoFolder = QStringLiteral("Не могу создать папку");
-inline const QString kNoScreenFolder = QStringLiteral("Не могу создать папку ./Base/screen/");
-inline const QString kNoListFile = QStringLiteral("Не могу прочитать файл %1");
-inline const QString kSkippedName = QStringLiteral(" Пропущено недопустимое имя файла: %1");
-inline const QString kBadName = QStringLiteral("Недопустимое имя файла: %1");
-inline const QString kNoCatalogueInArchive =
-    QStringLiteral(" В архиве %1 нет файла Javadata.xml, база не заменена.");
-inline const QString kCatalogueNotTaken =
-    QStringLiteral(" База из архива %1 не принята, оставлена прежняя: %2");
-inline const QString kNoGoodCopy = QStringLiteral(" Не удалось сохранить копию базы %1: %2");
+inline QString CheckSize() { return QCoreApplication::translate("UpdateText", " Проверяю размер файла %1."); }
+inline QString Fetching() {
+  return QCoreApplication::translate("UpdateText", " Получение файла %1 (рамер %2 байт).");
+}
+inline QString Done() {
+  return QCoreApplication::translate("UpdateText", " Файл %1 успешно скачан! (%2байт.)");
+}
+inline QString Failed() {
+  return QCoreApplication::translate("UpdateText", " Произошла ошибка при скачивании файла %1");
+}
+inline QString FailedStatus() {
+  return QCoreApplication::translate("UpdateText",
+                                     " Произошла ошибка при скачивании файла %1: сервер ответил HTTP %2.");
+}
+inline QString SizeUnknown() {
+  return QCoreApplication::translate("UpdateText",
+                                     " Сервер не сообщает размер файла %1, файл оставлен как есть.");
+}
+inline QString UpdateStopped() {
+  return QCoreApplication::translate("UpdateText", "Обновление прервано: %1.");
+}
+inline QString DownloadStopped() {
+  return QCoreApplication::translate("UpdateText", "Загрузка прервана: %1.");
+}
+inline QString Unreachable() { return QCoreApplication::translate("UpdateText", "сервер %1 недоступен"); }
+inline QString Refused() {
+  return QCoreApplication::translate("UpdateText", "сервер %1 не принимает соединения");
+}
+inline QString Status() {
+  return QCoreApplication::translate("UpdateText", "сервер %1 ответил на запрос файла %2 ошибкой HTTP %3");
+}
+inline QString ProxyUnreachable() {
+  return QCoreApplication::translate("UpdateText", "прокси-сервер %1 недоступен");
+}
+inline QString ProxyLogin() {
+  return QCoreApplication::translate("UpdateText", "прокси-сервер %1 не принял имя пользователя и пароль");
+}
+inline QString SampleAddress() {
+  return QCoreApplication::translate(
+      "UpdateText",
+      " В настройках всё ещё адрес сервера из примера (%1): укажите адрес своего сервера обновлений.");
+}
+inline QString SomeFailed() {
+  return QCoreApplication::translate("UpdateText", "Не удалось получить файлов: %1. Подробности в журнале.");
+}
+inline QString SizeChanged() {
+  return QCoreApplication::translate("UpdateText", "Размер файла %1 изменился. Обновить?");
+}
+inline QString Updated() {
+  return QCoreApplication::translate("UpdateText", "База данных успешно обновлена!");
+}
+inline QString GameDone() { return QCoreApplication::translate("UpdateText", "Игра успешно скачана!"); }
+inline QString ScreenDone() { return QCoreApplication::translate("UpdateText", "Файл успешно загружен!"); }
+inline QString NoFolder() { return QCoreApplication::translate("UpdateText", "Не могу создать папку%1"); }
+inline QString NoScreenFolder() {
+  return QCoreApplication::translate("UpdateText", "Не могу создать папку ./Base/screen/");
+}
+inline QString NoListFile() { return QCoreApplication::translate("UpdateText", "Не могу прочитать файл %1"); }
+inline QString SkippedName() {
+  return QCoreApplication::translate("UpdateText", " Пропущено недопустимое имя файла: %1");
+}
+inline QString BadName() { return QCoreApplication::translate("UpdateText", "Недопустимое имя файла: %1"); }
+inline QString NoCatalogueInArchive() {
+  return QCoreApplication::translate("UpdateText", " В архиве %1 нет файла Javadata.xml, база не заменена.");
+}
+inline QString CatalogueNotTaken() {
+  return QCoreApplication::translate("UpdateText", " База из архива %1 не принята, оставлена прежняя: %2");
+}
+inline QString NoGoodCopy() {
+  return QCoreApplication::translate("UpdateText", " Не удалось сохранить копию базы %1: %2");
+}
 // A member of the archive that was not unpacked, and why.
-inline const QString kMemberDropped = QStringLiteral(" Файл %1 из архива %2 не распакован: %3.");
-inline const QString kNotOfCatalogue = QStringLiteral("он не относится к базе");
-inline const QString kMemberTooLarge = QStringLiteral("он больше допустимых %1 байт");
-inline const QString kMemberRatio = QStringLiteral("он сжат более чем в %1 раз");
-inline const QString kMemberLonger = QStringLiteral("он длиннее, чем сказано в архиве (%1 байт)");
-inline const QString kMemberNotAFile = QStringLiteral("это не обычный файл, а ссылка или устройство");
-inline const QString kMemberUnsafeName = QStringLiteral("его имя выводит за папку программы");
-inline const QString kDiskFree = QStringLiteral("на диске нет места (свободно %1 байт)");
-inline const QString kDiskFull = QStringLiteral("на диске нет места");
-inline const QString kWriteFailed = QStringLiteral("ошибка записи: %1");
+inline QString MemberDropped() {
+  return QCoreApplication::translate("UpdateText", " Файл %1 из архива %2 не распакован: %3.");
+}
+inline QString NotOfCatalogue() {
+  return QCoreApplication::translate("UpdateText", "он не относится к базе");
+}
+inline QString MemberTooLarge() {
+  return QCoreApplication::translate("UpdateText", "он больше допустимых %1 байт");
+}
+inline QString MemberRatio() {
+  return QCoreApplication::translate("UpdateText", "он сжат более чем в %1 раз");
+}
+inline QString MemberLonger() {
+  return QCoreApplication::translate("UpdateText", "он длиннее, чем сказано в архиве (%1 байт)");
+}
+inline QString MemberNotAFile() {
+  return QCoreApplication::translate("UpdateText", "это не обычный файл, а ссылка или устройство");
+}
+inline QString MemberUnsafeName() {
+  return QCoreApplication::translate("UpdateText", "его имя выводит за папку программы");
+}
+inline QString DiskFree() {
+  return QCoreApplication::translate("UpdateText", "на диске нет места (свободно %1 байт)");
+}
+inline QString DiskFull() { return QCoreApplication::translate("UpdateText", "на диске нет места"); }
+inline QString WriteFailed() { return QCoreApplication::translate("UpdateText", "ошибка записи: %1"); }
 // Fetches stopped by a limit or refused.
-inline const QString kFailedTooLarge = QStringLiteral(
-    " Произошла ошибка при скачивании файла %1: он больше допустимых %2 байт, приём остановлен.");
-inline const QString kFailedNoLength = QStringLiteral(
-    " Произошла ошибка при скачивании файла %1: сервер не сообщил длину файла, приём остановлен.");
-inline const QString kFailedRedirect = QStringLiteral(
-    " Произошла ошибка при скачивании файла %1: переадресация на %2 отклонена (другой сервер).");
-inline const QString kFailedRedirects =
-    QStringLiteral(" Произошла ошибка при скачивании файла %1: больше %2 переадресаций.");
-inline const QString kFailedDiskFull =
-    QStringLiteral(" Произошла ошибка при скачивании файла %1: на диске нет места для %2.");
+inline QString FailedTooLarge() {
+  return QCoreApplication::translate(
+      "UpdateText",
+      " Произошла ошибка при скачивании файла %1: он больше допустимых %2 байт, приём остановлен.");
+}
+inline QString FailedNoLength() {
+  return QCoreApplication::translate(
+      "UpdateText",
+      " Произошла ошибка при скачивании файла %1: сервер не сообщил длину файла, приём остановлен.");
+}
+inline QString FailedRedirect() {
+  return QCoreApplication::translate(
+      "UpdateText",
+      " Произошла ошибка при скачивании файла %1: переадресация на %2 отклонена (другой сервер).");
+}
+inline QString FailedRedirects() {
+  return QCoreApplication::translate("UpdateText",
+                                     " Произошла ошибка при скачивании файла %1: больше %2 переадресаций.");
+}
+inline QString FailedDiskFull() {
+  return QCoreApplication::translate("UpdateText",
+                                     " Произошла ошибка при скачивании файла %1: на диске нет места для %2.");
+}
 // Signed catalogues.
-inline const QString kUnsigned =
-    QStringLiteral("архив %1 не подписан (нет файла %2), а ключ %3 требует подписи");
-inline const QString kBadSignature = QStringLiteral("подпись архива %1 не сходится с ключом %2");
-inline const QString kBadKey = QStringLiteral("ключ %1 не читается: %2");
-inline const QString kSignatureGood = QStringLiteral(" Подпись архива %1 проверена ключом %2.");
+inline QString Unsigned() {
+  return QCoreApplication::translate("UpdateText",
+                                     "архив %1 не подписан (нет файла %2), а ключ %3 требует подписи");
+}
+inline QString BadSignature() {
+  return QCoreApplication::translate("UpdateText", "подпись архива %1 не сходится с ключом %2");
+}
+inline QString BadKey() { return QCoreApplication::translate("UpdateText", "ключ %1 не читается: %2"); }
+inline QString SignatureGood() {
+  return QCoreApplication::translate("UpdateText", " Подпись архива %1 проверена ключом %2.");
+}
 }  // namespace UpdateText
 
 // The most the update takes of each kind of file.  A game's files may be

@@ -37,7 +37,7 @@ QGroupBox* TextGroup(QWidget* parent, const char* name, const QString& title, co
 
 TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
   setObjectName(QStringLiteral("AboutForm"));
-  setWindowTitle(QStringLiteral("О программе..."));
+  setWindowTitle(tr("О программе..."));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(Scaled(QSize(440, 326)));
@@ -58,13 +58,13 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
     (*row.label)->setGeometry(Scaled(QRect(10, row.y, 420, 20)));
     (*row.label)->setFont(WindowFont(row.bold));
   }
-  TextGroup(this, "GroupBox1", QStringLiteral("Что это такое?"),
-            QStringLiteral("Программа предназначена для удобной работы с Java приложениями. "
-                           "Она позволяет увидеть скриншот приложения, его описание и размер "
-                           "ещё до того, как оно будет закачано в телефон. Всё, что вы делаете "
-                           "с её помощью, вы делаете на свой страх и риск."),
+  TextGroup(this, "GroupBox1", tr("Что это такое?"),
+            tr("Программа предназначена для удобной работы с Java приложениями. "
+               "Она позволяет увидеть скриншот приложения, его описание и размер "
+               "ещё до того, как оно будет закачано в телефон. Всё, что вы делаете "
+               "с её помощью, вы делаете на свой страх и риск."),
             104, 116, true);
-  TextGroup(this, "GroupBox2", QStringLiteral("Поддерживаемые модели телефонов"),
+  TextGroup(this, "GroupBox2", tr("Поддерживаемые модели телефонов"),
             QStringLiteral("SAMSUNG SGH-X100, SGH-X600, SGH-E100, SGH-X100A, SGH-E700, \n"
                            "SGH-E800, SGH-E820"),
             226, 62, false);
@@ -87,6 +87,6 @@ void TAboutForm::ShowFacts(TMainForm* main) {
   Label1->setText(main->windowTitle());
   // The version the plug-in gave at its load; none while no plug-in is loaded.
   Label3->setText(PluginLibrary() ? QString::fromStdString(PluginVersion()) : QString());
-  Label2->setText(QStringLiteral("Всего в базе игр: ") + QString::number(main->GameCount));
-  Label4->setText(QStringLiteral("Версия базы: ") + main->BaseVersion);
+  Label2->setText(tr("Всего в базе игр: %1").arg(main->GameCount));
+  Label4->setText(tr("Версия базы: %1").arg(main->BaseVersion));
 }

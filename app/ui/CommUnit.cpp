@@ -4,16 +4,19 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 
+#include "i18n/Language.h"
 #include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
 #include "ui/Access.h"
@@ -40,7 +43,8 @@ QString PortNameOf(const QString& text) {
 QString SpeedList() {
   QStringList speeds = PortSpeedChoices();
   const QString last = speeds.takeLast();
-  return speeds.join(QStringLiteral(", ")) + QStringLiteral(" или ") + last;
+  return QCoreApplication::translate("TCommPortForm", "%1 или %2")
+      .arg(speeds.join(QStringLiteral(", ")), last);
 }
 
 // Only the offered rates: the refusal names them, and the plug-in raises
@@ -49,6 +53,29 @@ bool IsPortSpeed(int speed) { return PortSpeedChoices().contains(QString::number
 
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, int x, int y, int w) {
   return Place(new QLabel(text, parent), name, x, y, w, 21);
+}
+
+// A language's name in that language: Qt's, begun with a capital, but plain
+// "English" (Qt says "American English").
+QString OwnLanguageName(const QString& language) {
+  if (language == u"en") return QStringLiteral("English");
+  const QString name = QLocale(language).nativeLanguageName();
+  return name.left(1).toUpper() + name.mid(1);
+}
+
+// "Язык:" with its list, and the note that a new choice waits for the next
+// start. Each language is named in its own words: a user who cannot read
+// the window's language still finds theirs.
+QComboBox* LanguageChoice(QWidget* parent) {
+  Caption(parent, "Label8", QCoreApplication::translate("TCommPortForm", "Язык:"), 8, 264, 56);
+  auto* list = Place(new QComboBox(parent), "ComboBox3", 64, 264, 150, 22);
+  list->addItem(QCoreApplication::translate("TCommPortForm", "Как в системе"), QString());
+  for (const QString& language : i18n::ShippedLanguages(QStringLiteral("tellurin")))
+    list->addItem(OwnLanguageName(language), language);
+  Caption(parent, "Label9",
+          QCoreApplication::translate("TCommPortForm", "Другой язык — при следующем запуске программы."), 8,
+          290, 300);
+  return list;
 }
 
 }  // namespace
@@ -60,40 +87,38 @@ QStringList PortSpeedChoices() {
 
 TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   setObjectName(QStringLiteral("CommPortForm"));
-  setWindowTitle(QStringLiteral("Настройка соединения"));
+  setWindowTitle(tr("Настройка соединения"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setFixedSize(Scaled(QSize(504, 295)));
+  setFixedSize(Scaled(QSize(504, 319)));
   setFont(WindowFont());
 
-  auto* update = Place(new QGroupBox(QStringLiteral("Настройка internet обновления"), this), "GroupBox1", 8,
-                       4, 488, 122);
+  auto* update = Place(new QGroupBox(tr("Настройка internet обновления"), this), "GroupBox1", 8, 4, 488, 122);
   update->setFont(WindowFont(true));
-  Caption(update, "Label1", QStringLiteral("Адрес сервера обновлений:"), 12, 22, 180)->setFont(WindowFont());
+  Caption(update, "Label1", tr("Адрес сервера обновлений:"), 12, 22, 180)->setFont(WindowFont());
   Edit1 = Place(new QLineEdit(update), "Edit1", 196, 22, 280, 22);
-  RadioButton1 = Place(new QRadioButton(QStringLiteral("Обновлять только xml базу"), update), "RadioButton1",
-                       12, 50, 236, 20);
-  RadioButton2 = Place(new QRadioButton(QStringLiteral("Обновлять xml базу и скриншоты"), update),
-                       "RadioButton2", 12, 72, 236, 20);
-  RadioButton3 = Place(new QRadioButton(QStringLiteral("Обновлять всю базу целиком"), update), "RadioButton3",
-                       12, 94, 236, 20);
-  CheckBox1 = Place(new QCheckBox(QStringLiteral("Обновлять картинки директорий"), update), "CheckBox1", 252,
-                    50, 230, 20);
+  RadioButton1 =
+      Place(new QRadioButton(tr("Обновлять только xml базу"), update), "RadioButton1", 12, 50, 236, 20);
+  RadioButton2 =
+      Place(new QRadioButton(tr("Обновлять xml базу и скриншоты"), update), "RadioButton2", 12, 72, 236, 20);
+  RadioButton3 =
+      Place(new QRadioButton(tr("Обновлять всю базу целиком"), update), "RadioButton3", 12, 94, 236, 20);
+  CheckBox1 =
+      Place(new QCheckBox(tr("Обновлять картинки директорий"), update), "CheckBox1", 252, 50, 230, 20);
   for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(RadioButton1),
                      static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(RadioButton3),
                      static_cast<QWidget*>(CheckBox1)})
     w->setFont(WindowFont());
 
-  auto* proxy = Place(new QGroupBox(QStringLiteral("Прокси сервер"), this), "GroupBox2", 8, 130, 300, 126);
+  auto* proxy = Place(new QGroupBox(tr("Прокси сервер"), this), "GroupBox2", 8, 130, 300, 126);
   proxy->setFont(WindowFont(true));
-  CheckBox2 =
-      Place(new QCheckBox(QStringLiteral("Использовать прокси сервер"), proxy), "CheckBox2", 12, 20, 280, 20);
-  QLabel* host = Caption(proxy, "Label2", QStringLiteral("Хост:"), 12, 44, 56);
+  CheckBox2 = Place(new QCheckBox(tr("Использовать прокси сервер"), proxy), "CheckBox2", 12, 20, 280, 20);
+  QLabel* host = Caption(proxy, "Label2", tr("Хост:"), 12, 44, 56);
   Edit2 = Place(new QLineEdit(proxy), "Edit2", 72, 44, 216, 22);
-  QLabel* port = Caption(proxy, "Label3", QStringLiteral("Порт:"), 12, 70, 56);
+  QLabel* port = Caption(proxy, "Label3", tr("Порт:"), 12, 70, 56);
   Edit3 = Place(new QLineEdit(proxy), "Edit3", 72, 70, 70, 22);
-  QLabel* user = Caption(proxy, "Label4", QStringLiteral("Имя:"), 12, 96, 56);
+  QLabel* user = Caption(proxy, "Label4", tr("Имя:"), 12, 96, 56);
   Edit4 = Place(new QLineEdit(proxy), "Edit4", 72, 96, 70, 22);
-  QLabel* pass = Caption(proxy, "Label5", QStringLiteral("Пароль:"), 150, 96, 62);
+  QLabel* pass = Caption(proxy, "Label5", tr("Пароль:"), 150, 96, 62);
   Edit5 = Place(new QLineEdit(proxy), "Edit5", 214, 96, 74, 22);
   Edit5->setEchoMode(QLineEdit::Password);
   Edit5->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
@@ -105,15 +130,14 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   for (QWidget* w : proxyFields_) w->setFont(WindowFont());
   SetProxyFieldsEnabled(false);
 
-  auto* link =
-      Place(new QGroupBox(QStringLiteral("Соединение с телефоном"), this), "GroupBox3", 316, 130, 180, 126);
+  auto* link = Place(new QGroupBox(tr("Соединение с телефоном"), this), "GroupBox3", 316, 130, 180, 126);
   link->setFont(WindowFont(true));
-  Caption(link, "Label6", QStringLiteral("Com порт:"), 10, 34, 76)->setFont(WindowFont());
+  Caption(link, "Label6", tr("Com порт:"), 10, 34, 76)->setFont(WindowFont());
   ComboBox1 = Place(new QComboBox(link), "ComboBox1", 88, 34, 82, 22);
   ComboBox1->setEditable(true);
   for (int n = 1; n <= 16; ++n) ComboBox1->addItem(QStringLiteral("COM%1").arg(n));
   ComboBox1->setEditText(QStringLiteral("COM1"));
-  Caption(link, "Label7", QStringLiteral("Скорость:"), 10, 72, 76)->setFont(WindowFont());
+  Caption(link, "Label7", tr("Скорость:"), 10, 72, 76)->setFont(WindowFont());
   ComboBox2 = Place(new QComboBox(link), "ComboBox2", 88, 72, 82, 22);
   ComboBox2->setEditable(true);
   ComboBox2->addItems(PortSpeedChoices());
@@ -121,8 +145,10 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   ComboBox1->setFont(WindowFont());
   ComboBox2->setFont(WindowFont());
 
-  Button1 = Place(new QPushButton(QStringLiteral("Сохранить"), this), "Button1", 316, 262, 86, 26);
-  Button2 = Place(new QPushButton(QStringLiteral("Отмена"), this), "Button2", 410, 262, 86, 26);
+  ComboBox3 = LanguageChoice(this);
+
+  Button1 = Place(new QPushButton(tr("Сохранить"), this), "Button1", 316, 262, 86, 26);
+  Button2 = Place(new QPushButton(tr("Отмена"), this), "Button2", 410, 262, 86, 26);
   Button1->setDefault(true);
 
   connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
@@ -207,6 +233,9 @@ void TCommPortForm::ShowSavedSettings() {
   }
   ComboBox1->setEditText(s.PortName);
   ComboBox2->setEditText(s.PortSpeed);
+  // A language this build does not ship stays in the file as it is.
+  if (ComboBox3->findData(s.Language) < 0) ComboBox3->addItem(s.Language, s.Language);
+  ComboBox3->setCurrentIndex(ComboBox3->findData(s.Language));
   main_->Java1->setChecked(s.AutoCompileJava);
   shown_ = {main_->UpdateMode, main_->UpdateFolderPictures, s.AutoCompileJava};
   if (!s.PasswordProblem.isEmpty()) ShowMessage(TMsgKind::Error, s.PasswordProblem, this);
@@ -246,11 +275,9 @@ void TCommPortForm::reject() {
 QString TCommPortForm::RefusedConnectionValue(const QString& portName) const {
   int portSpeed = 0;
   if (portName.isEmpty())
-    return QStringLiteral("Порт \"") + ComboBox1->currentText() +
-           QStringLiteral("\" не подходит: выберите COM1 … COM16.");
+    return tr("Порт \"%1\" не подходит: выберите COM1 … COM16.").arg(ComboBox1->currentText());
   if (!ParseSettingsNumber(ComboBox2->currentText(), &portSpeed) || !IsPortSpeed(portSpeed))
-    return QStringLiteral("Скорость \"") + ComboBox2->currentText() +
-           QStringLiteral("\" не подходит: выберите ") + SpeedList() + QStringLiteral(" бит/с.");
+    return tr("Скорость \"%1\" не подходит: выберите %2 бит/с.").arg(ComboBox2->currentText(), SpeedList());
   return {};
 }
 
@@ -267,6 +294,7 @@ TAppSettings TCommPortForm::SettingsFromControls(const QString& portName) const 
   s.PortName = portName;
   s.PortSpeed = ComboBox2->currentText();
   s.AutoCompileJava = main_->Java1->isChecked();
+  s.Language = ComboBox3->currentData().toString();
   return s;
 }
 

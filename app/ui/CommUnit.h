@@ -41,6 +41,7 @@ class TCommPortForm : public QDialog {
   QLineEdit* Edit5 = nullptr;      // proxy password, never shown in clear
   QComboBox* ComboBox1 = nullptr;  // port name
   QComboBox* ComboBox2 = nullptr;  // port speed
+  QComboBox* ComboBox3 = nullptr;  // language: "" the desktop's, "ru", "en"
   QPushButton* Button1 = nullptr;  // save
   QPushButton* Button2 = nullptr;  // cancel
 

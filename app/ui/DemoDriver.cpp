@@ -56,8 +56,9 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
   const QCommandLineOption grab(QStringLiteral("grab"), QString(), QStringLiteral("folder"));
   const QCommandLineOption quit(QStringLiteral("quit"), QString());
   const QCommandLineOption autoInstall(QStringLiteral("auto-install"), QString(), QStringLiteral("node"));
-  const QCommandLineOption version(QStringLiteral("version"),
-                                   QStringLiteral("Показать версии Tellurin и модуля Zorvik."));
+  const QCommandLineOption version(
+      QStringLiteral("version"),
+      QCoreApplication::translate("TDemoDriver", "Показать версии Tellurin и модуля Zorvik."));
   for (QCommandLineOption o : {select, connectPhone, install, update, grab, quit, autoInstall}) {
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(o);
@@ -69,8 +70,8 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
                                   "Игры (.jad, .jar) для закачки в телефон; если Tellurin уже "
                                   "запущен, они передаются в его окно."),
       QCoreApplication::translate("main", "[файлы…]"));
-  parser.setApplicationDescription(
-      QStringLiteral("Каталог Java-игр для телефонов Samsung SGH и их закачка в телефон."));
+  parser.setApplicationDescription(QCoreApplication::translate(
+      "TDemoDriver", "Каталог Java-игр для телефонов Samsung SGH и их закачка в телефон."));
   parser.addHelpOption();
   parser.process(app);
 
@@ -100,9 +101,15 @@ TDemoOptions ReadDemoOptions(const QCoreApplication& app) {
 void PrintVersions() {
   std::printf("Tellurin %s\n", PROJECT_VERSION_TEXT);
   if (LoadPlugin())
-    std::printf("Модуль: %s\n", PluginVersion().c_str());
+    std::printf("%s\n", QCoreApplication::translate("TDemoDriver", "Модуль: %1")
+                            .arg(QString::fromStdString(PluginVersion()))
+                            .toUtf8()
+                            .constData());
   else
-    std::printf("Модуль: не загружен (%s)\n", PluginError().c_str());
+    std::printf("%s\n", QCoreApplication::translate("TDemoDriver", "Модуль: не загружен (%1)")
+                            .arg(QString::fromStdString(PluginError()))
+                            .toUtf8()
+                            .constData());
   UnloadPlugin();
 }
 

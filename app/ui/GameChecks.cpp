@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "ui/GameChecks.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -10,16 +11,17 @@ namespace {
 
 QString U(const std::string& s) { return QString::fromStdString(s); }
 
-QString Where(games::TWhere w) {
+// "в файле .jad нет MIDlet-Name".
+QString MissingKeyText(games::TWhere w, const QString& key) {
   switch (w) {
     case games::TWhere::Jad:
-      return QStringLiteral("в файле .jad");
+      return QCoreApplication::translate("GameChecks", "в файле .jad нет %1").arg(key);
     case games::TWhere::Manifest:
-      return QStringLiteral("в описании внутри .jar");
+      return QCoreApplication::translate("GameChecks", "в описании внутри .jar нет %1").arg(key);
     case games::TWhere::Either:
       break;
   }
-  return QStringLiteral("ни в .jad, ни в .jar");
+  return QCoreApplication::translate("GameChecks", "ни в .jad, ни в .jar нет %1").arg(key);
 }
 
 }  // namespace
@@ -28,29 +30,30 @@ QString GameProblemText(const games::TProblem& p) {
   using games::TProblemKind;
   switch (p.Kind) {
     case TProblemKind::Unreadable:
-      return QStringLiteral("не читается ") +
-             (p.In == games::TWhere::Jad ? QStringLiteral("файл .jad")
-                                         : QStringLiteral("описание внутри .jar")) +
-             QStringLiteral(" (") + U(p.Text) + QStringLiteral(")");
+      return (p.In == games::TWhere::Jad
+                  ? QCoreApplication::translate("GameChecks", "не читается файл .jad (%1)")
+                  : QCoreApplication::translate("GameChecks", "не читается описание внутри .jar (%1)"))
+          .arg(U(p.Text));
     case TProblemKind::MissingKey:
-      return Where(p.In) + QStringLiteral(" нет ") + U(p.Key);
+      return MissingKeyText(p.In, U(p.Key));
     case TProblemKind::JarSizeNotNumber:
-      return QStringLiteral("MIDlet-Jar-Size в .jad — не число: «") + U(p.Text) + QStringLiteral("»");
+      return QCoreApplication::translate("GameChecks", "MIDlet-Jar-Size в .jad — не число: «%1»")
+          .arg(U(p.Text));
     case TProblemKind::JarSizeMismatch:
-      return QStringLiteral("размер .jar — ") + U(p.Actual) + QStringLiteral(" байт, а в .jad указано ") +
-             U(p.Declared);
+      return QCoreApplication::translate("GameChecks", "размер .jar — %1 байт, а в .jad указано %2")
+          .arg(U(p.Actual), U(p.Declared));
     case TProblemKind::Disagree:
-      return U(p.Key) + QStringLiteral(" в .jad («") + U(p.Declared) + QStringLiteral("») и в .jar («") +
-             U(p.Actual) + QStringLiteral("») не совпадают");
+      return QCoreApplication::translate("GameChecks", "%1 в .jad («%2») и в .jar («%3») не совпадают")
+          .arg(U(p.Key), U(p.Declared), U(p.Actual));
     case TProblemKind::ProfileUnsupported:
-      return QStringLiteral("игре нужен ") + U(p.Declared) + QStringLiteral(", а ") + U(p.Text) +
-             QStringLiteral(" поддерживает ") + U(p.Actual);
+      return QCoreApplication::translate("GameChecks", "игре нужен %1, а %2 поддерживает %3")
+          .arg(U(p.Declared), U(p.Text), U(p.Actual));
     case TProblemKind::ConfigurationUnsupported:
-      return QStringLiteral("игре нужна ") + U(p.Declared) + QStringLiteral(", а у ") + U(p.Text) +
-             QStringLiteral(" — ") + U(p.Actual);
+      return QCoreApplication::translate("GameChecks", "игре нужна %1, а у %2 — %3")
+          .arg(U(p.Declared), U(p.Text), U(p.Actual));
     case TProblemKind::NameDoesNotFit:
-      return QStringLiteral("телефон запишет ") + U(p.Declared) + QStringLiteral(" под именем ") +
-             U(p.Actual);
+      return QCoreApplication::translate("GameChecks", "телефон запишет %1 под именем %2")
+          .arg(U(p.Declared), U(p.Actual));
   }
   return {};
 }
@@ -75,11 +78,11 @@ TGameFactsPanel::TGameFactsPanel(QWidget* parent, int captionX, int valueX, int 
     const char* captionName;
     const char* valueName;
     QLabel** value;
-  } rows[] = {{"Разработчик:", "Label10", "Label11", &Vendor},
-              {"Версия:", "Label12", "Label13", &Version},
-              {"Профиль:", "Label14", "Label15", &Profile}};
+  } rows[] = {{QT_TRANSLATE_NOOP("GameChecks", "Разработчик:"), "Label10", "Label11", &Vendor},
+              {QT_TRANSLATE_NOOP("GameChecks", "Версия:"), "Label12", "Label13", &Version},
+              {QT_TRANSLATE_NOOP("GameChecks", "Профиль:"), "Label14", "Label15", &Profile}};
   for (const auto& r : rows) {
-    auto* caption = new QLabel(QString::fromUtf8(r.caption), parent);
+    auto* caption = new QLabel(QCoreApplication::translate("GameChecks", r.caption), parent);
     caption->setObjectName(QLatin1String(r.captionName));
     caption->setFont(WindowFont(true));
     caption->setGeometry(Scaled(QRect(captionX, y, valueX - captionX, 20)));

@@ -13,7 +13,7 @@
 
 THistoryForm::THistoryForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("HistoryForm"));
-  setWindowTitle(QStringLiteral("История версий"));
+  setWindowTitle(tr("История версий"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(Scaled(QSize(480, 360)));
@@ -35,7 +35,7 @@ THistoryForm::THistoryForm(QWidget* parent) : QDialog(parent) {
 void THistoryForm::LoadHistoryText() {
   QFile file(TMainForm::ProgramPath(QStringLiteral("history.txt")));
   if (!file.open(QIODevice::ReadOnly)) {
-    ShowMessage(TMsgKind::Error, QStringLiteral("Не удаётся открыть файл ") + file.fileName(), this);
+    ShowMessage(TMsgKind::Error, tr("Не удаётся открыть файл %1").arg(file.fileName()), this);
     return;
   }
   QString text = DecodeWindows1251(file.readAll());

@@ -2,6 +2,7 @@
 #include "ui/Icons.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
@@ -279,6 +280,6 @@ QPixmap DrawLogo(QSize size, qreal pixelRatio) {
   p.setFont(font);
   p.setPen(QColor(220, 235, 255));
   p.drawText(QRectF(0, 0, width - 12, height), Qt::AlignVCenter | Qt::AlignRight,
-             QStringLiteral("Java игры для SGH"));
+             QCoreApplication::translate("Icons", "Java игры для SGH"));
   return pixmap;
 }

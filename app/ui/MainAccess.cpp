@@ -42,7 +42,7 @@ void TMainForm::BuildAccess() {
       {SpeedButton4, N8}, {SpeedButton8, N5}, {SpeedButton5, Java2}, {SpeedButton7, N7}};
   for (const auto& [button, command] : toolbar)
     button->setToolTip(HintWithKeys(button->toolTip(), command->shortcuts()));
-  ShowConnectCommand(kConnectHint, N4);
+  ShowConnectCommand(ConnectHint(), N4);
   PressWithKey(SpeedButton1, QKeySequence(Qt::Key_F6));
   PressWithKey(SpeedButton2, QKeySequence(Qt::Key_F7));
   PressWithKey(SpeedButton3, QKeySequence(Qt::Key_F8));

@@ -49,20 +49,20 @@
 #include "ui/TreeSearch.h"
 #include "ui/WindowStyle.h"
 
-const QString TMainForm::kNotConnected = QStringLiteral("Соединение не установлено");
-const QString TMainForm::kConnectHint = QStringLiteral("Соединиться с телефоном");
+QString TMainForm::NotConnectedText() { return tr("Соединение не установлено"); }
+QString TMainForm::ConnectHint() { return tr("Соединиться с телефоном"); }
 
 namespace {
 
-const QString kBytes = QStringLiteral(" байт");
-
-// "1 игра", "3 игры", "5 игр".
+// "1 игра", "3 игры", "5 игр": the Russian form chosen here, the
+// translation's own plural forms by the number.
 QString GameCountText(qint64 n) {
   const qint64 last = n % 10, lastTwo = n % 100;
-  const char* word = last == 1 && lastTwo != 11                                 ? " игра"
-                     : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? " игры"
-                                                                                : " игр";
-  return QString::number(n) + QString::fromUtf8(word);
+  const int count = static_cast<int>(n);
+  if (last == 1 && lastTwo != 11) return QCoreApplication::translate("TMainForm", "%n игра", nullptr, count);
+  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+    return QCoreApplication::translate("TMainForm", "%n игры", nullptr, count);
+  return QCoreApplication::translate("TMainForm", "%n игр", nullptr, count);
 }
 
 // The games under a model or folder node and their sizes together:
@@ -80,8 +80,8 @@ QString SizeBelow(const QTreeWidgetItem* node, const TCatalogue& catalogue) {
       bytes += game->Size.toLongLong();
     }
   }
-  if (games == 0) return QStringLiteral("нет игр");
-  return GameCountText(games) + QStringLiteral(", ") + QString::number(bytes) + kBytes;
+  if (games == 0) return QCoreApplication::translate("TMainForm", "нет игр");
+  return QCoreApplication::translate("TMainForm", "%1, %2 байт").arg(GameCountText(games)).arg(bytes);
 }
 
 QToolButton* PictureButton(QWidget* parent, const char* name, TGlyph glyph, const QString& hint, int x,
@@ -233,19 +233,17 @@ void TMainForm::BuildWindow() {
   // Toolbar strip.
   auto* toolbar = Place(new TDesignArea(QSize(791, 50), client), "Panel1", 0, 0, 791, 50);
   toolbar->setAutoFillBackground(true);
-  SpeedButton6 = PictureButton(toolbar, "SpeedButton6", TGlyph::Connect, kConnectHint, 5, 5);
-  SpeedButton4 =
-      PictureButton(toolbar, "SpeedButton4", TGlyph::Settings, QStringLiteral("Настройки соединения"), 47, 5);
-  SpeedButton8 =
-      PictureButton(toolbar, "SpeedButton8", TGlyph::Update, QStringLiteral("Обновить базу"), 89, 5);
-  SpeedButton5 = PictureButton(toolbar, "SpeedButton5", TGlyph::Recompile,
-                               QStringLiteral("Перекомпилировать java"), 131, 5);
+  SpeedButton6 = PictureButton(toolbar, "SpeedButton6", TGlyph::Connect, ConnectHint(), 5, 5);
+  SpeedButton4 = PictureButton(toolbar, "SpeedButton4", TGlyph::Settings, tr("Настройки соединения"), 47, 5);
+  SpeedButton8 = PictureButton(toolbar, "SpeedButton8", TGlyph::Update, tr("Обновить базу"), 89, 5);
+  SpeedButton5 =
+      PictureButton(toolbar, "SpeedButton5", TGlyph::Recompile, tr("Перекомпилировать java"), 131, 5);
   auto* logo = Place(new QLabel(toolbar), "Image1", 186, 5, 300, 40);
   logo->setPixmap(DrawLogo(logo->size(), logo->devicePixelRatioF()));
-  SpeedButton7 = PictureButton(toolbar, "SpeedButton7", TGlyph::Exit, QStringLiteral("Выход"), 791 - 45, 5);
+  SpeedButton7 = PictureButton(toolbar, "SpeedButton7", TGlyph::Exit, tr("Выход"), 791 - 45, 5);
 
   SearchEdit = Place(new QLineEdit(client), "SearchEdit", 4, 54, 273, 22);
-  SearchEdit->setPlaceholderText(QStringLiteral("Поиск игры (Ctrl+F)"));
+  SearchEdit->setPlaceholderText(tr("Поиск игры (Ctrl+F)"));
   SearchEdit->setClearButtonEnabled(true);
   // Files dropped on it go to the window: installed, not searched for.
   SearchEdit->setAcceptDrops(false);
@@ -271,11 +269,12 @@ void TMainForm::BuildWindow() {
     const char* text;
     int y;
   } captions[] = {
-      {"Label1", "Название:", 58},    {"Label3", "Размер:", 80},    {"Label7", "Прислал:", 102},
-      {"Label5", "WAP ссылка:", 124}, {"Label9", "Описание:", 232},
+      {"Label1", QT_TR_NOOP("Название:"), 58},  {"Label3", QT_TR_NOOP("Размер:"), 80},
+      {"Label7", QT_TR_NOOP("Прислал:"), 102},  {"Label5", QT_TR_NOOP("WAP ссылка:"), 124},
+      {"Label9", QT_TR_NOOP("Описание:"), 232},
   };
   for (const auto& c : captions) {
-    auto* label = Place(new QLabel(QString::fromUtf8(c.text), client), c.name, cx, c.y, 96, 20);
+    auto* label = Place(new QLabel(tr(c.text), client), c.name, cx, c.y, 96, 20);
     label->setFont(WindowFont(true));
   }
   Label2 = Place(new QLabel(client), "Label2", vx, 58, 254, 20);
@@ -292,19 +291,18 @@ void TMainForm::BuildWindow() {
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setValue(0);
-  SpeedButton1 = PictureButton(client, "SpeedButton1", TGlyph::Install,
-                               QStringLiteral("Закачать игру в телефон"), cx, 501);
-  SpeedButton3 = PictureButton(client, "SpeedButton3", TGlyph::DownloadScreen,
-                               QStringLiteral("Скачать скриншот"), cx + 46, 501);
-  SpeedButton2 = PictureButton(client, "SpeedButton2", TGlyph::DownloadGame, QStringLiteral("Скачать игру"),
-                               cx + 92, 501);
+  SpeedButton1 =
+      PictureButton(client, "SpeedButton1", TGlyph::Install, tr("Закачать игру в телефон"), cx, 501);
+  SpeedButton3 =
+      PictureButton(client, "SpeedButton3", TGlyph::DownloadScreen, tr("Скачать скриншот"), cx + 46, 501);
+  SpeedButton2 =
+      PictureButton(client, "SpeedButton2", TGlyph::DownloadGame, tr("Скачать игру"), cx + 92, 501);
   for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
     b->setAutoRaise(false);
     b->hide();
   }
-  CancelButton =
-      Place(new QPushButton(QStringLiteral("Отмена"), client), "CancelButton", cx + 501 - 86, 508, 86, 26);
-  CancelButton->setToolTip(QStringLiteral("Прервать передачу"));
+  CancelButton = Place(new QPushButton(tr("Отмена"), client), "CancelButton", cx + 501 - 86, 508, 86, 26);
+  CancelButton->setToolTip(tr("Прервать передачу"));
   CancelButton->hide();
 
   auto* frame = Place(new QFrame(client), "Panel3", 649, 56, 138, 137);
@@ -336,7 +334,7 @@ void TMainForm::BuildWindow() {
     StatusBar1->addWidget(panel, i < 4 ? 0 : 1);
     panels_.append(panel);
   }
-  SetPanelText(0, kNotConnected);
+  SetPanelText(0, NotConnectedText());
 
   using A = TDesignArea;
   toolbar->Anchor(SpeedButton7, A::MoveRight);
@@ -380,45 +378,46 @@ void TMainForm::BuildWindow() {
 
 void TMainForm::BuildMenus() {
   QMenuBar* bar = menuBar();
-  auto item = [this](QMenu* menu, const char* name, const char* text, const QKeySequence& keys,
+  auto item = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys,
                      void (TMainForm::*handler)()) {
-    QAction* action = menu->addAction(tr(text));
+    QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(keys);
     connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return action;
   };
-  QMenu* file = bar->addMenu(QStringLiteral("Файл"));
+  QMenu* file = bar->addMenu(tr("Файл"));
   file->setObjectName(QStringLiteral("N1"));
-  N4 = item(file, "N4", "Соединиться с телефоном", QKeySequence(QStringLiteral("Ctrl+P")),
+  N4 = item(file, "N4", tr("Соединиться с телефоном"), QKeySequence(QStringLiteral("Ctrl+P")),
             &TMainForm::N4Click);
-  N10 = item(file, "N10", "Отключиться от телефона", QKeySequence(QStringLiteral("Ctrl+D")),
+  N10 = item(file, "N10", tr("Отключиться от телефона"), QKeySequence(QStringLiteral("Ctrl+D")),
              &TMainForm::N10Click);
   N10->setEnabled(false);
   file->addSeparator()->setObjectName(QStringLiteral("N6"));
-  InstallFromDisk = item(file, "InstallFromDisk", QT_TR_NOOP("Установить с диска…"),
+  InstallFromDisk = item(file, "InstallFromDisk", tr("Установить с диска…"),
                          QKeySequence(QStringLiteral("Ctrl+I")), &TMainForm::ChooseFilesToInstall);
-  N5 = item(file, "N5", "Обновить базу", QKeySequence(QStringLiteral("Ctrl+O")),
+  N5 = item(file, "N5", tr("Обновить базу"), QKeySequence(QStringLiteral("Ctrl+O")),
             &TMainForm::SpeedButton8Click);
-  Java2 = item(file, "Java2", "Перекомпилировать Java", QKeySequence(QStringLiteral("Ctrl+J")),
+  Java2 = item(file, "Java2", tr("Перекомпилировать Java"), QKeySequence(QStringLiteral("Ctrl+J")),
                &TMainForm::Java2Click);
   file->addSeparator()->setObjectName(QStringLiteral("N9"));
-  N7 = item(file, "N7", "Выход", QKeySequence(QStringLiteral("Alt+F4")), &TMainForm::SpeedButton7Click);
+  N7 = item(file, "N7", tr("Выход"), QKeySequence(QStringLiteral("Alt+F4")), &TMainForm::SpeedButton7Click);
 
-  QMenu* settings = bar->addMenu(QStringLiteral("Настройки"));
+  QMenu* settings = bar->addMenu(tr("Настройки"));
   settings->setObjectName(QStringLiteral("N2"));
-  N8 = item(settings, "N8", "Настройки", QKeySequence(QStringLiteral("Ctrl+N")), &TMainForm::N8Click);
+  N8 = item(settings, "N8", tr("Настройки"), QKeySequence(QStringLiteral("Ctrl+N")), &TMainForm::N8Click);
   settings->addSeparator()->setObjectName(QStringLiteral("N11"));
   // The menu inverts the check mark itself; Java1Click saves it.
-  Java1 = item(settings, "Java1", "Автоматическая компиляция Java", QKeySequence(), &TMainForm::Java1Click);
+  Java1 =
+      item(settings, "Java1", tr("Автоматическая компиляция Java"), QKeySequence(), &TMainForm::Java1Click);
   Java1->setCheckable(true);
   Java1->setChecked(true);
 
-  QMenu* help = bar->addMenu(QStringLiteral("Помощь"));
+  QMenu* help = bar->addMenu(tr("Помощь"));
   help->setObjectName(QStringLiteral("N3"));
-  N12 = item(help, "N12", "О программе...", QKeySequence(QStringLiteral("Ctrl+A")), &TMainForm::N12Click);
+  N12 = item(help, "N12", tr("О программе..."), QKeySequence(QStringLiteral("Ctrl+A")), &TMainForm::N12Click);
   help->addSeparator()->setObjectName(QStringLiteral("N14"));
-  N13 = item(help, "N13", "История версий", QKeySequence(QStringLiteral("Ctrl+H")), &TMainForm::N13Click);
+  N13 = item(help, "N13", tr("История версий"), QKeySequence(QStringLiteral("Ctrl+H")), &TMainForm::N13Click);
 }
 
 QString TMainForm::ProgramPath(const QString& relative) {
@@ -485,7 +484,7 @@ void TMainForm::ShowPicture(const QString& path) {
   auto* movie = new QMovie(path, QByteArray(), this);
   if (!movie->isValid()) {
     delete movie;
-    throw TUiError(QStringLiteral("Не удаётся открыть картинку ") + path);
+    throw TUiError(tr("Не удаётся открыть картинку %1").arg(path));
   }
   GIFImage1->setMovie(movie);
   delete movie_;
@@ -516,7 +515,7 @@ void TMainForm::CreateBaseFolders() {
   for (const QString& folder : {QStringLiteral("Base/"), QStringLiteral("Base/games/")}) {
     const QString path = ProgramPath(folder);
     if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
-      throw TUiError(QStringLiteral("Не могу создать папку") + path);
+      throw TUiError(tr("Не могу создать папку%1").arg(path));
   }
 }
 
@@ -610,7 +609,7 @@ void TMainForm::ShowSelectedNode() {
     QTreeWidgetItem* item = TreeView1->currentItem();
     if (!item) return;
     const QString text = item->text(0);
-    if (text == kNewsNodeText && item->childCount() == 0)
+    if (text == NewsNodeText() && item->childCount() == 0)
       ShowNews();
     else if (item->childCount() > 0 || !Catalogue.FindGame(text))
       ShowModelOrFolder(item);
@@ -642,7 +641,7 @@ void TMainForm::ShowGame(const QString& text) {
   SetNameText(text);
   const TJavaBaseItem* game = Catalogue.FindGame(text);
   if (!game) return;
-  Label4->setText(game->Size + kBytes);
+  Label4->setText(tr("%1 байт").arg(game->Size));
   CurrentGameFile = game->File;
   CurrentScreen = game->Screen;
   Label8->setText(game->Owner);
@@ -683,14 +682,13 @@ void TMainForm::ShowGameFiles(const QString& file) {
 
 void TMainForm::ShowNews() {
   QFile news(ProgramPath(QStringLiteral("Base/news.new")));
-  if (!news.open(QIODevice::ReadOnly))
-    throw TUiError(QStringLiteral("Не удаётся открыть файл ") + news.fileName());
+  if (!news.open(QIODevice::ReadOnly)) throw TUiError(tr("Не удаётся открыть файл %1").arg(news.fileName()));
   QStringList lines = DecodeWindows1251(news.readAll()).split(QLatin1Char('\n'));
   for (QString& line : lines)
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   Memo1->setPlainText(lines.join(QLatin1Char('\n')));
-  SetNameText(kNewsNodeText);
+  SetNameText(NewsNodeText());
   Label4->clear();
   Label8->clear();
   GameFacts->Clear();
@@ -751,9 +749,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (closeAfterWork_ || closeAsked_) return;
   closeAsked_ = true;
-  const QString question = phoneWork_
-                               ? QStringLiteral("Идёт передача в телефон. Прервать её и закрыть программу?")
-                               : QStringLiteral("Идёт загрузка. Закрыть программу, когда она закончится?");
+  const QString question = phoneWork_ ? tr("Идёт передача в телефон. Прервать её и закрыть программу?")
+                                      : tr("Идёт загрузка. Закрыть программу, когда она закончится?");
   AskMessage(TMsgKind::Question, question, this, [this](TMsgAnswer answer) {
     closeAsked_ = false;
     if (answer != TMsgAnswer::Yes) return;

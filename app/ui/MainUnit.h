@@ -59,9 +59,9 @@ class TMainForm : public QMainWindow {
 
  public:
   // Text of status panel 0 while no phone is connected.
-  static const QString kNotConnected;
+  static QString NotConnectedText();
   // Hint of the connect / disconnect button while no phone is connected.
-  static const QString kConnectHint;
+  static QString ConnectHint();
 
   explicit TMainForm(const TMainFormOptions& options = {}, QWidget* parent = nullptr);
   ~TMainForm() override;  // runs FormDestroy
@@ -135,7 +135,7 @@ class TMainForm : public QMainWindow {
   // Status bar panels 0..4.
   QString PanelText(int panel) const;
   void SetPanelText(int panel, const QString& text);
-  bool PhoneConnected() const { return PanelText(0) != kNotConnected; }
+  bool PhoneConnected() const { return PanelText(0) != NotConnectedText(); }
 
   // Writes "time + text" at the top of the log box and shows it.
   void Log(const QString& text);

@@ -59,10 +59,12 @@ TMsgAnswer ShowMessage(TMsgKind kind, const QString& text, QWidget* parent) {
       break;
   }
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-  QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-  QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-  QPushButton* noAll = box.addButton(QStringLiteral("Нет для всех"), QMessageBox::NoRole);
-  QPushButton* yesAll = box.addButton(QStringLiteral("Да для всех"), QMessageBox::YesRole);
+  QPushButton* yes = box.addButton(QCoreApplication::translate("Messages", "Да"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QCoreApplication::translate("Messages", "Нет"), QMessageBox::NoRole);
+  QPushButton* noAll =
+      box.addButton(QCoreApplication::translate("Messages", "Нет для всех"), QMessageBox::NoRole);
+  QPushButton* yesAll =
+      box.addButton(QCoreApplication::translate("Messages", "Да для всех"), QMessageBox::YesRole);
   box.setDefaultButton(yes);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();

@@ -31,14 +31,14 @@
 
 namespace {
 
-const QString kConnected = QStringLiteral("Соединение установлено");
-const QString kDisconnectHint = QStringLiteral("Отключиться от телефона");
+QString ConnectedText() { return QCoreApplication::translate("TMainForm", "Соединение установлено"); }
+QString DisconnectHint() { return QCoreApplication::translate("TMainForm", "Отключиться от телефона"); }
 
 // Why the phone is gone, as the plug-in told it: the cable pulled (its
 // port's device went) or the line hung up (the phone restarted, say).
 QString LossCause(const PluginReports& reports) {
-  return reports.unplugged ? QStringLiteral("телефон отсоединён от компьютера")
-                           : QStringLiteral("связь с телефоном потеряна");
+  return reports.unplugged ? QCoreApplication::translate("TMainForm", "телефон отсоединён от компьютера")
+                           : QCoreApplication::translate("TMainForm", "связь с телефоном потеряна");
 }
 
 // "COM1".."COM16" exactly give 1..16; anything else 0 (the plug-in takes port 1).
@@ -50,9 +50,9 @@ int PortNumber(const QString& name) {
 
 // The plug-in's connection events in the status panel, in the window's language.
 QString PanelTextOfReport(const std::string& text) {
-  if (text == kPluginUnpluggedReport) return QStringLiteral("Телефон отсоединён");
-  if (text == "DISCONNECT") return QStringLiteral("Телефон отключён");
-  if (text.rfind("CONNECT", 0) == 0) return QStringLiteral("Телефон подключён");
+  if (text == kPluginUnpluggedReport) return QCoreApplication::translate("TMainForm", "Телефон отсоединён");
+  if (text == "DISCONNECT") return QCoreApplication::translate("TMainForm", "Телефон отключён");
+  if (text.rfind("CONNECT", 0) == 0) return QCoreApplication::translate("TMainForm", "Телефон подключён");
   return QString::fromStdString(text);
 }
 
@@ -62,15 +62,15 @@ QString CopyFailure(int result, const PluginReports& reports) {
   if (reports.lost) return LossCause(reports);
   switch (result) {
     case FS_FILE_EXISTS:
-      return QStringLiteral("файл уже есть в телефоне");
+      return QCoreApplication::translate("TMainForm", "файл уже есть в телефоне");
     case FS_FILE_NOTFOUND:
-      return QStringLiteral("файл не найден");
+      return QCoreApplication::translate("TMainForm", "файл не найден");
     case FS_FILE_READERROR:
-      return QStringLiteral("ошибка чтения файла");
+      return QCoreApplication::translate("TMainForm", "ошибка чтения файла");
     case FS_FILE_USERABORT:
-      return QStringLiteral("передача отменена");
+      return QCoreApplication::translate("TMainForm", "передача отменена");
     default:
-      return QStringLiteral("телефон не принял файл");
+      return QCoreApplication::translate("TMainForm", "телефон не принял файл");
   }
 }
 
@@ -175,8 +175,9 @@ struct TOldCopies {
 void RefuseUnsafeFileNames(const QStringList& games) {
   for (const QString& file : games)
     if (!IsSafeCatalogueFileName(file))
-      throw TUiError(QStringLiteral("Игра не может быть закачана: имя файла \"") + file +
-                     QStringLiteral("\" в базе недопустимо."));
+      throw TUiError(QCoreApplication::translate(
+                         "TMainForm", "Игра не может быть закачана: имя файла \"%1\" в базе недопустимо.")
+                         .arg(file));
 }
 
 QString RebuildFailure(const TRebuildResult& result) {
@@ -184,9 +185,10 @@ QString RebuildFailure(const TRebuildResult& result) {
     case TRebuildOutcome::Lost:
       return LossCause(CurrentPluginReports());
     case TRebuildOutcome::NothingWritten:
-      return QStringLiteral("реестр не записан");
+      return QCoreApplication::translate("TMainForm", "реестр не записан");
     case TRebuildOutcome::NotAccepted:
-      return QStringLiteral("телефон не принял файл ") + QString::fromStdString(result.File);
+      return QCoreApplication::translate("TMainForm", "телефон не принял файл %1")
+          .arg(QString::fromStdString(result.File));
     default:
       return {};
   }
@@ -238,22 +240,18 @@ void TMainForm::PutBackAfterLoss() {
 QString TMainForm::PutBackText(const TKeptFile& kept, int result) {
   if (kept.Copy.isEmpty())
     return result == FS_FILE_OK
-               ? QStringLiteral(" Из телефона удалён файл ") + kept.Remote +
-                     QStringLiteral(" незакачанной игры ") + kept.Game + QStringLiteral(".")
-               : QStringLiteral(" Файл ") + kept.Remote + QStringLiteral(" не удалён из телефона: ") +
-                     CopyFailure(result, CurrentPluginReports()) + QStringLiteral(".");
+               ? tr(" Из телефона удалён файл %1 незакачанной игры %2.").arg(kept.Remote, kept.Game)
+               : tr(" Файл %1 не удалён из телефона: %2.")
+                     .arg(kept.Remote, CopyFailure(result, CurrentPluginReports()));
   return result == FS_FILE_OK
-             ? QStringLiteral(" В телефон возвращён прежний файл ") + kept.Remote + QStringLiteral(" игры ") +
-                   kept.Game + QStringLiteral(".")
-             : QStringLiteral(" Прежний файл ") + kept.Remote + QStringLiteral(" не возвращён в телефон: ") +
-                   CopyFailure(result, CurrentPluginReports()) + QStringLiteral(".");
+             ? tr(" В телефон возвращён прежний файл %1 игры %2.").arg(kept.Remote, kept.Game)
+             : tr(" Прежний файл %1 не возвращён в телефон: %2.")
+                   .arg(kept.Remote, CopyFailure(result, CurrentPluginReports()));
 }
 
 bool TMainForm::OpenConnection() {
   const int port = PortNumber(PhonePortName);
-  if (port == 0)
-    Log(QStringLiteral(" Порт \"") + PhonePortName +
-        QStringLiteral("\" не из COM1 … COM16: соединение через COM1."));
+  if (port == 0) Log(tr(" Порт \"%1\" не из COM1 … COM16: соединение через COM1.").arg(PhonePortName));
   // Reports come on the window's thread during a connect, from the worker
   // thread during a transfer or a rebuild.
   const bool ok = ConnectPlugin(
@@ -266,10 +264,9 @@ bool TMainForm::OpenConnection() {
       });
   SetPluginLostHook(
       [this](bool unplugged) { OnWindowThread(this, [this, unplugged] { PhoneLost(unplugged); }); });
-  SetPanelText(0, ok ? kConnected : kNotConnected);
+  SetPanelText(0, ok ? ConnectedText() : NotConnectedText());
   if (PluginConnected()) return true;
-  Log(QStringLiteral(" Не удалось установить соединение с телефоном. ") +
-      QString::fromStdString(PluginError()));
+  Log(tr(" Не удалось установить соединение с телефоном. %1").arg(QString::fromStdString(PluginError())));
   return false;
 }
 
@@ -305,16 +302,16 @@ void TMainForm::ShowConnected() {
   SetPanelText(4, QString());
   ProgressBar1->setValue(0);
   SpeedButton6->setIcon(GlyphIcon(TGlyph::Disconnect));
-  ShowConnectCommand(kDisconnectHint, N10);
+  ShowConnectCommand(DisconnectHint(), N10);
   if (!CurrentScreen.isEmpty()) SpeedButton1->show();
-  Log(QStringLiteral(" Установлено соединение с телефоном ") + PanelText(2).left(8) + QStringLiteral("."));
+  Log(tr(" Установлено соединение с телефоном %1.").arg(PanelText(2).left(8)));
 }
 
 void TMainForm::DisconnectPhone() {
   if (RefuseWhileWorking()) return;
   Guarded([this] {
     DisconnectPlugin();
-    LogQuietly(QStringLiteral(" Соединение с телефоном разорвано."));
+    LogQuietly(tr(" Соединение с телефоном разорвано."));
     ShowDisconnected();
   });
 }
@@ -329,31 +326,31 @@ void TMainForm::ConnectOrDisconnect() {
 void TMainForm::ShowDisconnected() {
   N4->setEnabled(true);
   N10->setEnabled(false);
-  SetPanelText(0, kNotConnected);
+  SetPanelText(0, NotConnectedText());
   SpeedButton1->hide();
   for (int panel : {1, 2, 3}) SetPanelText(panel, QString());
   SpeedButton6->setIcon(GlyphIcon(TGlyph::Connect));
-  ShowConnectCommand(kConnectHint, N4);
+  ShowConnectCommand(ConnectHint(), N4);
 }
 
 void TMainForm::PhoneLost(bool unplugged) {
   if (!PhoneConnected()) return;
   ShowDisconnected();
-  Log(unplugged ? QStringLiteral(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")
-                : QStringLiteral(" Связь с телефоном потеряна."));
+  Log(unplugged ? tr(" Телефон отсоединён от компьютера: проверьте кабель и соединитесь снова.")
+                : tr(" Связь с телефоном потеряна."));
 }
 
 bool TMainForm::EnsureConnected() {
   if (PhoneConnected()) return true;
-  if (ShowMessage(TMsgKind::Question, QStringLiteral("Соединение с телефоном не установлено. Соединиться?"),
-                  this) == TMsgAnswer::Yes)
+  if (ShowMessage(TMsgKind::Question, tr("Соединение с телефоном не установлено. Соединиться?"), this) ==
+      TMsgAnswer::Yes)
     ConnectPhone();
   return PhoneConnected();
 }
 
 bool TMainForm::RefuseWhileWorking() {
   if (!Working) return false;
-  Log(QStringLiteral(" Дождитесь окончания текущей операции."));
+  Log(tr(" Дождитесь окончания текущей операции."));
   return true;
 }
 
@@ -389,7 +386,7 @@ void TMainForm::CancelTransfer() {
   // short would lose what the phone had.
   if (!phoneWork_ || CancelButton->isHidden()) return;
   SetPluginAbort(true);
-  Log(QStringLiteral(" Отмена передачи..."));
+  Log(tr(" Отмена передачи..."));
 }
 
 QStringList TMainForm::GamesToInstall() const {
@@ -422,8 +419,7 @@ TMainForm::TGameEnd TMainForm::InstallGame(const TGameToInstall& game, QString& 
   for (const auto& [local, ext] : {std::pair{game.Jad, ".jad"}, std::pair{game.Jar, ".jar"}}) {
     TGamePart part{local, QString::fromStdString(games::PhoneSuitePath(game.PhoneBase.toStdString(), ext))};
     if (!QFileInfo(part.local).isFile()) {
-      failure = QStringLiteral("Файл ") + part.local + QStringLiteral(" не найден: игра ") + file +
-                QStringLiteral(" не закачана.");
+      failure = tr("Файл %1 не найден: игра %2 не закачана.").arg(part.local, file);
       Log(QStringLiteral(" ") + failure);
       return TGameEnd::Failed;
     }
@@ -437,8 +433,7 @@ TMainForm::TGameEnd TMainForm::InstallGame(const TGameToInstall& game, QString& 
   TOldCopies copies{parts};
   bool reinstall = false;
   if (const QString unread = KeepOldCopies(parts, *keptCopies_, reinstall); !unread.isEmpty()) {
-    failure = QStringLiteral("Файл ") + unread +
-              QStringLiteral(" не прочитан из телефона: игра не закачана, прежняя осталась.");
+    failure = tr("Файл %1 не прочитан из телефона: игра не закачана, прежняя осталась.").arg(unread);
     Log(QStringLiteral(" ") + failure);
     return TGameEnd::Failed;
   }
@@ -447,20 +442,19 @@ TMainForm::TGameEnd TMainForm::InstallGame(const TGameToInstall& game, QString& 
     bool lost = false;
     const int result = SendToPhone(parts[i].local, parts[i].remote, lost);
     if (result == FS_FILE_OK) {
-      Log(QStringLiteral(" Файл ") + parts[i].remote + QStringLiteral(" отправлен в телефон."));
+      Log(tr(" Файл %1 отправлен в телефон.").arg(parts[i].remote));
       // Whole on the phone before the cancel took: the game is installed.
-      if (i + 1 == parts.size() && PluginAbortRequested())
-        Log(QStringLiteral(" Игра ") + file + QStringLiteral(" закачана до отмены."));
+      if (i + 1 == parts.size() && PluginAbortRequested()) Log(tr(" Игра %1 закачана до отмены.").arg(file));
       continue;
     }
     SetPluginAbort(false);
     const TGameEnd end = result == FS_FILE_USERABORT ? TGameEnd::Cancelled : TGameEnd::Failed;
     if (end == TGameEnd::Cancelled) {
-      Log(QStringLiteral(" Закачка игры ") + file + QStringLiteral(" отменена."));
+      Log(tr(" Закачка игры %1 отменена.").arg(file));
       failure.clear();
     } else {
-      failure = QStringLiteral("Файл ") + parts[i].remote + QStringLiteral(" не отправлен в телефон: ") +
-                CopyFailure(result, CurrentPluginReports()) + QStringLiteral(".");
+      failure = tr("Файл %1 не отправлен в телефон: %2.")
+                    .arg(parts[i].remote, CopyFailure(result, CurrentPluginReports()));
       Log(QStringLiteral(" ") + failure);
     }
     if (lost)
@@ -481,10 +475,9 @@ bool TMainForm::PutBackLater(const QString& file, const QList<TGamePart>& parts)
     if (part.wasThere && part.oldCopy.isEmpty()) continue;
     putBackDue_ << TKeptFile{part.remote, part.oldCopy, file};
     copiesKept = copiesKept || !part.oldCopy.isEmpty();
-    Log(part.wasThere ? QStringLiteral(" Прежний файл ") + part.remote +
-                            QStringLiteral(" вернётся в телефон при следующем соединении.")
-                      : QStringLiteral(" Файл ") + part.remote +
-                            QStringLiteral(" будет удалён из телефона при следующем соединении."));
+    Log((part.wasThere ? tr(" Прежний файл %1 вернётся в телефон при следующем соединении.")
+                       : tr(" Файл %1 будет удалён из телефона при следующем соединении."))
+            .arg(part.remote));
   }
   return copiesKept;
 }
@@ -503,12 +496,12 @@ void TMainForm::PutBackNow(const QString& file, const QList<TGamePart>& parts, q
     if (part.wasThere && !after.contains(EntryNameOf(part.remote)) && !notBack.contains(part.remote))
       notBack << part.remote;
   if (!notBack.isEmpty()) {
-    const QString left = QStringLiteral("Файлы не возвращены к прежнему виду: ") +
-                         notBack.join(QStringLiteral(", ")) + QStringLiteral(".");
+    const QString left =
+        tr("Файлы не возвращены к прежнему виду: %1.").arg(notBack.join(QStringLiteral(", ")));
     Log(QStringLiteral(" ") + left);
     failure = failure.isEmpty() ? left : failure + QLatin1Char(' ') + left;
   } else if (reinstall) {
-    Log(QStringLiteral(" В телефоне осталась прежняя версия игры ") + file + QStringLiteral("."));
+    Log(tr(" В телефоне осталась прежняя версия игры %1.").arg(file));
   }
 }
 
@@ -529,8 +522,7 @@ QList<TGameToInstall> TMainForm::MissingGames(const QList<TGameToInstall>& games
 QList<TGameProblems> TMainForm::GamesThatWouldFail(const QList<TGameToInstall>& games) {
   QList<TGameProblems> failing = ::GamesThatWouldFail(games, PanelText(2));
   for (const TGameProblems& game : failing)
-    Log(QStringLiteral(" Игра ") + game.Game.Name + QStringLiteral(" не прошла проверку: ") +
-        game.Problems.join(QStringLiteral("; ")) + QStringLiteral("."));
+    Log(tr(" Игра %1 не прошла проверку: %2.").arg(game.Game.Name, game.Problems.join(QStringLiteral("; "))));
   return failing;
 }
 
@@ -543,61 +535,58 @@ bool TMainForm::AskAboutGamesThatCannotGo(QList<TGameToInstall>& games, QStringL
   if (!missing.isEmpty()) {
     QStringList names;
     for (const TGameToInstall& game : missing) names << game.Name;
-    text += QStringLiteral("Не скачаны с сервера:\n— ") + names.join(QStringLiteral(";\n— ")) +
-            QStringLiteral(".\n\n");
+    text += tr("Не скачаны с сервера:\n— %1.\n\n").arg(names.join(QStringLiteral(";\n— ")));
   }
   if (!failing.isEmpty()) {
     QStringList lines;
     for (const TGameProblems& game : failing)
       lines << game.Game.Name + QStringLiteral(": ") + game.Problems.join(QStringLiteral("; "));
-    text += QStringLiteral("Могут не заработать на телефоне:\n— ") + lines.join(QStringLiteral(";\n— ")) +
-            QStringLiteral(".\n\n");
+    text += tr("Могут не заработать на телефоне:\n— %1.\n\n").arg(lines.join(QStringLiteral(";\n— ")));
   }
   // Yes: all of them (the missing ones downloaded first); No: only the games
   // without a problem, where there are any, else nothing.
   const bool one = games.size() == 1;
   QString all;
   if (missing.isEmpty())
-    all = one ? QStringLiteral("всё равно закачать") : QStringLiteral("закачать все");
+    all = one ? tr("всё равно закачать") : tr("закачать все");
   else if (one)
-    all = QStringLiteral("сначала скачать её");
+    all = tr("сначала скачать её");
   else
-    all = failing.isEmpty() ? QStringLiteral("сначала скачать их")
-                            : QStringLiteral("сначала скачать недостающие и закачать все");
+    all = failing.isEmpty() ? tr("сначала скачать их") : tr("сначала скачать недостающие и закачать все");
   // A missing game is never checked, so none is counted twice.
   const bool threeWay = games.size() > missing.size() + failing.size();
-  text += QStringLiteral("Да — ") + all;
-  text += threeWay
-              ? QStringLiteral(", Нет — закачать только ") +
-                    (failing.isEmpty() ? QStringLiteral("остальные") : QStringLiteral("игры без замечаний")) +
-                    QStringLiteral(", Отмена — ничего не закачивать.")
-              : QStringLiteral(", Нет — ничего не закачивать.");
+  if (!threeWay)
+    text += tr("Да — %1, Нет — ничего не закачивать.").arg(all);
+  else if (failing.isEmpty())
+    text += tr("Да — %1, Нет — закачать только остальные, Отмена — ничего не закачивать.").arg(all);
+  else
+    text += tr("Да — %1, Нет — закачать только игры без замечаний, Отмена — ничего не закачивать.").arg(all);
   const TMsgAnswer answer =
       ShowMessage(threeWay ? TMsgKind::ThreeWayQuestion : TMsgKind::Question, text, this);
   if (answer != TMsgAnswer::Yes && !(threeWay && answer == TMsgAnswer::No)) {
-    Log(QStringLiteral(" Закачка отменена."));
+    Log(tr(" Закачка отменена."));
     return false;
   }
 
   const auto skip = [&](const TGameToInstall& game, const QString& why) {
     games.removeAll(game);
-    skipped << game.Name + QStringLiteral(" (") + why + QStringLiteral(")");
+    skipped << QStringLiteral("%1 (%2)").arg(game.Name, why);
   };
   if (answer == TMsgAnswer::No) {
-    for (const TGameToInstall& game : missing) skip(game, QStringLiteral("не скачана с сервера"));
+    for (const TGameToInstall& game : missing) skip(game, tr("не скачана с сервера"));
     for (const TGameProblems& game : failing)
-      skip(game.Game, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
+      skip(game.Game, tr("не прошла проверку: %1").arg(game.Problems.join(QStringLiteral("; "))));
     return true;
   }
   for (const TGameToInstall& game : missing)
     updater_->DownloadGame(CurrentUpdateSettings(), game.CatalogueFile);
   const QList<TGameToInstall> stillMissing = MissingGames(missing);
-  for (const TGameToInstall& game : stillMissing) skip(game, QStringLiteral("не скачана с сервера"));
+  for (const TGameToInstall& game : stillMissing) skip(game, tr("не скачана с сервера"));
   // A game downloaded now was not in the question: it goes only when it passes.
   QList<TGameToInstall> downloaded = missing;
   for (const TGameToInstall& game : stillMissing) downloaded.removeAll(game);
   for (const TGameProblems& game : GamesThatWouldFail(downloaded))
-    skip(game.Game, QStringLiteral("не прошла проверку: ") + game.Problems.join(QStringLiteral("; ")));
+    skip(game.Game, tr("не прошла проверку: %1").arg(game.Problems.join(QStringLiteral("; "))));
   return true;
 }
 
@@ -623,14 +612,15 @@ void TMainForm::InstallChosenGames(QList<TGameToInstall> games, QStringList notI
   } done{this};
   const qsizetype chosen = games.size() + notInstalled.size();
   if (!games.isEmpty() && !EnsureConnected()) {
-    Log(QStringLiteral(" Телефон должен быть подключен для закачки игры."));
+    Log(tr(" Телефон должен быть подключен для закачки игры."));
     return;
   }
   // Everything is checked before anything is sent.
   if (!games.isEmpty() && !AskAboutGamesThatCannotGo(games, notInstalled)) return;
   if (games.isEmpty()) {
-    Log(QStringLiteral(" Закачано игр: 0 из %1. Не закачаны: ").arg(chosen) +
-        notInstalled.join(QStringLiteral("; ")) + QStringLiteral("."));
+    Log(tr(" Закачано игр: 0 из %1. Не закачаны: %2.")
+            .arg(chosen)
+            .arg(notInstalled.join(QStringLiteral("; "))));
     return;
   }
   RunPhoneWork([&] { InstallGames(games, chosen, notInstalled); });
@@ -647,8 +637,7 @@ void TMainForm::InstallGames(const QList<TGameToInstall>& games, qsizetype chose
       continue;
     }
     const bool cancelled = end == TGameEnd::Cancelled;
-    notInstalled << game.Name + QStringLiteral(" (") +
-                        (failure.isEmpty() ? QStringLiteral("отменена") : failure) + QStringLiteral(")");
+    notInstalled << QStringLiteral("%1 (%2)").arg(game.Name, failure.isEmpty() ? tr("отменена") : failure);
     if (!failure.isEmpty()) failures << failure;
     // Cancelled, the phone gone, or the window to close once the work ends.
     if (cancelled || !PhoneConnected() || closeAfterWork_) break;
@@ -658,17 +647,18 @@ void TMainForm::InstallGames(const QList<TGameToInstall>& games, qsizetype chose
   // One rebuild registers every game that arrived.
   if (installed > 0 && Java1->isChecked() && !RunRecompile(failure)) failures << failure;
   if (chosen > 1 || games.size() < chosen)
-    Log(QStringLiteral(" Закачано игр: %1 из %2.").arg(installed).arg(chosen) +
-        (notInstalled.isEmpty() ? QString()
-                                : QStringLiteral(" Не закачаны: ") + notInstalled.join(QStringLiteral("; ")) +
-                                      QStringLiteral(".")));
+    Log(notInstalled.isEmpty() ? tr(" Закачано игр: %1 из %2.").arg(installed).arg(chosen)
+                               : tr(" Закачано игр: %1 из %2. Не закачаны: %3.")
+                                     .arg(installed)
+                                     .arg(chosen)
+                                     .arg(notInstalled.join(QStringLiteral("; "))));
   if (!failures.isEmpty()) ShowMessage(TMsgKind::Error, failures.join(QLatin1Char('\n')), this);
 }
 
 // ---------------------------------------------------------- Java rebuild
 
 bool TMainForm::RunRecompile(QString& failure) {
-  Log(QStringLiteral(" Начинается компиляция java."));
+  Log(tr(" Начинается компиляция java."));
   // A rebuild cut short would lose the registry: it is not offered to cancel.
   CancelButton->hide();
   TRebuildResult result;
@@ -677,14 +667,13 @@ bool TMainForm::RunRecompile(QString& failure) {
   SetPanelText(4, QString());
   switch (result.Outcome) {
     case TRebuildOutcome::Done:
-      Log(QStringLiteral(" Компиляция java прошла успешно."));
+      Log(tr(" Компиляция java прошла успешно."));
       return true;
     case TRebuildOutcome::NoExport:
-      failure = QStringLiteral("Произошла ошибка компиляции java.");
+      failure = tr("Произошла ошибка компиляции java.");
       break;
     default:
-      failure =
-          QStringLiteral("Компиляция java не выполнена: ") + RebuildFailure(result) + QStringLiteral(".");
+      failure = tr("Компиляция java не выполнена: %1.").arg(RebuildFailure(result));
   }
   Log(QStringLiteral(" ") + failure);
   return false;
@@ -694,8 +683,8 @@ void TMainForm::RecompileJava() {
   if (RefuseWhileWorking()) return;
   Guarded([this] {
     if (!EnsureConnected()) {
-      Log(QStringLiteral(" Начинается компиляция java."));
-      Log(QStringLiteral(" Телефон должен быть подключен для перекомпиляции Java."));
+      Log(tr(" Начинается компиляция java."));
+      Log(tr(" Телефон должен быть подключен для перекомпиляции Java."));
       Label6->clear();
       SetPanelText(4, QString());
       return;

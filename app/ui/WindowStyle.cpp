@@ -4,10 +4,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLibraryInfo>
 #include <QScreen>
 #include <QStringList>
-#include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
@@ -123,13 +121,4 @@ int ProgressShift(qint64 maximum) {
   int shift = 0;
   while ((maximum >> shift) > std::numeric_limits<int>::max()) ++shift;
   return shift;
-}
-
-bool LoadQtTranslations(QCoreApplication& app) {
-  auto* translator = new QTranslator(&app);
-  if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    delete translator;
-    return false;
-  }
-  return QCoreApplication::installTranslator(translator);
 }

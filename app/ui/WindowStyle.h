@@ -36,11 +36,6 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // following the desktop.
 void KeepHintColourReadable(QWidget* window);
 
-class QCoreApplication;
-// Loads Qt's own Russian texts (standard buttons, context menus) into the
-// application; false when the translation file is not installed.
-bool LoadQtTranslations(QCoreApplication& app);
-
 // How far byte counts are shifted right so that `maximum` fits a progress
 // bar's int range.
 int ProgressShift(qint64 maximum);

@@ -38,7 +38,8 @@ std::vector<Message> ReadMessages(const QString& Path) {
     if (Xml.name() == u"source") Messages.back().Source = Xml.readElementText();
     if (Xml.name() == u"translation") {
       Messages.back().Finished = Xml.attributes().value(QStringLiteral("type")).isEmpty();
-      Messages.back().Translation = Xml.readElementText();
+      // A text counted by %n holds one <numerusform> per plural form.
+      Messages.back().Translation = Xml.readElementText(QXmlStreamReader::IncludeChildElements);
     }
   }
   EXPECT_FALSE(Xml.hasError()) << Path.toStdString() << ": " << Xml.errorString().toStdString();

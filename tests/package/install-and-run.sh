@@ -13,6 +13,9 @@ source "$(dirname "$0")/../../tools/lib/phone-sim.sh"
 config=${1:?usage: install-and-run.sh CPACK-CONFIG PHONE-SIM}
 phone_sim=${2:?usage: install-and-run.sh CPACK-CONFIG PHONE-SIM}
 game_node='SGH-X100/Аркады/Тетра'
+# The programs run on a Russian desktop, as in every test: they speak its language.
+export LANG=ru_RU.UTF-8
+unset LANGUAGE LC_ALL LC_MESSAGES
 game_file=tetra
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/package-test-XXXXXX")

@@ -172,8 +172,8 @@ TEST_F(CatalogueTest, DuplicatesAndNewsGame) {
   EXPECT_EQ(cat.FindGame(QStringLiteral("Same"))->Size, QStringLiteral("1"));
   ASSERT_NE(cat.FindFolder(QStringLiteral("Dup")), nullptr);
   EXPECT_EQ(cat.FindFolder(QStringLiteral("Dup"))->Desc, QStringLiteral("second"));
-  ASSERT_NE(cat.FindGame(kNewsNodeText), nullptr);
-  EXPECT_EQ(cat.FindGame(kNewsNodeText)->File, QStringLiteral("news"));
+  ASSERT_NE(cat.FindGame(NewsNodeText()), nullptr);
+  EXPECT_EQ(cat.FindGame(NewsNodeText())->File, QStringLiteral("news"));
   EXPECT_EQ(Flat(r.Tree), (QStringList{"Dup", " Dup", "  Same", "  Same", "  Новости", "Новости"}));
 }
 
@@ -335,16 +335,16 @@ TEST_F(CatalogueTest, EachLimitIsReadUpToAndRefusedOnePast) {
     QString refusal;  // what the refusal says after the file's name
   } cases[] = {
       {"nesting", Nested(CatalogueLimit::kDepth), Nested(CatalogueLimit::kDepth + 1),
-       CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
+       CatalogueText::TooDeep().arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
       {"blanks in front of a name",
        Nested(CatalogueLimit::kDepth, "<game name=\" x\">\r\n").replace(" x", "x"),
        Nested(CatalogueLimit::kDepth, "<game name=\" x\">\r\n"),
-       CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
+       CatalogueText::TooDeep().arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
       {"value", "<game name=\"G\">\r\n<desc=\"" + value + "\">\r\n",
        "<game name=\"G\">\r\n<desc=\"" + value + "d\">\r\n",
-       CatalogueText::kLongValue.arg(2).arg(CatalogueLimit::kValueBytes)},
+       CatalogueText::LongValue().arg(2).arg(CatalogueLimit::kValueBytes)},
       {"entries", "<model name=\"M\">\n" + many, "<model name=\"M\">\n" + many + "<folder\n",
-       CatalogueText::kTooMany.arg(CatalogueLimit::kEntries + 1).arg(CatalogueLimit::kEntries)},
+       CatalogueText::TooMany().arg(CatalogueLimit::kEntries + 1).arg(CatalogueLimit::kEntries)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -357,7 +357,7 @@ TEST_F(CatalogueTest, EachLimitIsReadUpToAndRefusedOnePast) {
     WriteBytes(c.past);
     const TCatalogueLoadResult past = Load();
     EXPECT_EQ(past.Error,
-              CatalogueText::kRefused.arg(QDir::toNativeSeparators(Path("Javadata.xml")), c.refusal));
+              CatalogueText::Refused().arg(QDir::toNativeSeparators(Path("Javadata.xml")), c.refusal));
     EXPECT_FALSE(past.TreeReplaced);
     EXPECT_TRUE(past.Tree.empty());
     EXPECT_EQ(cat.GameCount(), games);
@@ -376,21 +376,21 @@ TEST_F(CatalogueTest, AHugeAttributeOrDeepNestingIsRefusedAtOnce) {
     QString refusal;
   } cases[] = {
       {"both", Nested(200000, huge),
-       CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
-      {"attribute", Nested(1, huge), CatalogueText::kLongValue.arg(4).arg(CatalogueLimit::kValueBytes)},
+       CatalogueText::TooDeep().arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
+      {"attribute", Nested(1, huge), CatalogueText::LongValue().arg(4).arg(CatalogueLimit::kValueBytes)},
       {"nesting", Nested(200000),
-       CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
+       CatalogueText::TooDeep().arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(c.text);
-    EXPECT_EQ(Load().Error, CatalogueText::kRefused.arg(path, c.refusal));
+    EXPECT_EQ(Load().Error, CatalogueText::Refused().arg(path, c.refusal));
   }
   // A file beyond the size limit is not even read: here a sparse one.
   WriteBytes("<model name=\"M\">\r\n");
   ASSERT_TRUE(QFile::resize(Path("Javadata.xml"), CatalogueLimit::kFileBytes + 1));
   EXPECT_EQ(Load().Error,
-            CatalogueText::kRefused.arg(path, CatalogueText::kTooBig.arg(CatalogueLimit::kFileBytes)));
+            CatalogueText::Refused().arg(path, CatalogueText::TooBig().arg(CatalogueLimit::kFileBytes)));
   EXPECT_EQ(cat.GameCount(), 0);
 }
 
@@ -401,15 +401,15 @@ TEST_F(CatalogueTest, ABrokenCatalogueOpensTheLastGoodCopy) {
   WriteBytes(Nested(CatalogueLimit::kDepth + 1));
   TCatalogueLoadResult r = Load();
   EXPECT_FALSE(r.TreeReplaced);
-  EXPECT_TRUE(r.Error.startsWith(CatalogueText::kRefused.arg(path, QString()).chopped(1)))
+  EXPECT_TRUE(r.Error.startsWith(CatalogueText::Refused().arg(path, QString()).chopped(1)))
       << r.Error.toStdString();
 
   QFile good(Path("Javadata.good"));
   ASSERT_TRUE(good.open(QIODevice::WriteOnly));
   good.write("<model name=\"Good\" vers=\"7\">\r\n<game name=\"G\">\r\n<end>\r\n");
   good.close();
-  const QString refusal = CatalogueText::kRefused.arg(
-      path, CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth));
+  const QString refusal = CatalogueText::Refused().arg(
+      path, CatalogueText::TooDeep().arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth));
   for (const bool missing : {false, true}) {
     SCOPED_TRACE(missing);
     cat = TCatalogue();
@@ -418,7 +418,7 @@ TEST_F(CatalogueTest, ABrokenCatalogueOpensTheLastGoodCopy) {
     EXPECT_TRUE(r.TreeReplaced);
     EXPECT_EQ(Flat(r.Tree), (QStringList{"Good", " G", "Новости"}));
     EXPECT_EQ(cat.BaseVersion, QStringLiteral("7"));
-    EXPECT_TRUE(r.Error.endsWith(CatalogueText::kOpenedGood.arg(kGoodCatalogueName)))
+    EXPECT_TRUE(r.Error.endsWith(CatalogueText::OpenedGood().arg(kGoodCatalogueName)))
         << r.Error.toStdString();
     EXPECT_EQ(r.Error.startsWith(refusal), !missing) << r.Error.toStdString();
   }

@@ -170,7 +170,7 @@ TEST_F(HostileTest, BigCatalogueWithBadLinesAndEscapingEntriesLoadsAndStaysInsid
   EXPECT_EQ(unclosed->File, "");
   // The picture list's names with path parts are skipped, and said so.
   for (const char* name : {"../x", "../../outside/x", "/etc/x"})
-    EXPECT_TRUE(Logged(UpdateText::kSkippedName.arg(QString::fromLatin1(name)))) << name;
+    EXPECT_TRUE(Logged(UpdateText::SkippedName().arg(QString::fromLatin1(name)))) << name;
   EXPECT_TRUE(QFileInfo::exists(Local("Base/dir/arcade.gif")));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/x.gif")));
   EXPECT_FALSE(QFileInfo(Local("Base/screen/link")).isSymLink());
@@ -189,7 +189,7 @@ TEST_F(HostileTest, GameWithPathPartsIsRefusedWithAClearMessage) {
   updater_.DownloadScreenshot(settings_, evil->Screen);
   EXPECT_EQ(Tree(root_.path()), before);
   EXPECT_EQ(view_.errors,
-            (QStringList{UpdateText::kBadName.arg(evil->File), UpdateText::kBadName.arg(evil->Screen)}));
+            (QStringList{UpdateText::BadName().arg(evil->File), UpdateText::BadName().arg(evil->Screen)}));
 }
 
 // Archives whose catalogue cannot be taken: the old catalogue stays, the
@@ -232,7 +232,7 @@ TEST_F(HostileTest, ArchiveWithoutAUsableCatalogueKeepsTheOldOne) {
     if (c.unreadable)
       EXPECT_EQ(view_.errors, QStringList{ZipText::kNotValid.arg(Local(UpdatePath::kArchive))});
     else
-      EXPECT_TRUE(Logged(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive)));
+      EXPECT_TRUE(Logged(UpdateText::NoCatalogueInArchive().arg(UpdatePath::kArchive)));
   }
 }
 
@@ -261,7 +261,7 @@ TEST_F(HostileTest, AnArchiveGivesOnlyTheCatalogueAndTheFilesItNames) {
   for (const QString& name : foreign) {
     SCOPED_TRACE(name.toStdString());
     EXPECT_TRUE(
-        Logged(UpdateText::kMemberDropped.arg(name, UpdatePath::kArchive, UpdateText::kNotOfCatalogue)));
+        Logged(UpdateText::MemberDropped().arg(name, UpdatePath::kArchive, UpdateText::NotOfCatalogue())));
     if (name != "Tellurin.ini") {
       EXPECT_FALSE(QFileInfo::exists(Local(name)));
     }
@@ -290,26 +290,26 @@ TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
   RunUpdate();
   EXPECT_EQ(catalogue_.GameCount(), 5);
   EXPECT_TRUE(
-      Logged(UpdateText::kMemberDropped.arg("Base/games/g0.jar", UpdatePath::kArchive,
-                                            UpdateText::kMemberTooLarge.arg(UpdateLimit::kMemberBytes))));
+      Logged(UpdateText::MemberDropped().arg("Base/games/g0.jar", UpdatePath::kArchive,
+                                             UpdateText::MemberTooLarge().arg(UpdateLimit::kMemberBytes))));
   EXPECT_TRUE(
-      Logged(UpdateText::kMemberDropped.arg("Base/screen/g0.gif", UpdatePath::kArchive,
-                                            UpdateText::kMemberRatio.arg(UpdateLimit::kExpansionRatio))));
-  EXPECT_TRUE(Logged(UpdateText::kMemberDropped.arg("Base/games/g2.jar", UpdatePath::kArchive,
-                                                    UpdateText::kMemberLonger.arg(100))))
+      Logged(UpdateText::MemberDropped().arg("Base/screen/g0.gif", UpdatePath::kArchive,
+                                             UpdateText::MemberRatio().arg(UpdateLimit::kExpansionRatio))));
+  EXPECT_TRUE(Logged(UpdateText::MemberDropped().arg("Base/games/g2.jar", UpdatePath::kArchive,
+                                                     UpdateText::MemberLonger().arg(100))))
       << view_.log.join('\n').toStdString();
   EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g0.jar")));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/games/g2.jar")));
   EXPECT_FALSE(QFileInfo::exists(Local("Base/screen/g0.gif")));
   // A link stored as a member is no file of the catalogue.
-  EXPECT_TRUE(Logged(
-      UpdateText::kMemberDropped.arg("Base/games/g1.jad", UpdatePath::kArchive, UpdateText::kMemberNotAFile)))
+  EXPECT_TRUE(Logged(UpdateText::MemberDropped().arg("Base/games/g1.jad", UpdatePath::kArchive,
+                                                     UpdateText::MemberNotAFile())))
       << view_.log.join('\n').toStdString();
   EXPECT_FALSE(QFileInfo(Local("Base/games/g1.jad")).exists() ||
                QFileInfo(Local("Base/games/g1.jad")).isSymLink());
   EXPECT_EQ(QFileInfo(Local("Base/screen/g1.gif")).size(), 2 * TUnzParams::kRatioFloorBytes);
   // Four files of the catalogue did not arrive: the update ends as a failure.
-  EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(4)});
+  EXPECT_EQ(view_.errors, QStringList{UpdateText::SomeFailed().arg(4)});
 
   // A catalogue one byte past its size limit is not even unpacked.
   const QByteArray old = testhttp::ReadAll(Local("Javadata.xml"));
@@ -318,9 +318,9 @@ TEST_F(HostileTest, MembersPastTheirLimitsAreLeftOutAndSaidSo) {
   MakeArchive("../Javadata.zip Javadata.xml");
   view_.log.clear();
   RunUpdate();
-  EXPECT_TRUE(Logged(UpdateText::kMemberDropped.arg(
-      "Javadata.xml", UpdatePath::kArchive, UpdateText::kMemberTooLarge.arg(CatalogueLimit::kFileBytes))));
-  EXPECT_TRUE(Logged(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive)));
+  EXPECT_TRUE(Logged(UpdateText::MemberDropped().arg(
+      "Javadata.xml", UpdatePath::kArchive, UpdateText::MemberTooLarge().arg(CatalogueLimit::kFileBytes))));
+  EXPECT_TRUE(Logged(UpdateText::NoCatalogueInArchive().arg(UpdatePath::kArchive)));
   EXPECT_EQ(testhttp::ReadAll(Local("Javadata.xml")), old);
   EXPECT_EQ(catalogue_.GameCount(), 5);
 }
@@ -345,9 +345,9 @@ TEST_F(HostileTest, ACatalogueBeyondItsLimitsLeavesTheLastGoodOneInPlace) {
     for (int i = 0; i < depth; ++i) text += "</folder>\r\n";
     return text + "<end>\r\n";
   };
-  const QString tooDeep = CatalogueText::kRefused.arg(
+  const QString tooDeep = CatalogueText::Refused().arg(
       UpdatePath::kCatalogue,
-      CatalogueText::kTooDeep.arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth));
+      CatalogueText::TooDeep().arg(CatalogueLimit::kDepth + 2).arg(CatalogueLimit::kDepth));
   const struct {
     const char* what;
     QByteArray text;
@@ -362,9 +362,9 @@ TEST_F(HostileTest, ACatalogueBeyondItsLimitsLeavesTheLastGoodOneInPlace) {
     view_.log.clear();
     view_.errors.clear();
     RunUpdate();
-    EXPECT_TRUE(Logged(UpdateText::kCatalogueNotTaken.arg(UpdatePath::kArchive, tooDeep)))
+    EXPECT_TRUE(Logged(UpdateText::CatalogueNotTaken().arg(UpdatePath::kArchive, tooDeep)))
         << view_.log.join('\n').toStdString();
-    EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
+    EXPECT_EQ(view_.errors, QStringList{UpdateText::SomeFailed().arg(1)});
     EXPECT_EQ(testhttp::ReadAll(Local("Javadata.xml")), good);
     EXPECT_EQ(testhttp::ReadAll(Local(kGoodCatalogueName)), good);
     EXPECT_EQ(catalogue_.GameCount(), 5);
@@ -378,8 +378,8 @@ TEST_F(HostileTest, ACatalogueBeyondItsLimitsLeavesTheLastGoodOneInPlace) {
   const TCatalogueLoadResult r = started.Load(Local(""));
   EXPECT_TRUE(r.TreeReplaced);
   EXPECT_EQ(started.GameCount(), 5);
-  EXPECT_TRUE(r.Error.contains(CatalogueText::kOpenedGood.arg(kGoodCatalogueName))) << r.Error.toStdString();
-  EXPECT_TRUE(r.Error.contains(CatalogueText::kLongValue.arg(4).arg(CatalogueLimit::kValueBytes)))
+  EXPECT_TRUE(r.Error.contains(CatalogueText::OpenedGood().arg(kGoodCatalogueName))) << r.Error.toStdString();
+  EXPECT_TRUE(r.Error.contains(CatalogueText::LongValue().arg(4).arg(CatalogueLimit::kValueBytes)))
       << r.Error.toStdString();
 }
 
@@ -434,11 +434,12 @@ TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
   } cases[] = {
       {"the archive",
        5 << 20,
-       UpdateText::kFailedDiskFull.arg(settings_.ServerAddress + UpdatePath::kArchive, UpdatePath::kArchive),
+       UpdateText::FailedDiskFull().arg(settings_.ServerAddress + UpdatePath::kArchive, UpdatePath::kArchive),
        {"Base", "Javadata.xml"}},
       {"a member",
        5 << 19,
-       UpdateText::kMemberDropped.arg(member, UpdatePath::kArchive, UpdateText::kDiskFree)
+       UpdateText::MemberDropped()
+           .arg(member, UpdatePath::kArchive, UpdateText::DiskFree())
            .section("%1", 0, 0),
        {"Base", "Javadata.good", "Javadata.xml"}},
   };
@@ -454,7 +455,7 @@ TEST_F(HostileTest, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
     EXPECT_TRUE(std::any_of(view_.log.begin(), view_.log.end(), [&](const QString& line) {
       return line.startsWith(c.line);
     })) << view_.log.join('\n').toStdString();
-    EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
+    EXPECT_EQ(view_.errors, QStringList{UpdateText::SomeFailed().arg(1)});
     EXPECT_FALSE(QFileInfo::exists(Local(member)));
     EXPECT_EQ(QDir(Local("")).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot), c.left);
     EXPECT_EQ(QDir(Local("Base/games")).entryList(QDir::Hidden | QDir::Files), QStringList());

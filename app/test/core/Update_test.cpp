@@ -172,14 +172,14 @@ TEST_F(UpdateTest, FirstUpdateFetchesAllInOrderAndASecondOneNothing) {
   EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/dir/dir.lst"))));
   const QString news = settings_.ServerAddress + QStringLiteral("Base/news.new");
   const qint64 newsSize = QFileInfo(Server(QStringLiteral("Base/news.new"))).size();
-  const qsizetype at = view_.log.indexOf(UpdateText::kCheckSize.arg(news));
+  const qsizetype at = view_.log.indexOf(UpdateText::CheckSize().arg(news));
   ASSERT_GE(at, 0);
   EXPECT_EQ(
       view_.log.mid(at, 3),
-      (QStringList{UpdateText::kCheckSize.arg(news),
-                   UpdateText::kFetching.arg(QStringLiteral("Base/news.new"), QString::number(newsSize)),
-                   UpdateText::kDone.arg(news, QString::number(newsSize))}));
-  EXPECT_EQ(view_.infos, QStringList{UpdateText::kUpdated});
+      (QStringList{UpdateText::CheckSize().arg(news),
+                   UpdateText::Fetching().arg(QStringLiteral("Base/news.new"), QString::number(newsSize)),
+                   UpdateText::Done().arg(news, QString::number(newsSize))}));
+  EXPECT_EQ(view_.infos, QStringList{UpdateText::Updated()});
   EXPECT_TRUE(view_.questions.isEmpty());
   EXPECT_TRUE(view_.errors.isEmpty());
   EXPECT_FALSE(view_.working);
@@ -217,7 +217,7 @@ TEST_F(UpdateTest, BlanketAnswersCoverTheOtherChangedFiles) {
     nginx_.ClearLog();
     updater_.UpdateCatalogue(settings_);
     EXPECT_EQ(view_.questions,
-              QStringList{UpdateText::kSizeChanged.arg(QStringLiteral("Base/screen/tetra.gif"))});
+              QStringList{UpdateText::SizeChanged().arg(QStringLiteral("Base/screen/tetra.gif"))});
     for (const TGame& g : ThreeGames()) {
       const QString rel = QStringLiteral("Base/screen/") + g.screen;
       EXPECT_EQ(ReadAll(Local(rel)), blanket == TSizeAnswer::YesToAll ? ReadAll(Server(rel)) : "old")
@@ -239,8 +239,8 @@ TEST_F(UpdateTest, ServerWithoutLengthsReplacesNothingAndAsksNothing) {
   // it is stopped at once.
   EXPECT_TRUE(view_.questions.isEmpty());
   EXPECT_TRUE(view_.log.contains(
-      UpdateText::kFailedNoLength.arg(settings_.ServerAddress + QStringLiteral("Javadata.zip"))));
-  EXPECT_TRUE(view_.log.contains(UpdateText::kSizeUnknown.arg(QStringLiteral("Base/news.new"))));
+      UpdateText::FailedNoLength().arg(settings_.ServerAddress + QStringLiteral("Javadata.zip"))));
+  EXPECT_TRUE(view_.log.contains(UpdateText::SizeUnknown().arg(QStringLiteral("Base/news.new"))));
   EXPECT_EQ(Gets(), QStringList{QStringLiteral("/nolen/Javadata.zip")});
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), oldCatalogue);
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/news.new"))), "old news");
@@ -249,7 +249,7 @@ TEST_F(UpdateTest, ServerWithoutLengthsReplacesNothingAndAsksNothing) {
             QStringList{QStringLiteral("news.new")});
   // One file failed: no success message.
   EXPECT_TRUE(view_.infos.isEmpty());
-  EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
+  EXPECT_EQ(view_.errors, QStringList{UpdateText::SomeFailed().arg(1)});
 }
 
 TEST_F(UpdateTest, CatalogueOnlyWithoutPicturesFetchesArchiveAndNews) {
@@ -295,7 +295,7 @@ TEST_F(UpdateTest, GameFileNamesWithPathPartsAreSkipped) {
   for (const QString& line : nginx_.Lines())
     EXPECT_FALSE(line.contains(QLatin1String("evil"))) << line.toStdString();
   EXPECT_EQ(Gets().filter(QStringLiteral("/Base/games/")).size(), 6);
-  EXPECT_TRUE(view_.log.contains(UpdateText::kSkippedName.arg(QStringLiteral("../evil"))));
+  EXPECT_TRUE(view_.log.contains(UpdateText::SkippedName().arg(QStringLiteral("../evil"))));
   EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/evil.jad"))));
 
   // The single game download refuses the name too and fetches a plain one.
@@ -308,7 +308,7 @@ TEST_F(UpdateTest, GameFileNamesWithPathPartsAreSkipped) {
   updater_.DownloadGame(settings_, QStringLiteral("snake"));
   EXPECT_EQ(Gets(), (QStringList{"/Base/games/snake.jad", "/Base/games/snake.jar"}));
   EXPECT_EQ(view_.gamesDownloaded, 1);
-  EXPECT_EQ(view_.infos.last(), UpdateText::kGameDone);
+  EXPECT_EQ(view_.infos.last(), UpdateText::GameDone());
   EXPECT_FALSE(view_.working);
 }
 
@@ -396,10 +396,10 @@ TEST_F(UpdateTest, FailedFetchOrBadArchiveKeepsTheCatalogue) {
     EXPECT_EQ(ReadAll(Local(QStringLiteral("Javadata.xml"))), before);
     EXPECT_EQ(view_.errors.size(), 1);
     if (!c.errorBox) {
-      EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(1)});
-      EXPECT_TRUE(view_.log.contains(UpdateText::kNoCatalogueInArchive.arg(UpdatePath::kArchive)));
+      EXPECT_EQ(view_.errors, QStringList{UpdateText::SomeFailed().arg(1)});
+      EXPECT_TRUE(view_.log.contains(UpdateText::NoCatalogueInArchive().arg(UpdatePath::kArchive)));
     } else if (c.name == std::string("missing")) {
-      EXPECT_EQ(view_.errors[0], UpdateText::kUpdateStopped.arg(UpdateText::kStatus.arg(
+      EXPECT_EQ(view_.errors[0], UpdateText::UpdateStopped().arg(UpdateText::Status().arg(
                                      QStringLiteral("127.0.0.1:%1").arg(nginx_.Port()),
                                      QStringLiteral("Javadata.zip"), QStringLiteral("404"))));
     } else {
@@ -461,17 +461,17 @@ TEST_F(UpdateTest, AServerOrProxyThatCannotServeEndsTheCommandWithOneLineNamingH
       {"unreachable",
        QStringLiteral("http://127.0.0.1:%1/").arg(silent.Port()),
        {},
-       UpdateText::kUnreachable.arg(QStringLiteral("127.0.0.1:%1").arg(silent.Port())),
+       UpdateText::Unreachable().arg(QStringLiteral("127.0.0.1:%1").arg(silent.Port())),
        true},
       {"refused",
        QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort),
        {},
-       UpdateText::kRefused.arg(QStringLiteral("127.0.0.1:%1").arg(refusedPort))},
+       UpdateText::Refused().arg(QStringLiteral("127.0.0.1:%1").arg(refusedPort))},
       {"error status",
        nginx_.Url(QStringLiteral("nothing-here/")),
        {},
-       UpdateText::kStatus.arg(web, QStringLiteral("Javadata.zip"), QStringLiteral("404"))},
-      {"proxy login", nginx_.Url(), QStringLiteral("wrong"), UpdateText::kProxyLogin.arg(viaProxy)},
+       UpdateText::Status().arg(web, QStringLiteral("Javadata.zip"), QStringLiteral("404"))},
+      {"proxy login", nginx_.Url(), QStringLiteral("wrong"), UpdateText::ProxyLogin().arg(viaProxy)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -492,8 +492,8 @@ TEST_F(UpdateTest, AServerOrProxyThatCannotServeEndsTheCommandWithOneLineNamingH
     settings_.ProxyUser = QStringLiteral("alice");
     settings_.ProxyPassword = c.proxyPassword;
     updater_.UpdateCatalogue(settings_);
-    const QString text = UpdateText::kUpdateStopped.arg(c.cause);
-    EXPECT_EQ(view_.log, (QStringList{UpdateText::kCheckSize.arg(c.server + QStringLiteral("Javadata.zip")),
+    const QString text = UpdateText::UpdateStopped().arg(c.cause);
+    EXPECT_EQ(view_.log, (QStringList{UpdateText::CheckSize().arg(c.server + QStringLiteral("Javadata.zip")),
                                       QLatin1Char(' ') + text}));
     EXPECT_EQ(view_.errors, QStringList{text});
     EXPECT_TRUE(view_.infos.isEmpty());
@@ -510,7 +510,7 @@ TEST_F(UpdateTest, AServerOrProxyThatCannotServeEndsTheCommandWithOneLineNamingH
     EXPECT_EQ(view_.errors.size(), 1);
     EXPECT_EQ(view_.log.size(), 2);
     if (c.cause.contains(QLatin1String("HTTP"))) continue;  // that one names the game's file
-    EXPECT_EQ(view_.errors, QStringList{UpdateText::kDownloadStopped.arg(c.cause)});
+    EXPECT_EQ(view_.errors, QStringList{UpdateText::DownloadStopped().arg(c.cause)});
   }
   EXPECT_FALSE(proxy.LogText().contains(QStringLiteral("wrong")));
 }
@@ -526,14 +526,14 @@ TEST_F(UpdateTest, AFileMissingOnTheServerIsLoggedAndTheUpdateEndsAsAFailure) {
   // Asked for its size (present here) or fetched (absent): both answered 404.
   for (const char* missing : {"Base/screen/tetra.gif", "Base/screen/snake.gif"})
     EXPECT_TRUE(view_.log.contains(
-        UpdateText::kFailedStatus.arg(settings_.ServerAddress + QString::fromLatin1(missing)).arg(404)))
+        UpdateText::FailedStatus().arg(settings_.ServerAddress + QString::fromLatin1(missing)).arg(404)))
         << missing;
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/tetra.gif"))), "old");
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/racer.gif"))),
             ReadAll(Server(QStringLiteral("Base/screen/racer.gif"))));
   EXPECT_EQ(catalogue_.GameCount(), 3);
   EXPECT_TRUE(view_.infos.isEmpty());
-  EXPECT_EQ(view_.errors, QStringList{UpdateText::kSomeFailed.arg(2)});
+  EXPECT_EQ(view_.errors, QStringList{UpdateText::SomeFailed().arg(2)});
 }
 
 TEST_F(UpdateTest, TheSampleServerAddressIsNamedWhenItCannotServe) {
@@ -542,9 +542,9 @@ TEST_F(UpdateTest, TheSampleServerAddressIsNamedWhenItCannotServe) {
   OldCatalogue();
   updater_.UpdateCatalogue(settings_);
   ASSERT_EQ(view_.errors.size(), 1);
-  EXPECT_TRUE(view_.errors[0].startsWith(UpdateText::kUpdateStopped.left(12)))
+  EXPECT_TRUE(view_.errors[0].startsWith(UpdateText::UpdateStopped().left(12)))
       << view_.errors[0].toStdString();
-  EXPECT_TRUE(view_.errors[0].endsWith(UpdateText::kSampleAddress.arg(kSampleServerAddress)))
+  EXPECT_TRUE(view_.errors[0].endsWith(UpdateText::SampleAddress().arg(kSampleServerAddress)))
       << view_.errors[0].toStdString();
   EXPECT_EQ(view_.log.size(), 2);
   EXPECT_TRUE(view_.infos.isEmpty());
@@ -619,9 +619,9 @@ TEST_F(UpdateTest, TransferBrokenOffLeavesTheLocalFileAsItWas) {
   };
   updater_.DownloadScreenshot(settings_, QStringLiteral("big.gif"));
   EXPECT_EQ(view_.questions,
-            QStringList{UpdateText::kSizeChanged.arg(QStringLiteral("Base/screen/big.gif"))});
+            QStringList{UpdateText::SizeChanged().arg(QStringLiteral("Base/screen/big.gif"))});
   EXPECT_TRUE(view_.log.contains(
-      UpdateText::kFailed.arg(settings_.ServerAddress + QStringLiteral("Base/screen/big.gif"))));
+      UpdateText::Failed().arg(settings_.ServerAddress + QStringLiteral("Base/screen/big.gif"))));
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/big.gif"))), "old picture");
   EXPECT_EQ(QDir(Local(QStringLiteral("Base/screen"))).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("big.gif")});
@@ -657,35 +657,35 @@ TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
        QStringLiteral("tetra"),
        {},
        QStringLiteral("Base/games/tetra.jar"),
-       UpdateText::kFailedTooLarge,
+       UpdateText::FailedTooLarge(),
        1},
       {"a picture past the limit",
        {},
        {},
        QStringLiteral("snake.gif"),
        QStringLiteral("Base/screen/snake.gif"),
-       UpdateText::kFailedTooLarge,
+       UpdateText::FailedTooLarge(),
        1},
       {"50 GiB announced",
        {},
        {},
        QStringLiteral("racer.gif"),
        QStringLiteral("Base/screen/racer.gif"),
-       UpdateText::kFailedTooLarge,
+       UpdateText::FailedTooLarge(),
        1},
       {"a redirect to another host",
        QStringLiteral("away/"),
        {},
        QStringLiteral("tetra.gif"),
        QStringLiteral("Base/screen/tetra.gif"),
-       UpdateText::kFailedRedirect,
+       UpdateText::FailedRedirect(),
        1},
       {"endless redirects",
        QStringLiteral("loop/"),
        {},
        QStringLiteral("tetra.gif"),
        QStringLiteral("Base/screen/tetra.gif"),
-       UpdateText::kFailedRedirects,
+       UpdateText::FailedRedirects(),
        1 + THttpGetFile::kMaxRedirects},
   };
   for (const auto& c : cases) {
@@ -693,9 +693,9 @@ TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
     settings_.ServerAddress = nginx_.Url(c.prefix);
     const QString address = settings_.ServerAddress + c.path;
     QString line = c.line;
-    if (c.line == UpdateText::kFailedTooLarge)
+    if (c.line == UpdateText::FailedTooLarge())
       line = line.arg(address).arg(c.game.isEmpty() ? UpdateLimit::kPictureBytes : gameLimit);
-    else if (c.line == UpdateText::kFailedRedirect)
+    else if (c.line == UpdateText::FailedRedirect())
       line = line.arg(address, QStringLiteral("http://localhost:%1/%2").arg(port, c.path));
     else
       line = line.arg(address).arg(THttpGetFile::kMaxRedirects);
@@ -725,9 +725,9 @@ TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
   settings_.ServerAddress = nginx_.Url();
   updater_.DownloadScreenshot(settings_, QStringLiteral("snake.gif"));
   EXPECT_TRUE(view_.questions.isEmpty());
-  EXPECT_TRUE(view_.log.contains(
-      UpdateText::kFailedTooLarge.arg(settings_.ServerAddress + QStringLiteral("Base/screen/snake.gif"))
-          .arg(UpdateLimit::kPictureBytes)));
+  EXPECT_TRUE(view_.log.contains(UpdateText::FailedTooLarge()
+                                     .arg(settings_.ServerAddress + QStringLiteral("Base/screen/snake.gif"))
+                                     .arg(UpdateLimit::kPictureBytes)));
   EXPECT_EQ(ReadAll(Local(QStringLiteral("Base/screen/snake.gif"))), "old");
   EXPECT_EQ(Gets(), QStringList());
 
@@ -736,9 +736,9 @@ TEST_F(UpdateTest, BodiesPastTheirLimitsAndRedirectsElsewhereAreStopped) {
   QFile::remove(Local(QStringLiteral("Base/news.new")));
   view_.log.clear();
   updater_.UpdateCatalogue(settings_);
-  EXPECT_TRUE(view_.log.contains(
-      UpdateText::kFailedTooLarge.arg(settings_.ServerAddress + QStringLiteral("Base/news.new"))
-          .arg(UpdateLimit::kNewsBytes)))
+  EXPECT_TRUE(view_.log.contains(UpdateText::FailedTooLarge()
+                                     .arg(settings_.ServerAddress + QStringLiteral("Base/news.new"))
+                                     .arg(UpdateLimit::kNewsBytes)))
       << view_.log.join(QLatin1Char('\n')).toStdString();
   EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Base/news.new"))));
 
@@ -795,7 +795,7 @@ TEST_F(UpdateTest, TheConnectTimeOutAndTheLowSpeedLimitEndATransfer) {
   const QByteArray before = ReadAll(Local(QStringLiteral("Javadata.xml")));
   settings_.ServerAddress = QStringLiteral("http://127.0.0.1:%1/").arg(full.Port());
   updater_.UpdateCatalogue(settings_);
-  EXPECT_EQ(view_.errors, QStringList{UpdateText::kUpdateStopped.arg(UpdateText::kUnreachable.arg(
+  EXPECT_EQ(view_.errors, QStringList{UpdateText::UpdateStopped().arg(UpdateText::Unreachable().arg(
                               QStringLiteral("127.0.0.1:%1").arg(full.Port())))});
   // libcurl words it "Failed to connect … after 301 ms: …" or "Connection
   // timeout after 300 ms", by where the time ran out: the connect time-out,
@@ -816,7 +816,7 @@ TEST_F(UpdateTest, TheConnectTimeOutAndTheLowSpeedLimitEndATransfer) {
   settings_.ServerAddress = nginx_.Url(QStringLiteral("slow/"));
   view_.log.clear();
   updater_.DownloadScreenshot(settings_, QStringLiteral("big.gif"));
-  EXPECT_TRUE(view_.log.contains(UpdateText::kFailed.arg(settings_.ServerAddress + rel)))
+  EXPECT_TRUE(view_.log.contains(UpdateText::Failed().arg(settings_.ServerAddress + rel)))
       << view_.log.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(updater_.HTTPGetFile.LastError.Detail.startsWith(QLatin1String("Operation too slow")))
       << updater_.HTTPGetFile.LastError.Detail.toStdString();

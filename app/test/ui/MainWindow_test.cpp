@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, StartUpCreatesTheBaseFoldersAndShowsTheCatalogue) {
   Start();
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_TRUE(fs::is_directory(program / "Base/games"));
-  EXPECT_EQ(Children(nullptr), QStringList({QStringLiteral("SGH-X100"), kNewsNodeText}));
+  EXPECT_EQ(Children(nullptr), QStringList({QStringLiteral("SGH-X100"), NewsNodeText()}));
   EXPECT_EQ(Children(form->TreeView1->topLevelItem(0)),
             QStringList({QStringLiteral("Аркады"), QStringLiteral("Пусто")}));
   EXPECT_EQ(form->GameCount, 3);

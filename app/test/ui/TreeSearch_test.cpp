@@ -83,7 +83,7 @@ TEST_F(TreeSearchTest, TypingShowsMatchesInClosedFoldersAndEmptyingRestoresTheTr
   form->TreeView1->setCurrentItem(nullptr);
   const QStringList before = Seen();
   ASSERT_EQ(before, (QStringList{QStringLiteral("SGH-X100"), QStringLiteral("SGH-X100/Аркады"),
-                                 QStringLiteral("SGH-X100/Гонки"), kNewsNodeText}));
+                                 QStringLiteral("SGH-X100/Гонки"), NewsNodeText()}));
 
   QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
   ASSERT_TRUE(form->SearchEdit->hasFocus());
@@ -124,7 +124,7 @@ TEST_F(TreeSearchTest, TypingShowsMatchesInClosedFoldersAndEmptyingRestoresTheTr
             (QStringList{QStringLiteral("SGH-X100"), QStringLiteral("SGH-X100/Аркады"),
                          QStringLiteral("SGH-X100/Аркады/Тетра"), QStringLiteral("SGH-X100/Аркады/Старые"),
                          QStringLiteral("SGH-X100/Аркады/Старые/Pong"), QStringLiteral("SGH-X100/Гонки"),
-                         kNewsNodeText}));
+                         NewsNodeText()}));
 }
 
 TEST_F(TreeSearchTest, ASearchRunningWhileTheCatalogueReloadsAppliesToTheNewTree) {
@@ -139,7 +139,7 @@ TEST_F(TreeSearchTest, ASearchRunningWhileTheCatalogueReloadsAppliesToTheNewTree
                                  QStringLiteral("SGH-X100/Аркады/Тетра"), QStringLiteral("SGH-X100/Гонки"),
                                  QStringLiteral("SGH-X100/Гонки/Ночь")}));
   form->SearchEdit->clear();
-  EXPECT_EQ(Seen(), (QStringList{QStringLiteral("SGH-X100"), kNewsNodeText}));
+  EXPECT_EQ(Seen(), (QStringList{QStringLiteral("SGH-X100"), NewsNodeText()}));
 }
 
 TEST_F(TreeSearchTest, FoldersBeyondTheOpeningBudgetShowClosedAndOnlyTheirMatchesWhenOpened) {
@@ -176,7 +176,7 @@ TEST_F(TreeSearchTest, FoldersBeyondTheOpeningBudgetShowClosedAndOnlyTheirMatche
   // Emptied: what the search opened closes again, what the user opened
   // stays, and opening the model shows every game of that folder again.
   form->SearchEdit->clear();
-  EXPECT_EQ(Seen(), (QStringList{QStringLiteral("SGH-X100"), kNewsNodeText}));
+  EXPECT_EQ(Seen(), (QStringList{QStringLiteral("SGH-X100"), NewsNodeText()}));
   EXPECT_FALSE(first->isExpanded());
   EXPECT_TRUE(second->isExpanded());
   first->parent()->setExpanded(true);

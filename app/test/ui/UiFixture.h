@@ -32,6 +32,7 @@
 #include "core/Catalogue.h"
 #include "platform/test/TestFiles.h"
 #include "tools/phone-sim/PhoneSim.h"
+#include "ui/AppLanguage.h"
 #include "ui/MainUnit.h"
 #include "ui/Messages.h"
 #include "ui/WindowStyle.h"
@@ -45,6 +46,14 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 namespace ui_test {
 
 namespace fs = std::filesystem;
+
+// The desktop's language: Russian, as every test runs on, unless the test
+// program is built for another one.
+#ifdef UI_TEST_DESKTOP_LANG
+inline constexpr const char* kDesktopLanguage = UI_TEST_DESKTOP_LANG;
+#else
+inline constexpr const char* kDesktopLanguage = "ru_RU.UTF-8";
+#endif
 
 // One application object for the whole test program, made before the first
 // test and destroyed after the last one (before the exit handlers run).
@@ -64,10 +73,17 @@ class QtEnvironment : public ::testing::Environment {
     unsetenv("DISPLAY");
 #endif
     unsetenv("WAYLAND_DISPLAY");
+    setenv("LANG", kDesktopLanguage, 1);
     app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName(QStringLiteral("Tellurin"));
-    // As the program does: Qt's standard texts in Russian.
-    EXPECT_TRUE(LoadQtTranslations(*app_)) << "qt6-translations-l10n is not installed";
+    // As the program does: its own and Qt's standard texts in the desktop's
+    // language.
+    const QString language = QString::fromLatin1(kDesktopLanguage).left(2);
+    EXPECT_EQ(SetUpLanguage(*app_, QString()), language);
+    if (language == u"ru") {
+      EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"))
+          << "qt6-translations-l10n is not installed";
+    }
   }
   void TearDown() override {
     app_.reset();

@@ -79,7 +79,7 @@ class SigningTest : public ::testing::Test {
     EXPECT_FALSE(fs::exists(prog_ / "Javadata.zip.sig"));
     return catalogue_.BaseVersion;
   }
-  QString Stopped(const QString& cause) const { return UpdateText::kUpdateStopped.arg(cause); }
+  QString Stopped(const QString& cause) const { return UpdateText::UpdateStopped().arg(cause); }
   QString KeyText(const fs::path& key) const { return QString::fromStdString(key.string()); }
 
   testhttp::TNginx nginx_;
@@ -149,8 +149,8 @@ TEST_F(SigningTest, ATrustedKeyTakesOnlyArchivesSignedWithIt) {
     const QByteArray before = testhttp::ReadAll(QString::fromStdString((prog_ / "Javadata.xml").string()));
     Update(pub);
     const QString cause =
-        c.unsigned_ ? UpdateText::kUnsigned.arg(UpdatePath::kArchive, UpdatePath::kSignature, KeyText(pub))
-                    : UpdateText::kBadSignature.arg(UpdatePath::kArchive, KeyText(pub));
+        c.unsigned_ ? UpdateText::Unsigned().arg(UpdatePath::kArchive, UpdatePath::kSignature, KeyText(pub))
+                    : UpdateText::BadSignature().arg(UpdatePath::kArchive, KeyText(pub));
     EXPECT_EQ(view_.errors, QStringList{Stopped(cause)});
     EXPECT_TRUE(view_.infos.isEmpty());
     EXPECT_EQ(testhttp::ReadAll(QString::fromStdString((prog_ / "Javadata.xml").string())), before);
@@ -161,7 +161,7 @@ TEST_F(SigningTest, ATrustedKeyTakesOnlyArchivesSignedWithIt) {
   ASSERT_EQ(Build("--sign " + Quoted(key)).code, 0);
   EXPECT_EQ(Update(pub), QStringLiteral("3.0"));
   EXPECT_EQ(view_.errors, QStringList());
-  EXPECT_TRUE(view_.log.contains(UpdateText::kSignatureGood.arg(UpdatePath::kArchive, KeyText(pub))));
+  EXPECT_TRUE(view_.log.contains(UpdateText::SignatureGood().arg(UpdatePath::kArchive, KeyText(pub))));
 }
 
 TEST_F(SigningTest, WithoutAKeyArchivesAreTakenAsTheyAreAndABrokenKeyStopsTheUpdate) {
@@ -169,7 +169,7 @@ TEST_F(SigningTest, WithoutAKeyArchivesAreTakenAsTheyAreAndABrokenKeyStopsTheUpd
   EXPECT_FALSE(fs::exists(out_ / "Javadata.zip.sig"));
   EXPECT_EQ(Update({}), QStringLiteral("3.0"));
   EXPECT_EQ(view_.errors, QStringList());
-  EXPECT_EQ(view_.infos, QStringList{UpdateText::kUpdated});
+  EXPECT_EQ(view_.infos, QStringList{UpdateText::Updated()});
 
   const fs::path broken = root_ / "broken.pub";
   Write(broken, "not a key\n");
@@ -177,7 +177,7 @@ TEST_F(SigningTest, WithoutAKeyArchivesAreTakenAsTheyAreAndABrokenKeyStopsTheUpd
   catalogue_.BaseVersion.clear();
   Update(broken);
   EXPECT_EQ(view_.errors,
-            QStringList{Stopped(UpdateText::kBadKey.arg(KeyText(broken), "это не открытый ключ"))});
+            QStringList{Stopped(UpdateText::BadKey().arg(KeyText(broken), "это не открытый ключ"))});
   EXPECT_EQ(testhttp::ReadAll(QString::fromStdString((prog_ / "Javadata.xml").string())),
             "<model name=\"Old\" vers=\"1.0\">\r\n<end>\r\n");
 }
