@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>Access</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>CatalogueText</name>
     <message>
         <source>База %1 отклонена: %2.</source>
@@ -30,6 +37,45 @@
     <message>
         <source>Открыта последняя исправная база %1.</source>
         <translation>Opened the last good catalogue %1 instead.</translation>
+    </message>
+</context>
+<context>
+    <name>DiskGames</name>
+    <message>
+        <source>файл не найден</source>
+        <translation>file not found</translation>
+    </message>
+    <message>
+        <source>это не файл</source>
+        <translation>not a file</translation>
+    </message>
+    <message>
+        <source>это не игра J2ME: нужен файл .jad или .jar</source>
+        <translation>not a J2ME game: a .jad or .jar file is needed</translation>
+    </message>
+    <message>
+        <source>это не игра J2ME: %1</source>
+        <translation>not a J2ME game: %1</translation>
+    </message>
+    <message>
+        <source>рядом с ним нет %1</source>
+        <translation>there is no %1 beside it</translation>
+    </message>
+    <message>
+        <source> и </source>
+        <translation> and </translation>
+    </message>
+    <message>
+        <source>%1, а MIDlet-Jar-URL «%2» — не имя файла рядом</source>
+        <translation>%1, and MIDlet-Jar-URL “%2” is not the name of a file beside it</translation>
+    </message>
+    <message>
+        <source>не записан файл .jad для него (%1)</source>
+        <translation>its .jad file could not be written (%1)</translation>
+    </message>
+    <message>
+        <source>в телефоне он получил бы то же имя, что и %1</source>
+        <translation>on the phone it would get the same name as %1</translation>
     </message>
 </context>
 <context>
@@ -145,6 +191,29 @@
     </message>
 </context>
 <context>
+    <name>SingleInstance</name>
+    <message>
+        <source>папка %1 не принадлежит пользователю или открыта другим: окна Tellurin не узнают друг о друге</source>
+        <translation>the folder %1 does not belong to the user or is open to others: Tellurin windows will not know of each other</translation>
+    </message>
+    <message>
+        <source>другой запуск Tellurin не отпускает %1</source>
+        <translation>another start of Tellurin holds %1</translation>
+    </message>
+    <message>
+        <source>уже запущенный Tellurin не ответил</source>
+        <translation>the Tellurin already running did not answer</translation>
+    </message>
+    <message>
+        <source>уже запущенный Tellurin не принял файлы: %1</source>
+        <translation>the Tellurin already running did not take the files: %1</translation>
+    </message>
+    <message>
+        <source>окна Tellurin не узнают друг о друге: %1 не открыт (%2)</source>
+        <translation>Tellurin windows will not know of each other: %1 is not open (%2)</translation>
+    </message>
+</context>
+<context>
     <name>TAboutForm</name>
     <message>
         <source>О программе...</source>
@@ -169,6 +238,18 @@
     <message>
         <source>Версия базы: %1</source>
         <translation>Catalogue version: %1</translation>
+    </message>
+    <message>
+        <source>Закрывает окно</source>
+        <translation>Closes the window</translation>
+    </message>
+    <message>
+        <source>Для чего программа</source>
+        <translation>What the program is for</translation>
+    </message>
+    <message>
+        <source>Модели телефонов, с которыми работает программа</source>
+        <translation>The phone models the program works with</translation>
     </message>
 </context>
 <context>
@@ -419,6 +500,98 @@
         <source>Скорость &quot;%1&quot; не подходит: выберите %2 бит/с.</source>
         <translation>The speed &quot;%1&quot; cannot be used: choose %2 bit/s.</translation>
     </message>
+    <message>
+        <source>Адрес сервера обновлений</source>
+        <translation>The update server address</translation>
+    </message>
+    <message>
+        <source>Адрес, с которого загружается база игр</source>
+        <translation>The address the game catalogue is downloaded from</translation>
+    </message>
+    <message>
+        <source>Хост прокси сервера</source>
+        <translation>Proxy server host</translation>
+    </message>
+    <message>
+        <source>Имя или адрес прокси сервера</source>
+        <translation>Name or address of the proxy server</translation>
+    </message>
+    <message>
+        <source>Порт прокси сервера</source>
+        <translation>Proxy server port</translation>
+    </message>
+    <message>
+        <source>Номер порта прокси сервера</source>
+        <translation>Port number of the proxy server</translation>
+    </message>
+    <message>
+        <source>Имя на прокси сервере</source>
+        <translation>Proxy server user name</translation>
+    </message>
+    <message>
+        <source>Имя пользователя для прокси сервера</source>
+        <translation>User name for the proxy server</translation>
+    </message>
+    <message>
+        <source>Пароль на прокси сервере</source>
+        <translation>Proxy server password</translation>
+    </message>
+    <message>
+        <source>Пароль для прокси сервера; хранится зашифрованным</source>
+        <translation>Password for the proxy server; stored encrypted</translation>
+    </message>
+    <message>
+        <source>Порт телефона</source>
+        <translation>Phone port</translation>
+    </message>
+    <message>
+        <source>Последовательный порт, к которому подключён телефон</source>
+        <translation>The serial port the phone is connected to</translation>
+    </message>
+    <message>
+        <source>Скорость порта</source>
+        <translation>Port speed</translation>
+    </message>
+    <message>
+        <source>Скорость порта телефона в бит/с</source>
+        <translation>Speed of the phone port in bit/s</translation>
+    </message>
+    <message>
+        <source>Обновление загружает только базу игр</source>
+        <translation>The update downloads the game catalogue only</translation>
+    </message>
+    <message>
+        <source>Обновление загружает базу игр и скриншоты</source>
+        <translation>The update downloads the game catalogue and screenshots</translation>
+    </message>
+    <message>
+        <source>Обновление загружает базу, скриншоты и игры</source>
+        <translation>The update downloads the catalogue, screenshots and games</translation>
+    </message>
+    <message>
+        <source>Обновление загружает и картинки моделей и папок</source>
+        <translation>The update also downloads the pictures of models and folders</translation>
+    </message>
+    <message>
+        <source>Обновление и загрузки идут через прокси сервер</source>
+        <translation>The update and downloads go through the proxy server</translation>
+    </message>
+    <message>
+        <source>Сохраняет настройки и закрывает окно</source>
+        <translation>Saves the settings and closes the window</translation>
+    </message>
+    <message>
+        <source>Закрывает окно, не сохраняя изменений</source>
+        <translation>Closes the window without saving the changes</translation>
+    </message>
+    <message>
+        <source>Язык программы</source>
+        <translation>Program language</translation>
+    </message>
+    <message>
+        <source>Язык окон и сообщений; меняется при следующем запуске</source>
+        <translation>The language of the windows and messages; changes at the next start</translation>
+    </message>
 </context>
 <context>
     <name>TDemoDriver</name>
@@ -448,6 +621,10 @@
     <message>
         <source>Не удаётся открыть файл %1</source>
         <translation>Cannot open the file %1</translation>
+    </message>
+    <message>
+        <source>Что изменилось в каждой версии программы</source>
+        <translation>What changed in each version of the program</translation>
     </message>
 </context>
 <context>
@@ -861,6 +1038,211 @@
         <source> Телефон должен быть подключен для перекомпиляции Java.</source>
         <translation> The phone must be connected to rebuild the Java registry.</translation>
     </message>
+    <message>
+        <source>Закачать игры с диска</source>
+        <translation>Install games from disk</translation>
+    </message>
+    <message>
+        <source>Игры J2ME (*.jad *.jar);;Все файлы (*)</source>
+        <translation>J2ME games (*.jad *.jar);;All files (*)</translation>
+    </message>
+    <message>
+        <source> Файл %1 не закачан: %2.</source>
+        <translation> File %1 not installed: %2.</translation>
+    </message>
+    <message>
+        <source>Не закачаны в телефон:
+— %1.</source>
+        <translation>Not installed on the phone:
+— %1.</translation>
+    </message>
+    <message>
+        <source> Игры с диска будут закачаны после текущей операции.</source>
+        <translation> The games from disk will be installed after the current operation.</translation>
+    </message>
+    <message>
+        <source>Tellurin закрывается</source>
+        <translation>Tellurin is closing</translation>
+    </message>
+    <message>
+        <source>Открывает настройки: порт телефона, сервер обновлений, прокси</source>
+        <translation>Opens the settings: phone port, update server, proxy</translation>
+    </message>
+    <message>
+        <source>Загружает новую базу игр с сервера обновлений</source>
+        <translation>Downloads a new game catalogue from the update server</translation>
+    </message>
+    <message>
+        <source>Заново составляет список Java-приложений в телефоне</source>
+        <translation>Rebuilds the list of Java applications on the phone</translation>
+    </message>
+    <message>
+        <source>Закрывает программу</source>
+        <translation>Closes the program</translation>
+    </message>
+    <message>
+        <source>Закачивает выбранные игры в телефон</source>
+        <translation>Installs the selected games on the phone</translation>
+    </message>
+    <message>
+        <source>Загружает скриншот игры с сервера обновлений</source>
+        <translation>Downloads the game’s screenshot from the update server</translation>
+    </message>
+    <message>
+        <source>Загружает файлы игры с сервера обновлений</source>
+        <translation>Downloads the game’s files from the update server</translation>
+    </message>
+    <message>
+        <source>Прерывает передачу в телефон</source>
+        <translation>Stops the transfer to the phone</translation>
+    </message>
+    <message>
+        <source>Поиск игры</source>
+        <translation>Game search</translation>
+    </message>
+    <message>
+        <source>Оставляет в каталоге игры, в названии которых есть набранный текст; Esc очищает поле</source>
+        <translation>Keeps in the catalogue the games whose names contain the typed text; Esc clears the field</translation>
+    </message>
+    <message>
+        <source>Каталог игр</source>
+        <translation>Game catalogue</translation>
+    </message>
+    <message>
+        <source>Модели телефонов, папки и игры; выбранные игры закачиваются в телефон клавишей F6</source>
+        <translation>Phone models, folders and games; F6 installs the selected games on the phone</translation>
+    </message>
+    <message>
+        <source>WAP ссылка</source>
+        <translation>WAP link</translation>
+    </message>
+    <message>
+        <source>Адрес игры на сервере обновлений</source>
+        <translation>The game’s address on the update server</translation>
+    </message>
+    <message>
+        <source>Описание</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Описание выбранной модели, папки или игры</source>
+        <translation>Description of the selected model, folder or game</translation>
+    </message>
+    <message>
+        <source>Картинка</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>Скриншот игры или картинка модели и папки</source>
+        <translation>The game’s screenshot or the picture of the model or folder</translation>
+    </message>
+    <message>
+        <source>Ход передачи</source>
+        <translation>Transfer progress</translation>
+    </message>
+    <message>
+        <source>Сколько передано из текущего файла</source>
+        <translation>How much of the current file has been sent</translation>
+    </message>
+    <message>
+        <source>Файлы Java в телефоне</source>
+        <translation>Java files on the phone</translation>
+    </message>
+    <message>
+        <source>Содержимое папки Java телефона</source>
+        <translation>Contents of the phone’s Java folder</translation>
+    </message>
+    <message>
+        <source>Журнал</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>Сообщения программы, последнее сверху</source>
+        <translation>The program’s messages, the latest on top</translation>
+    </message>
+    <message>
+        <source>Строка состояния</source>
+        <translation>Status bar</translation>
+    </message>
+    <message>
+        <source>Соединение с телефоном и его данные</source>
+        <translation>The connection to the phone and its details</translation>
+    </message>
+    <message>
+        <source>Очистить поиск</source>
+        <translation>Clear the search</translation>
+    </message>
+    <message>
+        <source>Возвращает весь каталог</source>
+        <translation>Shows the whole catalogue again</translation>
+    </message>
+    <message>
+        <source>Соединено ли с телефоном</source>
+        <translation>Whether the phone is connected</translation>
+    </message>
+    <message>
+        <source>Изготовитель подключённого телефона</source>
+        <translation>Maker of the connected phone</translation>
+    </message>
+    <message>
+        <source>Модель подключённого телефона</source>
+        <translation>Model of the connected phone</translation>
+    </message>
+    <message>
+        <source>Серийный номер подключённого телефона</source>
+        <translation>Serial number of the connected phone</translation>
+    </message>
+    <message>
+        <source>Последнее сообщение модуля связи с телефоном</source>
+        <translation>The last message of the phone link module</translation>
+    </message>
+    <message>
+        <source>Соединяется с телефоном или отключается от него</source>
+        <translation>Connects to the phone or disconnects from it</translation>
+    </message>
+    <message>
+        <source>Соединение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Изготовитель</source>
+        <translation>Maker</translation>
+    </message>
+    <message>
+        <source>Модель</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>Серийный номер</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Модуль связи</source>
+        <translation>Link module</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Установить с диска…</source>
+        <translation>Install from disk…</translation>
+    </message>
+</context>
+<context>
+    <name>TProgressForm</name>
+    <message>
+        <source>Ход распаковки</source>
+        <translation>Extraction progress</translation>
+    </message>
+    <message>
+        <source>Сколько распаковано из архива</source>
+        <translation>How much of the archive has been extracted</translation>
+    </message>
+    <message>
+        <source>Прерывает распаковку (Esc)</source>
+        <translation>Stops the extraction (Esc)</translation>
+    </message>
 </context>
 <context>
     <name>TUpdater</name>
@@ -1062,6 +1444,21 @@
     <message>
         <source>Не могу создать папку%1</source>
         <translation>Cannot create the folder %1</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>файлы</source>
+        <translation>files</translation>
+    </message>
+    <message>
+        <source>Игры (.jad, .jar) для закачки в телефон; если Tellurin уже запущен, они передаются в его окно.</source>
+        <translation>Games (.jad, .jar) to install on the phone; if Tellurin is already running, they are handed to its window.</translation>
+    </message>
+    <message>
+        <source>[файлы…]</source>
+        <translation>[files…]</translation>
     </message>
 </context>
 </TS>

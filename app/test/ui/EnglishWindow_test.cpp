@@ -30,7 +30,7 @@ class EnglishWindowTest : public WindowTest {
   }
   QStringList Menus() const {
     QStringList titles;
-    for (QAction* menu : form->menuBar()->actions()) titles << menu->text();
+    for (QAction* menu : form->menuBar()->actions()) titles << QString(menu->text()).remove(u'&');
     return titles;
   }
   QStringList SettingsFile() const {
@@ -51,10 +51,10 @@ TEST_F(EnglishWindowTest, MenusButtonsAndStatusAreEnglishTheCatalogueStaysAsWrit
                                                     {form->Java1, "Rebuild Java registry automatically"},
                                                     {form->N12, "About..."},
                                                     {form->N13, "Version history"}};
-  for (const auto& [item, text] : items) EXPECT_EQ(item->text(), QString::fromUtf8(text));
-  EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Connect to the phone"));
-  EXPECT_EQ(form->SpeedButton8->toolTip(), QStringLiteral("Update catalogue"));
-  EXPECT_EQ(form->CancelButton->text(), QStringLiteral("Cancel"));
+  for (const auto& [item, text] : items) EXPECT_EQ(QString(item->text()).remove(u'&'), QString::fromUtf8(text));
+  EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Connect to the phone (Ctrl+P)"));
+  EXPECT_EQ(form->SpeedButton8->toolTip(), QStringLiteral("Update catalogue (Ctrl+O; F5)"));
+  EXPECT_EQ(form->CancelButton->text(), QStringLiteral("&Cancel"));
   EXPECT_EQ(form->PanelText(0), QStringLiteral("Not connected"));
   EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("Name:"));
   // Qt's own texts, and the language the plug-in follows.
@@ -91,7 +91,7 @@ TEST_F(EnglishWindowTest, TheBoxAndTheLogOfAnInstallAreEnglish) {
                                                QStringLiteral(" Sent /java/tetra_suite.jad to the phone."),
                                                QStringLiteral(" Connected to the phone SGH-X100.")}));
   EXPECT_EQ(form->PanelText(0), QStringLiteral("Connected"));
-  EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Disconnect from the phone"));
+  EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Disconnect from the phone (Ctrl+D)"));
   EXPECT_EQ(boxes.Errors(), std::vector<QString>{});
 }
 
@@ -102,7 +102,7 @@ TEST_F(EnglishWindowTest, TheSettingsWindowOffersEachLanguageInItsOwnWords) {
   Start();
   TCommPortForm& w = *form->CommPortForm;
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Connection settings"));
-  EXPECT_EQ(w.Button1->text(), QStringLiteral("Save"));
+  EXPECT_EQ(w.Button1->text(), QStringLiteral("&Save"));
   ASSERT_EQ(w.ComboBox3->count(), 3);
   EXPECT_EQ(w.ComboBox3->itemText(0), QStringLiteral("As the system"));
   EXPECT_EQ(w.ComboBox3->itemText(1), QStringLiteral("Русский"));
