@@ -7,10 +7,6 @@
 
 namespace zorvikcli {
 
-namespace {
-constexpr const char* kListingSource = "Получение списка файлов";
-}  // namespace
-
 void Progress::StartRun(int files, std::uint64_t bytes) {
   runFiles_ = files;
   runBytes_ = bytes;
@@ -95,7 +91,10 @@ void Progress::Show(const std::string& text, bool final) {
 }
 
 void Progress::Report(const std::string& source, const std::string& target, int percent) {
-  if (source == kListingSource) return;  // a listing reports ticks, not percentages
+  // A listing reports ticks, not percentages: under its title (in the
+  // plug-in's language) and with no target, which a transfer always has or
+  // lacks together with its source.
+  if (target.empty() && !source.empty()) return;
   if (!target.empty()) lastTarget_ = target;
   if (quiet_) return;
   if (label_.empty()) label_ = !target.empty() ? target : source;

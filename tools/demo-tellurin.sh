@@ -15,9 +15,12 @@
 #                                           whole base) from the sample update server, then
 #                                           the window's log and the game files now present.
 #   tools/demo-tellurin.sh --grab DIR       pictures of the main, settings and About
-#                                           windows into DIR (used by tools/screenshots.sh).
+#                                           windows into DIR, on the display there is (its
+#                                           palette, fonts and scale), else under Xvfb
+#                                           (tools/screenshots.sh gives it one of its own).
 #
-# Options: --build DIR (default build/), --keep (leave the temporary folders).
+# Options: --build DIR (default build/), --keep (leave the temporary folders),
+# --port N (the update server on loopback port N when it is free, else on any).
 # A temporary folder holds the phone's disk, a copy of build/bin (tellurin, zorvik.so,
 # Zorvik.xml) with ports/com3 linked to the phone's pseudo-terminal, the program
 # folder made from app/sample, and the sample update server's tree
@@ -32,6 +35,7 @@ mode=window
 node='SGH-X100/Аркады/Тетра'
 grab_dir=
 keep=0
+wanted_port=0
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -42,7 +46,8 @@ while [ $# -gt 0 ]; do
     --grab) mode=grab; grab_dir=$(realpath -m "${2:?--grab needs a folder}"); shift ;;
     --build) build=$(realpath -m "${2:?--build needs a folder}"); shift ;;
     --keep) keep=1 ;;
-    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --port) wanted_port=${2:?--port needs a number}; shift ;;
+    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo-tellurin: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -58,7 +63,7 @@ if [ "$mode" = window ] && [ $has_display = 0 ]; then
   mode=auto
 fi
 run=()
-if [ $has_display = 0 ] || [ "$mode" = grab ]; then
+if [ $has_display = 0 ]; then
   command -v xvfb-run >/dev/null || { echo "demo-tellurin: xvfb-run is missing;" \
     "install it with: sudo bash .ci/deps" >&2; exit 1; }
   run=(xvfb-run -a -s "-screen 0 1280x1024x24")
@@ -75,9 +80,12 @@ cleanup() {
 trap cleanup EXIT
 
 # The plug-in keeps its settings next to itself; the program's password key
-# and the plug-in's work files stay in the temporary folder too.
+# and the plug-in's work files stay in the temporary folder too. The
+# desktop's colour scheme and font (kdeglobals) come along.
+desktop_config=${XDG_CONFIG_HOME:-$HOME/.config}
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
-mkdir -p "$work/bin/ports" "$work/phone" "$work/program"
+mkdir -p "$work/bin/ports" "$work/phone" "$work/program" "$XDG_CONFIG_HOME"
+if [ -f "$desktop_config/kdeglobals" ]; then cp "$desktop_config/kdeglobals" "$XDG_CONFIG_HOME/"; fi
 cp "$bin/tellurin" "$bin/zorvik.so" "$bin/Zorvik.xml" "$work/bin/"
 cp -r "$repo/app/sample/Javadata.xml" "$repo/app/sample/history.txt" \
   "$repo/app/sample/Base" "$work/program/"
@@ -85,7 +93,14 @@ cp -r "$repo/app/sample/Javadata.xml" "$repo/app/sample/history.txt" \
 # The sample update server.
 TELLURIN_CATALOGUE=$bin/tellurin-catalogue "$repo/app/sample/make-server.sh" "$work/www"
 mkdir -p "$work/nginx"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(python3 -c '
+import socket, sys
+s = socket.socket()
+try:
+    s.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError:
+    s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])' "$wanted_port")
 cat > "$work/nginx/nginx.conf" <<CONF
 master_process off;
 daemon off;

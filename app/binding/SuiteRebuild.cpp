@@ -23,11 +23,12 @@ bool ListJavaFolder(std::vector<std::string>& names) {
 }  // namespace
 
 std::vector<std::string> AnnouncedUploads(const std::vector<std::string>& details) {
-  const std::string prefix = std::string(kPluginUploadTitle) + " ";
   std::vector<std::string> names;
   for (const std::string& line : details) {
-    if (line.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string path = line.substr(prefix.size());
+    const auto title = std::find_if(std::begin(kPluginUploadTitles), std::end(kPluginUploadTitles),
+                                    [&line](std::string_view t) { return line.starts_with(t); });
+    if (title == std::end(kPluginUploadTitles)) continue;
+    const std::string path = line.substr(title->size());
     const std::size_t slash = path.rfind('/');
     names.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
   }

@@ -10,11 +10,14 @@
 #define TELLURIN_SUITE_REBUILD_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The detail line with which the plug-in announces an upload: this text, a
-// blank and the phone name of the file.
-inline constexpr const char* kPluginUploadTitle = "Закачка файла";
+// The detail line with which the plug-in announces an upload: one of these
+// texts, then the phone name of the file. The plug-in speaks its user's
+// language: the text is «Закачка файла %1» in each language it ships
+// (i18n/zorvik_*.ts).
+inline constexpr std::string_view kPluginUploadTitles[] = {"Закачка файла ", "Uploading file "};
 
 enum class TRebuildOutcome {
   Done,            // every file the rebuild wrote is on the phone

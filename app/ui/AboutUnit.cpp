@@ -16,7 +16,7 @@ QGroupBox* TextGroup(QWidget* parent, const char* name, const QString& title, co
                      int h, bool wrap) {
   auto* group = new QGroupBox(title, parent);
   group->setObjectName(QString::fromLatin1(name));
-  group->setGeometry(10, y, 420, h);
+  group->setGeometry(Scaled(QRect(10, y, 420, h)));
   group->setFont(WindowFont(true));
   auto* memo = new QPlainTextEdit(text, group);
   memo->setObjectName(QString::fromLatin1(name) + QStringLiteral("Text"));
@@ -25,7 +25,7 @@ QGroupBox* TextGroup(QWidget* parent, const char* name, const QString& title, co
   memo->setFont(WindowFont());
   memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: palette(window); }"));
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  memo->setGeometry(8, 20, 404, h - 26);
+  memo->setGeometry(Scaled(QRect(8, 20, 404, h - 26)));
   if (!wrap) memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return group;
@@ -38,7 +38,7 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
   setWindowTitle(QStringLiteral("О программе..."));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFixedSize(440, 326);
+  setFixedSize(Scaled(QSize(440, 326)));
   setFont(WindowFont());
 
   const struct {
@@ -53,7 +53,7 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
   for (const auto& row : rows) {
     *row.label = new QLabel(this);
     (*row.label)->setObjectName(QString::fromLatin1(row.name));
-    (*row.label)->setGeometry(10, row.y, 420, 20);
+    (*row.label)->setGeometry(Scaled(QRect(10, row.y, 420, 20)));
     (*row.label)->setFont(WindowFont(row.bold));
   }
   TextGroup(this, "GroupBox1", QStringLiteral("Что это такое?"),
@@ -68,7 +68,7 @@ TAboutForm::TAboutForm(TMainForm* main) : QDialog(main) {
             226, 62, false);
   Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(180, 294, 80, 26);
+  Button1->setGeometry(Scaled(QRect(180, 294, 80, 26)));
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   if (main) move(main->geometry().center() - rect().center());

@@ -61,7 +61,7 @@ TCommPortForm::TCommPortForm(TMainForm* main) : QDialog(main), main_(main) {
   setObjectName(QStringLiteral("CommPortForm"));
   setWindowTitle(QStringLiteral("Настройка соединения"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setFixedSize(504, 295);
+  setFixedSize(Scaled(QSize(504, 295)));
   setFont(WindowFont());
 
   auto* update = Place(new QGroupBox(QStringLiteral("Настройка internet обновления"), this), "GroupBox1", 8,

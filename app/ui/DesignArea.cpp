@@ -3,9 +3,11 @@
 
 #include <QResizeEvent>
 
+#include "ui/WindowStyle.h"
+
 TDesignArea::TDesignArea(QSize design, QWidget* parent) : QWidget(parent) {
-  setMinimumSize(design);
-  resize(design);
+  setMinimumSize(Scaled(design));
+  resize(minimumSize());
 }
 
 void TDesignArea::Anchor(QWidget* child, int anchors) {
@@ -14,7 +16,7 @@ void TDesignArea::Anchor(QWidget* child, int anchors) {
 
 void TDesignArea::SetDesignHeight(QWidget* child, int height) {
   for (TItem& item : items_)
-    if (item.widget == child) item.design.setHeight(height);
+    if (item.widget == child) item.design.setHeight(Scaled(height));
 }
 
 void TDesignArea::resizeEvent(QResizeEvent* event) {

@@ -85,10 +85,10 @@ TGameFactsPanel::TGameFactsPanel(QWidget* parent, int captionX, int valueX, int 
     auto* caption = new QLabel(QString::fromUtf8(r.caption), parent);
     caption->setObjectName(QLatin1String(r.captionName));
     caption->setFont(WindowFont(true));
-    caption->setGeometry(captionX, y, valueX - captionX, 20);
+    caption->setGeometry(Scaled(QRect(captionX, y, valueX - captionX, 20)));
     *r.value = new QLabel(parent);
     (*r.value)->setObjectName(QLatin1String(r.valueName));
-    (*r.value)->setGeometry(valueX, y, 254, 20);
+    (*r.value)->setGeometry(Scaled(QRect(valueX, y, 254, 20)));
     y += 22;
   }
 }

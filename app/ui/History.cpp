@@ -15,7 +15,7 @@ THistoryForm::THistoryForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("История версий"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(480, 360);
+  setFixedSize(Scaled(QSize(480, 360)));
   setFont(WindowFont());
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));

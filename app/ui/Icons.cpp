@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "ui/Icons.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 #include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -131,6 +137,40 @@ void DrawBox(QPainter& p) {
   p.drawPolygon(QPolygonF({QPointF(3, 9), QPointF(7, 4), QPointF(27, 4), QPointF(23, 9)}));
 }
 
+// Draws the glyph afresh for every size asked, so a 2x screen gets a
+// picture of twice the pixels, not a small one blown up.
+class TGlyphEngine : public QIconEngine {
+ public:
+  explicit TGlyphEngine(TGlyph glyph) : glyph_(glyph) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+    picture.setDevicePixelRatio(ratio);
+    painter->drawPixmap(rect.topLeft(), picture);
+  }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const int side = std::min(size.width(), size.height());
+    return {side, side};
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap picture = DrawGlyph(glyph_, actualSize(size, mode, state).width());
+    if (mode == QIcon::Normal) return picture;
+    // Disabled and selected looks as the style makes them from the normal one.
+    QStyleOption option;
+    option.palette = QApplication::palette();
+    return QApplication::style()->generatedIconPixmap(mode, picture, &option);
+  }
+
+  QIconEngine* clone() const override { return new TGlyphEngine(glyph_); }
+  QString key() const override { return QStringLiteral("TGlyphEngine"); }
+
+ private:
+  TGlyph glyph_;
+};
+
 }  // namespace
 
 QString GlyphThemeName(TGlyph glyph) {
@@ -211,14 +251,14 @@ QPixmap DrawGlyph(TGlyph glyph, int size) {
 QIcon GlyphIcon(TGlyph glyph) {
   QIcon themed = QIcon::fromTheme(GlyphThemeName(glyph));
   if (!themed.isNull()) return themed;
-  QIcon icon;
-  for (int size : {16, 24, 32, 48}) icon.addPixmap(DrawGlyph(glyph, size));
-  return icon;
+  return QIcon(new TGlyphEngine(glyph));
 }
 
-QPixmap DrawLogo(int width, int height) {
-  QPixmap pixmap(width, height);
+QPixmap DrawLogo(QSize size, qreal pixelRatio) {
+  QPixmap pixmap(size * pixelRatio);
+  pixmap.setDevicePixelRatio(pixelRatio);
   pixmap.fill(Qt::transparent);
+  const int width = size.width(), height = size.height();
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient g(0, 0, width, 0);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Toolbar and button pictures: the desktop's icon theme first (freedesktop
-// names), else a picture drawn here.
+// names), else a picture drawn here, as vectors at whatever size and pixel
+// ratio the screen asks for.
 #ifndef TELLURIN_UI_ICONS_H
 #define TELLURIN_UI_ICONS_H
 
 #include <QIcon>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 enum class TGlyph {
@@ -29,7 +31,8 @@ QPixmap DrawGlyph(TGlyph glyph, int size = 32);
 // Theme icon when the theme has one, else the drawn picture.
 QIcon GlyphIcon(TGlyph glyph);
 
-// The toolbar's logo strip: the program name drawn on a gradient.
-QPixmap DrawLogo(int width, int height);
+// The toolbar's logo strip: the program name drawn on a gradient, `size`
+// in device-independent pixels, sharp on a screen of `pixelRatio`.
+QPixmap DrawLogo(QSize size, qreal pixelRatio);
 
 #endif

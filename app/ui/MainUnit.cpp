@@ -88,7 +88,7 @@ QToolButton* PictureButton(QWidget* parent, const char* name, TGlyph glyph, cons
                            int y) {
   auto* button = Place(new QToolButton(parent), name, x, y, 40, 40);
   button->setIcon(GlyphIcon(glyph));
-  button->setIconSize(QSize(32, 32));
+  button->setIconSize(Scaled(QSize(32, 32)));
   button->setAutoRaise(true);
   button->setToolTip(hint);
   button->setAccessibleName(hint);
@@ -182,6 +182,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(WindowFont());
+  KeepHintColourReadable(this);
   BuildWindow();
   BuildMenus();
   updateView_ = std::make_unique<TMainUpdateView>(*this);
@@ -238,7 +239,7 @@ void TMainForm::BuildWindow() {
   SpeedButton5 = PictureButton(toolbar, "SpeedButton5", TGlyph::Recompile,
                                QStringLiteral("Перекомпилировать java"), 131, 5);
   auto* logo = Place(new QLabel(toolbar), "Image1", 186, 5, 300, 40);
-  logo->setPixmap(DrawLogo(300, 40));
+  logo->setPixmap(DrawLogo(logo->size(), logo->devicePixelRatioF()));
   SpeedButton7 = PictureButton(toolbar, "SpeedButton7", TGlyph::Exit, QStringLiteral("Выход"), 791 - 45, 5);
 
   SearchEdit = Place(new QLineEdit(client), "SearchEdit", 4, 54, 273, 22);
@@ -258,7 +259,6 @@ void TMainForm::BuildWindow() {
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Several games can be selected and installed in one go.
   TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  TreeView1->setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
 
   // Details.
   const int cx = 286, vx = 384;
@@ -320,7 +320,7 @@ void TMainForm::BuildWindow() {
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   setStatusBar(StatusBar1);
   QFont small = WindowFont();
-  small.setPixelSize(10);
+  small.setPointSizeF(small.pointSizeF() * 10 / 11);
   StatusBar1->setFont(small);
   const int widths[] = {150, 80, 80, 130, 50};
   for (int i = 0; i < 5; ++i) {
@@ -427,8 +427,7 @@ void TMainForm::SetPanelText(int panel, const QString& text) {
   label->setToolTip(text);
   // The text is shown whole: the panel grows past its design width for it.
   static const int kDesignWidths[] = {150, 80, 80, 130, 50};
-  const int needed = label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 8;
-  label->setMinimumWidth(std::max(kDesignWidths[panel], needed));
+  label->setMinimumWidth(std::max(Scaled(kDesignWidths[panel]), label->sizeHint().width()));
 }
 
 void TMainForm::FitToScreen() {
@@ -439,7 +438,7 @@ void TMainForm::FitToScreen() {
   const QRect free = screen->availableGeometry();
   const QSize frame(16, 40);  // room for the window manager's frame and title
   const QSize wanted = sizeHint().expandedTo(
-      QSize(791, 574 + menuBar()->sizeHint().height() + StatusBar1->sizeHint().height()));
+      Scaled(QSize(791, 574)) + QSize(0, menuBar()->sizeHint().height() + StatusBar1->sizeHint().height()));
   const QSize fits = wanted.boundedTo(free.size() - frame);
   resize(fits);
   const QPoint corner =
@@ -489,8 +488,8 @@ void TMainForm::ShowPicture(const QString& path) {
 
 void TMainForm::ApplyDisp(int disp) {
   if (disp != 128 && disp != 160) return;
-  Panel3->resize(Panel3->width(), disp + 9);
-  GIFImage1->resize(GIFImage1->width(), disp);
+  Panel3->resize(Panel3->width(), Scaled(disp + 9));
+  GIFImage1->resize(GIFImage1->width(), Scaled(disp));
   clientArea_->SetDesignHeight(Panel3, disp + 9);
 }
 

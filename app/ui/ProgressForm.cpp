@@ -22,24 +22,23 @@ TProgressForm::TProgressForm(TZip& zip, QWidget* parent)
       zip_(zip) {
   setObjectName(QStringLiteral("ProgressForm"));
   setWindowTitle(QGuiApplication::applicationDisplayName());
-  setFixedSize(kWidth, kHeight);
+  setFixedSize(Scaled(QSize(kWidth, kHeight)));
 
   label_ = new QLabel(QStringLiteral("wait ..."), this);
   label_->setObjectName(QStringLiteral("Label1"));
   label_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-  label_->setGeometry((kWidth - kInner) / 2, 15, kInner, 16);
+  label_->setGeometry(Scaled(QRect((kWidth - kInner) / 2, 15, kInner, 16)));
 
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("ProgressBar1"));
   bar_->setTextVisible(false);
   bar_->setRange(0, 0);
-  bar_->setGeometry((kWidth - kInner) / 2, 35, kInner, 16);
+  bar_->setGeometry(Scaled(QRect((kWidth - kInner) / 2, 35, kInner, 16)));
 
   button_ = new QPushButton(QStringLiteral("&Cancel"), this);
   button_->setObjectName(QStringLiteral("Button1"));
   button_->setDefault(true);
-  button_->resize(75, 25);
-  button_->move((kWidth - button_->width()) / 2, 60);
+  button_->setGeometry(Scaled(QRect((kWidth - 75) / 2, 60, 75, 25)));
   connect(button_, &QPushButton::clicked, this, &TProgressForm::CancelClick);
 }
 

@@ -293,6 +293,36 @@ TEST_F(CliTest, UsageAndUnreachablePhone) {
 
 namespace {
 
+// On an English desktop the plug-in speaks English, and the program still
+// reads it: a listing's ticks are no progress, the registry rebuild's
+// uploads are recognised, and the plug-in's own words make the error line.
+TEST_F(CliTest, AnEnglishDesktopGetsThePluginsWordsInEnglish) {
+  struct EnglishDesktop {
+    EnglishDesktop() { setenv("LANG", "en_US.UTF-8", 1); }
+    ~EnglishDesktop() { setenv("LANG", "ru_RU.UTF-8", 1); }
+  } english;
+  WriteAll(work_ / "pc/notes.txt", "notes");
+  RunResult put = Run({"put", "notes.txt", "/Other"});
+  EXPECT_EQ(put.code, 0) << put.err;
+  EXPECT_EQ(put.err.find("Listing files"), std::string::npos) << put.err;
+
+  CopySampleGame(work_ / "pc", "tetra", "Tetris");
+  RunResult install = Run({"-v", "install", "Tetris.jad"});
+  EXPECT_EQ(install.code, 0) << install.err;
+  EXPECT_NE(install.err.find("\nUploading file /java/Tetris_suite.jar\n"), std::string::npos) << install.err;
+  EXPECT_NE(install.err.find("\nUploading file suitesList.utf\n"), std::string::npos) << install.err;
+  EXPECT_NE(install.err.find("\nJava registry 100%\n"), std::string::npos) << install.err;
+
+  sim_->addFault({phonesim::FaultKind::Silent, "ATZ"});
+  RunResult silent = Run({"info"});
+  EXPECT_EQ(silent.code, 3) << silent.err;
+  EXPECT_EQ(silent.err.rfind("zorvik-cli: Error: the phone does not answer on " + sim_->slavePath() +
+                                 ". The device " + sim_->slavePath() + " did not answer “OK” to ATZ",
+                             0),
+            0u)
+      << silent.err;
+}
+
 // The work folders of the run with that PID under /tmp.
 std::vector<fs::path> WorkFoldersOf(pid_t pid) {
   std::vector<fs::path> found;

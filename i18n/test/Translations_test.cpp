@@ -32,7 +32,7 @@ std::vector<Message> ReadMessages(const QString& Path) {
   std::vector<Message> Messages;
   QString Context;
   while (!Xml.atEnd()) {
-    if (!Xml.readNextStartElement()) continue;
+    if (Xml.readNext() != QXmlStreamReader::StartElement) continue;
     if (Xml.name() == u"name") Context = Xml.readElementText();
     if (Xml.name() == u"message") Messages.push_back({Context, {}, {}, true});
     if (Xml.name() == u"source") Messages.back().Source = Xml.readElementText();
@@ -79,9 +79,10 @@ TEST(Translations, EveryMarkedTextIsTranslatedWithItsPlaceholders) {
         EXPECT_TRUE(M.Finished && !M.Translation.isEmpty())
             << Name.toStdString() << " lacks " << Show(M)
             << " (cmake --build build --target update_translations)";
-        if (M.Finished)
+        if (M.Finished) {
           EXPECT_EQ(Placeholders(M.Source), Placeholders(M.Translation))
               << Name.toStdString() << " changes the placeholders of " << Show(M);
+        }
       }
     }
   }

@@ -10,8 +10,12 @@
 #include "FileMan/State.h"
 #include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
+#include "platform/Translation.h"
 
 namespace {
+
+using platform::FormatText;
+using platform::Translate;
 
 std::string ComName(int Port) { return "COM" + std::to_string(Port); }
 
@@ -19,23 +23,28 @@ std::string DevicesPresent() {
   std::string List;
   for (const std::string& Device : platform::SerialDevicesPresent())
     List += (List.empty() ? "" : ", ") + Device;
-  return List.empty() ? "Последовательных USB-устройств нет." : "Последовательные устройства: " + List + ".";
+  return List.empty() ? Translate("FileMan", "Последовательных USB-устройств нет.")
+                      : FormatText(Translate("FileMan", "Последовательные устройства: %1."), {List});
 }
 
 std::string NoSuchDeviceText(int Port, const platform::SerialDeviceInfo& Info) {
   const std::string Com = ComName(Port);
   if (Info.path.empty()) {
     const std::vector<std::string> Places = platform::ComLinkPlaces(Port);
-    return Com + " не найден: нет ссылки ports/com" + std::to_string(Port) + " (" + Places[0] + " или " +
-           Places[1] + ") и нет " + std::to_string(Port) + "-го устройства ttyACM/ttyUSB. " +
-           DevicesPresent();
+    return FormatText(Translate("FileMan",
+                                "%1 не найден: нет ссылки ports/com%2 (%3 или %4) и нет %2-го устройства "
+                                "ttyACM/ttyUSB."),
+                      {Com, std::to_string(Port), Places[0], Places[1]}) +
+           " " + DevicesPresent();
   }
   std::error_code Ec;
   const std::filesystem::path Target = std::filesystem::read_symlink(Info.path, Ec);
   if (!Ec)
-    return Com + " указывает на " + Target.string() + " (" + Info.path + "), а такого устройства нет. " +
-           DevicesPresent();
-  return "Устройства " + Info.path + " нет (кабель отключён?). " + DevicesPresent();
+    return FormatText(Translate("FileMan", "%1 указывает на %2 (%3), а такого устройства нет."),
+                      {Com, Target.string(), Info.path}) +
+           " " + DevicesPresent();
+  return FormatText(Translate("FileMan", "Устройства %1 нет (кабель отключён?)."), {Info.path}) + " " +
+         DevicesPresent();
 }
 
 std::string Printable(const std::string& Text) {
@@ -49,6 +58,21 @@ std::string DeviceOf(int Port) {
   return Info.device.empty() ? Info.path : Info.device;
 }
 
+std::string NoPermissionText(const std::string& Device, const std::string& Group) {
+  if (Group.empty())
+    return FormatText(
+        Translate("FileMan",
+                  "Нет прав на открытие устройства %1. Выход: правило udev из пакета "
+                  "(60-zorvik.rules) даёт доступ вошедшему пользователю, переподключите кабель."),
+        {Device});
+  return FormatText(Translate("FileMan",
+                              "Нет прав на открытие устройства %1 (группа %2). Выход: правило udev из пакета "
+                              "(60-zorvik.rules) даёт доступ вошедшему пользователю, переподключите кабель; "
+                              "или вступите в группу устройства: sudo usermod -aG %2 $USER, затем войдите в "
+                              "систему заново."),
+                    {Device, Group});
+}
+
 }  // namespace
 
 std::string PortOpenFailureCause(int Port, int OpenError) {
@@ -58,34 +82,35 @@ std::string PortOpenFailureCause(int Port, int OpenError) {
     case platform::PortFailure::NoSuchDevice:
       return NoSuchDeviceText(Port, D.info);
     case platform::PortFailure::NoPermission:
-      return "Нет прав на открытие устройства " + Device +
-             (D.group.empty() ? std::string() : " (группа " + D.group + ")") +
-             ". Выход: правило udev из пакета (60-zorvik.rules) даёт доступ вошедшему "
-             "пользователю, переподключите кабель" +
-             (D.group.empty() ? std::string(".")
-                              : "; или вступите в группу устройства: sudo usermod -aG " + D.group +
-                                    " $USER, затем войдите в систему заново.");
+      return NoPermissionText(Device, D.group);
     case platform::PortFailure::Busy:
-      return "Устройство " + Device + " занято: его держит " +
-             (D.holder.empty() ? std::string("другая программа") : D.holder) + ".";
+      return FormatText(Translate("FileMan", "Устройство %1 занято: его держит %2."),
+                        {Device, D.holder.empty() ? Translate("FileMan", "другая программа") : D.holder});
     case platform::PortFailure::NotSerial:
-      return Device + " не последовательный порт.";
+      return FormatText(Translate("FileMan", "%1 не последовательный порт."), {Device});
     case platform::PortFailure::Other:
-      return "Устройство " + Device + " не открывается: " + std::strerror(D.error) + ".";
+      return FormatText(Translate("FileMan", "Устройство %1 не открывается: %2."),
+                        {Device, std::strerror(D.error)});
     case platform::PortFailure::None:
       break;
   }
   if (OpenError == EINVAL && !platform::IsSupportedBaud(FMState.BaudRate))
-    return "Скорость " + std::to_string(FMState.BaudRate) + " бит/с устройство " + Device +
-           " не поддерживает.";
-  return "Устройство " + Device + " не открылось: " + std::strerror(OpenError) + ".";
+    return FormatText(Translate("FileMan", "Скорость %1 бит/с устройство %2 не поддерживает."),
+                      {std::to_string(FMState.BaudRate), Device});
+  return FormatText(Translate("FileMan", "Устройство %1 не открылось: %2."),
+                    {Device, std::strerror(OpenError)});
 }
 
 std::string SilentPhoneCause(int Port, const std::string& Status) {
   const std::string Device = DeviceOf(Port);
   if (Status == "TIMEOUT")
-    return "Устройство " + Device + " не ответило «OK» на ATZ за " + std::to_string(kLineTimeoutMs / 1000) +
-           " с: это не телефон, телефон выключен или ждёт на другой скорости.";
-  if (Status == "DISCONNECT") return "Устройство " + Device + " разорвало связь в ответ на ATZ.";
-  return "Устройство " + Device + " ответило на ATZ не как телефон: «" + Printable(Status) + "».";
+    return FormatText(
+        Translate("FileMan",
+                  "Устройство %1 не ответило «OK» на ATZ за %2 с: это не телефон, телефон выключен "
+                  "или ждёт на другой скорости."),
+        {Device, std::to_string(kLineTimeoutMs / 1000)});
+  if (Status == "DISCONNECT")
+    return FormatText(Translate("FileMan", "Устройство %1 разорвало связь в ответ на ATZ."), {Device});
+  return FormatText(Translate("FileMan", "Устройство %1 ответило на ATZ не как телефон: «%2»."),
+                    {Device, Printable(Status)});
 }

@@ -21,6 +21,7 @@
 #include "comKit.h"
 #include "platform/AtomicFile.h"
 #include "platform/Messages.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -194,7 +195,8 @@ void ReadPhoneFile(const std::string& PhoneName, const std::string& LocalName, b
     }
     S.TransferDone = 0;
     S.TransferSize = 0;
-    BeginTransfer(kTitle, kReplyRead, PhoneName);
+    BeginTransfer(kTitle, kReplyRead,
+                  platform::FormatText(platform::Translate("FileMan", "Скачивание файла %1"), {PhoneName}));
     if (S.NewFMMode) {
       ReadBlocking();
     } else {

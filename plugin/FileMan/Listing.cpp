@@ -10,6 +10,7 @@
 #include "FileMan/ReplyLines.h"
 #include "FileMan/Session.h"
 #include "FileMan/State.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void AddReplyEntries(TListing& List, std::string_view Prefix, bool Folders) {
     if (!FieldsAfter(Line, Prefix, Fields)) continue;
     const std::string Name = ReplyField(Fields, 1);
     if (Name.empty()) {
-      LogText("Пропущен файл без имени: " + Line);
+      LogText(platform::FormatText(platform::Translate("FileMan", "Пропущен файл без имени: %1"), {Line}));
       continue;
     }
     List.Add(PcEntryName(Name), Folders ? -1 : DecimalValue(ReplyField(Fields, 6)));
@@ -74,9 +75,9 @@ TListing* FetchListing(const std::string& Path, const std::string& PhonePath) {
   S.ListingCache[Path];  // an item without a listing until the fetch completes
   auto Fresh = std::make_unique<TListing>();
   S.Progress = 0;
-  ReportProgress(kListingTitle, kListingTitle, "", 0);
+  ReportProgress(kListingTitle, ListingProgressSource(), "", 0);
   SetBusy();
-  LogText(std::string(kListingTitle) + ": " + Path);
+  LogText(platform::FormatText(platform::Translate("FileMan", "Получение списка файлов: %1"), {Path}));
 
   if (IsSafeCommandText(PhonePath)) {
     const std::string Quoted = "\"" + PhonePath + "\"";
@@ -126,7 +127,7 @@ bool ChangePhoneDir(const std::string& Folder) {
   if (!S.Connected) return false;
   const bool WasIdle = !S.Busy;
   if (WasIdle) SetBusy();
-  LogText("Переход в каталог " + Folder);
+  LogText(platform::FormatText(platform::Translate("FileMan", "Переход в каталог %1"), {Folder}));
   MarkActivity();
   const std::string PhonePath = PhonePathOf(Folder);
   const bool Sent = IsSafeCommandText(PhonePath);
@@ -136,7 +137,7 @@ bool ChangePhoneDir(const std::string& Folder) {
     S.Reply.clear();
     if (S.Connected && Status == "TIMEOUT") {
       ClosePhoneSession();
-      ShowFileManError("Ошибка: Телефон не отвечает");
+      ShowFileManError(platform::Translate("FileMan", "Ошибка: Телефон не отвечает"));
     }
   }
   if (WasIdle) ClearBusy();

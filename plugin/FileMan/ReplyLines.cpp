@@ -10,6 +10,7 @@
 #include "FileMan/State.h"
 #include "PortTrace.h"
 #include "platform/Clock.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -153,5 +154,7 @@ bool ReplyTimedOut() {
 void ListingProgressTick() {
   TFileManState& S = FMState;
   if (++S.Progress > 100) S.Progress = 0;
-  ReportProgress(kListingTitle, kListingTitle, "", S.Progress);
+  ReportProgress(kListingTitle, ListingProgressSource(), "", S.Progress);
 }
+
+std::string ListingProgressSource() { return platform::Translate("FileMan", "Получение списка файлов"); }

@@ -46,7 +46,10 @@ void MarkActivity();
 // More than ReplyTimeout seconds since LastActivity.
 bool ReplyTimedOut();
 
-// Title and source of the progress reports while a folder is listed.
+// Title of the progress reports while a folder is listed.
 inline constexpr char kListingTitle[] = "Получение списка файлов";
+// Their source, in the user's language; they have no target, which tells
+// them from a transfer's (whose source and target are both set or both empty).
+std::string ListingProgressSource();
 // Progress := Progress + 1 (0 after 100), reported with kListingTitle.
 void ListingProgressTick();

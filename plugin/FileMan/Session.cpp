@@ -20,8 +20,12 @@
 #include "comKit.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/Translation.h"
 
 namespace {
+
+using platform::FormatText;
+using platform::Translate;
 
 // How long after the last data of an upload that was cut short a phone may
 // still be taking them (its data time-out is about 5 s).
@@ -57,7 +61,9 @@ std::string ResetPhone() {
     ClearUploadMark();
     return Status;
   }
-  LogText("Телефон ещё принимает данные прерванной закачки: соединение повторяется, пока он её не бросит");
+  LogText(Translate(
+      "FileMan",
+      "Телефон ещё принимает данные прерванной закачки: соединение повторяется, пока он её не бросит"));
   const int64_t GiveUpAt = platform::MonotonicMs() + kCutUploadMs;
   while (!Status.ends_with("OK") && FMState.Connected && platform::MonotonicMs() < GiveUpAt) {
     if (Status == "TIMEOUT") AwaitPhoneDropsUpload(GiveUpAt);
@@ -85,8 +91,9 @@ uint8_t OpenPhoneSession() {
 
   if (!OpenSessionPort()) {
     const int OpenError = errno;
-    return FailConnect(1, "Ошибка соединения с телефоном на COM" + PortNumber(),
-                       PortOpenFailureCause(S.COMPort, OpenError));
+    return FailConnect(
+        1, FormatText(Translate("FileMan", "Ошибка соединения с телефоном на COM%1"), {PortNumber()}),
+        PortOpenFailureCause(S.COMPort, OpenError));
   }
 
   S.Connected = true;
@@ -95,28 +102,30 @@ uint8_t OpenPhoneSession() {
 
   SetBusy();
   LogConnectEvent("CONNECT \\");
-  LogText("Инициализация телефона");
+  LogText(Translate("FileMan", "Инициализация телефона"));
   S.Reply.clear();
   std::string Status = ResetPhone(), Body;
   const bool Answered = Status.ends_with("OK");
   S.Reply = Answered ? std::string("OK") : Status;
   ClearBusy();
   if (!Answered)
-    return FailConnect(2, "Ошибка: телефон не отвечает на COM" + PortNumber(),
-                       SilentPhoneCause(S.COMPort, Status));
+    return FailConnect(
+        2, FormatText(Translate("FileMan", "Ошибка: телефон не отвечает на COM%1"), {PortNumber()}),
+        SilentPhoneCause(S.COMPort, Status));
 
   SetBusy();
-  LogText("Получение модели телефона");
+  LogText(Translate("FileMan", "Получение модели телефона"));
   S.Reply.clear();
   ExecCommand("AT+CGMM", Status, Body);
   S.ModelName = IdentityValue("AT+CGMM", Body);
-  LogText("Модель телефона: " + S.ModelName);
+  LogText(FormatText(Translate("FileMan", "Модель телефона: %1"), {S.ModelName}));
   if (!FindModelSection())
-    return FailConnect(4, "Ваша модель телефона " + S.ModelName + " " + "пока не поддерживается");
+    return FailConnect(
+        4, FormatText(Translate("FileMan", "Ваша модель телефона %1 пока не поддерживается"), {S.ModelName}));
 
   if (S.PIMS) {
     SetBusy();
-    LogText("Активация режима PIMS&FM");
+    LogText(Translate("FileMan", "Активация режима PIMS&FM"));
     ExecCommand("AT+FSIF", Status, Body);
   }
   ClearBusy();

@@ -14,6 +14,7 @@
 #include "comKit.h"
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -53,7 +54,10 @@ void NoteLineLost() {
          platform::MonotonicMs() < Until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Unplugged = !SessionDevice.empty() && !std::filesystem::exists(SessionDevice, Ec);
-  if (Unplugged) LogText("Телефон отключён: нет устройства " + SessionDevice + " (кабель вынут?)");
+  if (Unplugged)
+    LogText(platform::FormatText(
+        platform::Translate("FileMan", "Телефон отключён: нет устройства %1 (кабель вынут?)"),
+        {SessionDevice}));
 }
 
 bool PhoneUnplugged() { return Unplugged; }

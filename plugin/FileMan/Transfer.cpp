@@ -11,6 +11,7 @@
 #include "FileMan/ReplyLines.h"
 #include "FileMan/SessionPort.h"
 #include "FileMan/State.h"
+#include "platform/Translation.h"
 
 void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Result,
                  const std::function<void()>& Steps) {
@@ -30,11 +31,11 @@ void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Resu
   if (WasIdle) ClearBusy();
 }
 
-void BeginTransfer(const char* Title, uint8_t State, const std::string& PhoneName) {
+void BeginTransfer(const char* Title, uint8_t State, const std::string& Announcement) {
   TFileManState& S = FMState;
   S.ReplyState = State;
   S.Reply.clear();
-  LogText(std::string(Title) + " " + PhoneName);
+  LogText(Announcement);
   S.Progress = 0;
   ReportProgress(Title, S.ProgressSource, S.ProgressTarget, 0);
 }
@@ -88,7 +89,7 @@ void ErasePhoneFile(const std::string& PhoneName, bool ChangeDir, std::string& R
   RunTransfer(PhoneName, ChangeDir, Result, [&] {
     TFileManState& S = FMState;
     const std::string Name = EntryName(PhoneName);
-    LogText("Удаление файла " + PhoneName);
+    LogText(platform::FormatText(platform::Translate("FileMan", "Удаление файла %1"), {PhoneName}));
     std::string Body;
     ExecCommand("AT+FSFE=-1,\"" + PhoneEntryName(Name) + "\"", Result, Body);
     S.Reply.clear();

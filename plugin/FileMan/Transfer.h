@@ -25,8 +25,9 @@ void RunTransfer(const std::string& PhoneName, bool ChangeDir, std::string& Resu
                  const std::function<void()>& Steps);
 
 // The opening of a transfer's exchange: ReplyState := State, Reply emptied,
-// the log line Title + " " + PhoneName and the progress report 0.
-void BeginTransfer(const char* Title, uint8_t State, const std::string& PhoneName);
+// the log line Announcement (the transfer and its phone name, in the user's
+// language) and the progress report 0 under Title.
+void BeginTransfer(const char* Title, uint8_t State, const std::string& Announcement);
 // Overlapped mode: sends Command and waits until OnPortData ends the
 // transfer; Reply := the failure when the wait ended otherwise.
 void AwaitOverlappedTransfer(const std::string& Command);

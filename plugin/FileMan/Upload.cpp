@@ -23,6 +23,7 @@
 #include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ void HandleUploadLine(const std::string& Line) {
     S.Reply = Line;
     S.ReplyState = kReplyIdle;
   } else if (!Line.starts_with("AT")) {
-    ShowFileManError("Неопознанный ответ телефона: " + Line);
+    ShowFileManError(
+        platform::FormatText(platform::Translate("FileMan", "Неопознанный ответ телефона: %1"), {Line}));
   }
 }
 
@@ -160,7 +162,8 @@ void WritePhoneFile(const std::string& LocalName, const std::string& PhoneName, 
     const std::string Target = KeepName ? PhoneName : WithLowerExtension(PhoneName);
     Upload.Current.Name = EntryName(Target);
     Upload.Current.NameWasFree = S.Listing && S.Listing->IndexOf(Upload.Current.Name) == -1;
-    BeginTransfer(kTitle, kReplyWrite, Target);
+    BeginTransfer(kTitle, kReplyWrite,
+                  platform::FormatText(platform::Translate("FileMan", "Закачка файла %1"), {Target}));
     Upload.Command = "AT+FSFW=-1,\"" + PhoneEntryNameOf(Target) + "\",407,\" \"," + std::to_string(Size) +
                      "," + std::to_string(Crc);
 

@@ -166,6 +166,7 @@ void LibraryLoad() {
 void LibraryStart() {
   PluginDir = platform::PluginDir();
   zorvik_ui::InstallUi();
+  zorvik_ui::InstallTexts(LanguageSetting());
 }
 
 void LibraryUnload() {

@@ -21,6 +21,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/Translation.h"
 
 namespace zorvik {
 
@@ -39,9 +40,6 @@ constexpr int32_t kNotExecuted = 1;
 constexpr const char* kSettingsEntry = "/ [Настройка]";
 constexpr const char* kJavaFolder = "/java";
 const std::string kCompileEntryPath = std::string(kJavaFolder) + "/" + kCompileEntryName;
-constexpr const char* kFolderFullWarning =
-    "В данной папке уже находится максимальное количество файлов. Чтобы скопировать сюда файл, "
-    "нужно удалить один из тех, что уже есть, и повторить попытку";
 
 // A work file in the plug-in's work folder, removed on every way out.
 
@@ -202,7 +200,13 @@ int32_t PutFile(const std::string& LocalName, THostName& RemoteName, int32_t Cop
   if (Melody) {
     const std::optional<std::string> Slot = FreeMelodySlot(Folder, Line);
     if (!Slot) {
-      platform::ShowMessageBox("Zorvik", kFolderFullWarning, platform::MB_ICONWARNING);
+      platform::ShowMessageBox(
+          "Zorvik",
+          platform::Translate("Zorvik",
+                              "В данной папке уже находится максимальное количество файлов. "
+                              "Чтобы скопировать сюда файл, нужно удалить один из тех, что уже "
+                              "есть, и повторить попытку"),
+          platform::MB_ICONWARNING);
       return FS_FILE_WRITEERROR;
     }
     Name = *Slot;

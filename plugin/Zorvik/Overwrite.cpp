@@ -12,6 +12,7 @@
 #include "FileMan/FileMan.h"
 #include "Zorvik/Plugin.h"
 #include "platform/AtomicFile.h"
+#include "platform/Translation.h"
 
 namespace zorvik {
 namespace {
@@ -32,7 +33,10 @@ bool PutBack(const std::string& Copy, const std::string& PhoneName, bool ChangeD
   FMState.ProgressTarget = PhoneName;
   std::string Status;
   WritePhoneFile(Copy, PhoneName, ChangeDir, Status, true);
-  LogText((Status == "OK" ? "Возвращён прежний файл " : "Не удалось вернуть прежний файл ") + PhoneName);
+  LogText(platform::FormatText(Status == "OK"
+                                   ? platform::Translate("Zorvik", "Возвращён прежний файл %1")
+                                   : platform::Translate("Zorvik", "Не удалось вернуть прежний файл %1"),
+                               {PhoneName}));
   return Status == "OK";
 }
 
@@ -44,7 +48,8 @@ void KeepForLater(const std::string& Copy, const std::string& PhoneName) {
   if (Ec) return;
   if (Kept) std::filesystem::remove(Kept->Copy, Ec);
   Kept = TKeptFile{Path, PhoneName};
-  LogText("Прежний файл " + PhoneName + " сохранён в " + Path);
+  LogText(platform::FormatText(platform::Translate("Zorvik", "Прежний файл %1 сохранён в %2"),
+                               {PhoneName, Path}));
 }
 
 }  // namespace

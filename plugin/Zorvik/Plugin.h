@@ -90,6 +90,10 @@ bool LiveSession(bool Quiet = false);
 void LoadSettings();        // nothing unless UseIniFile
 void SaveSettings();        // nothing unless UseIniFile
 bool ShowSettingsDialog();  // false at once when !AllowSetupDialog; true on OK
+// The language the user chose for the plug-in's texts (key "Language": "en",
+// "ru"); empty to follow the host, and the desktop. Read whatever UseIniFile
+// says: a host that keeps the port settings itself has no say in it.
+std::string LanguageSetting();
 
 // Parses FsSetup's settings string ("PIMS=0,AutoBmpAni=1,...") into FMState.
 void ApplySettingsString(const std::string& settings);

@@ -10,13 +10,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTranslator>
 #include <QtGlobal>
 #include <array>
 #include <cstdlib>
 #include <memory>
 
+#include "i18n/Language.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "platform/Translation.h"
 
 namespace zorvik_ui {
 namespace {
@@ -176,6 +179,31 @@ void InstallUi() {
   KeepLibraryLoaded(reinterpret_cast<const void*>(&QApplication::exec));
   platform::SetMessageBoxHandler(&QtMessageBox);
   platform::SetToolkitPump(&PumpToolkit);
+}
+
+namespace {
+
+// Made only for a language other than the texts' own; set before the lookup
+// that reads it is, and only read after (translate() keeps no state, as
+// QCoreApplication::translate relies on from every thread).
+std::unique_ptr<QTranslator> gTranslator;
+
+std::string TranslatedText(const char* context, const char* source) {
+  const QString text = gTranslator->translate(context, source);
+  return text.isEmpty() ? std::string(source) : text.toStdString();
+}
+
+}  // namespace
+
+void InstallTexts(const std::string& languageSetting) {
+  const QString domain = QStringLiteral("zorvik");
+  const QStringList shipped = i18n::ShippedLanguages(domain);
+  const QString language = i18n::ChooseLanguage(QString::fromStdString(languageSetting), shipped);
+  if (language == shipped.first()) return;  // the texts' own language
+  auto translator = std::make_unique<QTranslator>();
+  if (!i18n::LoadTranslation(*translator, domain, language)) return;
+  gTranslator = std::move(translator);
+  platform::SetTextLookup(&TranslatedText);
 }
 
 void ShutdownUi() {

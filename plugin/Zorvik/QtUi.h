@@ -11,6 +11,12 @@ namespace zorvik_ui {
 // Installs the Qt message-box handler and the toolkit pump into the platform
 // layer. Creates no Qt object.
 void InstallUi();
+// Chooses the language of the plug-in's texts (languageSetting, else the
+// host's default locale, which follows the desktop) and sets the lookup every
+// text goes through; the Russian texts need none. The translator is the
+// plug-in's own, never installed into the host's application. Once, before
+// any text is shown: the lookup is read from any thread afterwards.
+void InstallTexts(const std::string& languageSetting);
 // Removes them; deletes the application object if the plug-in created it (on
 // its thread only).
 void ShutdownUi();

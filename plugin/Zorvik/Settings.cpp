@@ -10,6 +10,7 @@
 #include "platform/PrivateProfile.h"
 #include "platform/SerialDiagnosis.h"
 #include "platform/SerialPort.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -79,6 +80,10 @@ void LoadSettings() {
     FMState.*s.field = platform::GetPrivateProfileInt(kSection, s.key, s.def, file) != 0;
 }
 
+std::string LanguageSetting() {
+  return platform::GetPrivateProfileString(kSection, "Language", "", SettingsFilePath());
+}
+
 void SaveSettings() {
   if (!UseIniFile) return;
   const std::string file = SettingsFilePath();
@@ -104,7 +109,9 @@ TSettingsDialogContent DialogContent() {
     const bool exists = platform::ComPortExists(n);
     if (!exists && n != FMState.COMPort) continue;
     if (n == FMState.COMPort) c.PortIndex = static_cast<int>(c.Ports.size());
-    c.Ports.push_back(exists ? platform::ComPortLabel(n) : "COM" + std::to_string(n) + "  (нет устройства)");
+    c.Ports.push_back(exists ? platform::ComPortLabel(n)
+                             : platform::FormatText(platform::Translate("Zorvik", "COM%1  (нет устройства)"),
+                                                    {std::to_string(n)}));
   }
   for (const char* s : kSpeedItems) {
     if (std::to_string(FMState.BaudRate) == s) c.SpeedIndex = static_cast<int>(c.Speeds.size());

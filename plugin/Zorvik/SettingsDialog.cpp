@@ -19,11 +19,16 @@
 
 #include "Zorvik/QtUi.h"
 #include "Zorvik/SettingsDialogQt.h"
+#include "platform/Translation.h"
 
 namespace zorvik_ui {
 namespace {
 
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+// A text in the plug-in's language (the lookup it set, never the host's
+// translators); named so that lupdate finds the texts.
+QString Translate(const char* context, const char* source) {
+  return QString::fromStdString(platform::Translate(context, source));
+}
 
 template <class W>
 W* Named(W* w, const char* name) {
@@ -31,8 +36,8 @@ W* Named(W* w, const char* name) {
   return w;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption) {
-  return Named(new QLabel(Q(caption), parent), name);
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption) {
+  return Named(new QLabel(caption, parent), name);
 }
 
 QComboBox* MakeList(QWidget* parent, const char* name, const std::vector<std::string>& items, int index) {
@@ -43,14 +48,14 @@ QComboBox* MakeList(QWidget* parent, const char* name, const std::vector<std::st
   return c;
 }
 
-QCheckBox* MakeBox(QWidget* parent, const char* name, const char* caption, bool checked) {
-  auto* b = Named(new QCheckBox(Q(caption), parent), name);
+QCheckBox* MakeBox(QWidget* parent, const char* name, const QString& caption, bool checked) {
+  auto* b = Named(new QCheckBox(caption, parent), name);
   b->setChecked(checked);
   return b;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-  auto* b = Named(new QPushButton(Q(caption), parent), name);
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = Named(new QPushButton(caption, parent), name);
   b->setAutoDefault(false);
   return b;
 }
@@ -163,15 +168,15 @@ QDialog* BuildSettingsDialog(const TSettingsDialogContent& content, TSettingsDia
   auto* form = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                         Qt::MSWindowsFixedSizeDialogHint);
   form->setObjectName(QLatin1String("SettingsForm"));
-  form->setWindowTitle(Q("Настройки"));
+  form->setWindowTitle(Translate("Zorvik", "Настройки"));
   QFont font = form->font();
   font.setPixelSize(11);
   form->setFont(font);
 
   using L = TDesignLayout;
   L layout;
-  layout.Place(MakeLabel(form, "Label1", "COM порт:"), {8, 12, 64, 17});
-  layout.Place(MakeLabel(form, "Label2", "Скорость:"), {8, 36, 64, 17});
+  layout.Place(MakeLabel(form, "Label1", Translate("Zorvik", "COM порт:")), {8, 12, 64, 17});
+  layout.Place(MakeLabel(form, "Label2", Translate("Zorvik", "Скорость:")), {8, 36, 64, 17});
   QComboBox* ports = layout.Place(MakeList(form, "ComboBox1", content.Ports, content.PortIndex),
                                   {72, 8, 64, 24}, L::Natural);
   // The port items carry their device text: the open list is as wide as it.
@@ -185,29 +190,32 @@ QDialog* BuildSettingsDialog(const TSettingsDialogContent& content, TSettingsDia
     bool TSettingsBoxes::*value;
   };
   static constexpr BoxRow kBoxRows[] = {
-      {"CheckBox1", "Режим работы PIMS&&FM", &TSettingsBoxes::PIMS},
-      {"CheckBox2", "Новый режим работы", &TSettingsBoxes::NewFMMode},
-      {"CheckBox3", "Авто bmp -> ani", &TSettingsBoxes::AutoBmpAni},
-      {"CheckBox4", "Авто ani -> bmp", &TSettingsBoxes::AutoAniBmp},
-      {"CheckBox5", "Авто mmf -> mel", &TSettingsBoxes::AutoMmfMel},
-      {"CheckBox6", "Авто mel -> mmf", &TSettingsBoxes::AutoMelMmf},
-      {"CheckBox7", "Компил. скрытую java", &TSettingsBoxes::AddHiddenMidlets},
+      {"CheckBox1", QT_TRANSLATE_NOOP("Zorvik", "Режим работы PIMS&&FM"), &TSettingsBoxes::PIMS},
+      {"CheckBox2", QT_TRANSLATE_NOOP("Zorvik", "Новый режим работы"), &TSettingsBoxes::NewFMMode},
+      {"CheckBox3", QT_TRANSLATE_NOOP("Zorvik", "Авто bmp -> ani"), &TSettingsBoxes::AutoBmpAni},
+      {"CheckBox4", QT_TRANSLATE_NOOP("Zorvik", "Авто ani -> bmp"), &TSettingsBoxes::AutoAniBmp},
+      {"CheckBox5", QT_TRANSLATE_NOOP("Zorvik", "Авто mmf -> mel"), &TSettingsBoxes::AutoMmfMel},
+      {"CheckBox6", QT_TRANSLATE_NOOP("Zorvik", "Авто mel -> mmf"), &TSettingsBoxes::AutoMelMmf},
+      {"CheckBox7", QT_TRANSLATE_NOOP("Zorvik", "Компил. скрытую java"), &TSettingsBoxes::AddHiddenMidlets},
   };
   std::vector<std::pair<QCheckBox*, bool TSettingsBoxes::*>> boxes;
   int boxTop = 56;
   for (const BoxRow& row : kBoxRows) {
     boxes.emplace_back(
-        layout.Place(MakeBox(form, row.name, row.caption, content.Boxes.*row.value), {8, boxTop, 144, 17}),
+        layout.Place(MakeBox(form, row.name, Translate("Zorvik", row.caption), content.Boxes.*row.value),
+                     {8, boxTop, 144, 17}),
         row.value);
     boxTop += 16;
   }
-  QPushButton* ok = layout.Place(MakeButton(form, "Button1", "ОК"), {8, 172, 73, 32}, L::Natural);
-  QPushButton* cancel = layout.Place(MakeButton(form, "Button2", "Отмена"), {88, 172, 73, 32}, L::Natural);
+  QPushButton* ok =
+      layout.Place(MakeButton(form, "Button1", Translate("Zorvik", "ОК")), {8, 172, 73, 32}, L::Natural);
+  QPushButton* cancel =
+      layout.Place(MakeButton(form, "Button2", Translate("Zorvik", "Отмена")), {88, 172, 73, 32}, L::Natural);
 
   auto* panel = layout.Place(Named(new QFrame(form), "Panel1"), {8, 204, 152, 40});
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  QLabel* about =
-      layout.Place(MakeLabel(panel, "Label3", "Zorvik Plugin v" PROJECT_VERSION_TEXT), {8, 4, 136, 34});
+  QLabel* about = layout.Place(
+      MakeLabel(panel, "Label3", QStringLiteral("Zorvik Plugin v" PROJECT_VERSION_TEXT)), {8, 4, 136, 34});
   about->setAlignment(Qt::AlignCenter);
   layout.Apply(form, {168, 252});
   QObject::connect(ok, &QPushButton::clicked, form, [=, onOk = std::move(onOk)] {

@@ -2,6 +2,8 @@
 // The real zorvik.so called from the threads a file manager uses, in both port
 // modes: a worker copies while the thread that connected waits, a second
 // thread lists while the first transfers, and a progress callback calls back.
+// The plug-in speaks English here: every thread looks its texts up in the
+// translation that the first call loaded.
 #include <future>
 #include <thread>
 
@@ -26,6 +28,10 @@ std::string Payload(size_t size) {
 // NewFMMode: the blocking port (true) or the overlapped one (false).
 class HostThreads : public FileOpsTest, public ::testing::WithParamInterface<bool> {
  protected:
+  void SetUp() override {
+    WriteFile(pluginDir / "Zorvik.ini", "[FileManager]\r\nLanguage=en\r\n");
+    FileOpsTest::SetUp();
+  }
   std::string Command(const char* command) {
     std::vector<char> reply(1024);
     host->FsSendCommand(command, reply.data());
@@ -64,6 +70,7 @@ TEST_P(HostThreads, WorkerCopiesWhileTheConnectingThreadWaits) {
   EXPECT_EQ(ReadFile(phone / "a/Other/up.bin"), up);
   EXPECT_EQ(seen.model, "SGH-X100\r\nOK\r\n");
   EXPECT_EQ(seen.names, std::vector<std::string>{"up.bin"});
+  EXPECT_TRUE(HostEvents::Get().Logged(FS_MSG_DETAILS, "Downloading file /java/down.jar"));
 
   // The connecting thread goes on with the same session.
   EXPECT_FALSE(HostEvents::Get().Logged(FS_MSG_DISCONNECT, "DISCONNECT"));
