@@ -53,6 +53,17 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/zorvik.wfx DESTINATION ${TELLURIN_LI
 # Keeps the modem manager off the phone and lets the user at the seat open it;
 # udev reads <prefix>/lib/udev/rules.d for /usr and /usr/local alike.
 install(FILES ${TELLURIN_PACKAGING_DIR}/60-zorvik.rules DESTINATION lib/udev/rules.d)
+# The user unit that rule starts names the program by its installed path,
+# so it is written at install time for the prefix installed to (/usr in the
+# package), in a work folder of that install's own.
+install(CODE "set(zorvik_unit_source [[${TELLURIN_PACKAGING_DIR}/zorvik-mount@.service.in]])
+  set(zorvik_unit_work [[${CMAKE_BINARY_DIR}/packaging/units]])")
+install(CODE [[
+  string(MD5 zorvik_unit_install "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  configure_file(${zorvik_unit_source} ${zorvik_unit_work}/${zorvik_unit_install}/zorvik-mount@.service @ONLY)
+  file(INSTALL ${zorvik_unit_work}/${zorvik_unit_install}/zorvik-mount@.service
+    DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/user)
+]])
 
 # A host of the plug-in lives beside it (it finds zorvik.so and Zorvik.xml
 # there) and is reached through a link in bin/.
@@ -67,6 +78,11 @@ endfunction()
 
 if(BUILD_APP)
   install_plugin_host(zorvik-cli ${CMAKE_SOURCE_DIR}/cli/zorvik-cli.1)
+  # The file managers' "send to phone": zorvik-send runs the zorvik-cli
+  # beside it (in bin/ here, and in the build's bin/ for the tests).
+  configure_file(${TELLURIN_PACKAGING_DIR}/zorvik-send ${CMAKE_BINARY_DIR}/bin/zorvik-send COPYONLY)
+  install(PROGRAMS ${TELLURIN_PACKAGING_DIR}/zorvik-send DESTINATION bin)
+  install(FILES ${TELLURIN_PACKAGING_DIR}/zorvik-send.desktop DESTINATION share/kio/servicemenus)
 endif()
 
 install_plugin_host(zorvik-mount ${CMAKE_SOURCE_DIR}/mount/zorvik-mount.1)

@@ -21,6 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # zorvik-mount needs fusermount3 for mounting as a user and for unmounting.
 # Tellurin loads Qt's own Russian texts (standard buttons, context menus).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fuse3, qt6-translations-l10n")
+# zorvik-send shows its progress in a window, else in notifications.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | libnotify-bin")
 include(CPack)
 
 # The package test builds the package, unpacks it into a scratch root and runs

@@ -25,7 +25,7 @@ void LogAndShowLine(const std::string& text) {
 int NoAbort(const std::string&, const std::string&, const std::string&, int) { return 0; }
 void NoEvent(const std::string&) {}
 
-// The serial number as a file name part.
+// The model or the serial number as a file name part.
 std::string FileNamePart(const std::string& text) {
   std::string out;
   for (char c : text)
@@ -142,6 +142,7 @@ int PhoneLink::EnsureSession() {
   connectFailure_.clear();
   if (serial_.empty()) {
     serial_ = FileNamePart(TrimText(body));
+    model_ = FileNamePart(s.ModelName);
     folders_ = ModelFolders(settings_.pims, notFiles_);
     for (const FolderRule& f : folders_) notFiles_.push_back(f.path);
   }
@@ -241,6 +242,11 @@ int PhoneLink::CompileJava() {
     s.ListingCache.clear();
     return s.Connected ? 0 : StatusError("DISCONNECT");
   });
+}
+
+std::string PhoneLink::Model() const {
+  std::lock_guard lock(mutex_);
+  return model_;
 }
 
 std::string PhoneLink::Serial() const {

@@ -51,8 +51,8 @@ class PhoneLink {
   PhoneLink(const PhoneLink&) = delete;
   PhoneLink& operator=(const PhoneLink&) = delete;
 
-  // Connects when no session stands. The serial number and the folders are
-  // known after the first successful connect.
+  // Connects when no session stands. The model, the serial number and the
+  // folders are known after the first successful connect.
   int Connect();
   int List(const std::string& folder, std::vector<PhoneFile>& files);
   int Download(const std::string& path, const std::string& localFile);
@@ -62,6 +62,7 @@ class PhoneLink {
   // Rebuilds the suite registry of the folder that holds it.
   int CompileJava();
 
+  std::string Model() const;
   std::string Serial() const;
   std::vector<FolderRule> Folders() const;
   // Why the last connect failed, in the plug-in's words (which COM number,
@@ -85,6 +86,7 @@ class PhoneLink {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool closing_ = false;
+  std::string model_;
   std::string serial_;
   std::string connectFailure_;
   std::vector<FolderRule> folders_;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/ExitCodes.h"
 #include "host/PortArgument.h"
@@ -38,6 +39,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: zorvik-mount [OPTIONS] MOUNTPOINT\n"
+    "       zorvik-mount [OPTIONS] --mount-under DIR\n"
     "\n"
     "Shows the phone's folders under MOUNTPOINT until it is unmounted\n"
     "(fusermount3 -u MOUNTPOINT).\n"
@@ -47,6 +49,9 @@ constexpr const char* kUsage =
     "  -s, --speed BPS     port speed in bit/s (default 115200)\n"
     "  -m, --mode MODE     port mode: blocking (default) or overlapped\n"
     "  -v, --verbose       the protocol's log lines on stderr\n"
+    "      --mount-under DIR\n"
+    "                      mount at DIR/\"MODEL SERIAL\", named by the phone, a\n"
+    "                      folder made for the mount and removed after it\n"
     "  -f                  stay in the foreground\n"
     "  -o compile          rebuild the Java registry after .jad/.jar changes\n"
     "  -o compile_quiet=N  ... N seconds after the last change (default 10)\n"
@@ -58,14 +63,16 @@ constexpr const char* kUsage =
     "  -h, --help          this text\n"
     "\n"
     "Exit codes (those of zorvik-cli for the same causes): 0 done, 2 bad usage,\n"
-    "3 phone not reachable, 7 a file could not be uploaded or the registry not\n"
-    "rebuilt at unmount, 12 the file system could not be mounted.\n";
+    "3 phone not reachable, 5 the folder for --mount-under holds files already,\n"
+    "7 a file could not be uploaded or the registry not rebuilt at unmount,\n"
+    "12 the file system could not be mounted.\n";
 
 struct Settings {
   std::string port = "1";
   int speed = 115200;
   bool overlapped = false;
   bool verbose = false;
+  std::string mountUnder;  // the mount point is a folder in it, named by the phone
   int compile = 0;
   unsigned compileQuiet = 10;
   int pims = 0;
@@ -377,10 +384,53 @@ std::optional<int> ProgramOptions(int argc, char** argv, Settings& settings, std
       settings.overlapped = std::strcmp(v, "overlapped") == 0;
     } else if (a == "-v" || a == "--verbose") {
       settings.verbose = true;
+    } else if (a == "--mount-under") {
+      const char* v = value();
+      if (!v || !*v) return Fail(kExitUsage, "option --mount-under needs a folder");
+      settings.mountUnder = v;
     } else {
       fuseArgs.push_back(argv[i]);
     }
   }
+  return std::nullopt;
+}
+
+// The mount point made for --mount-under. One that an earlier mount left
+// empty is taken again; anything else there is refused, so that no file of
+// the user's is hidden under the mount. A failure is the exit code and why.
+std::optional<std::pair<int, std::string>> MakeMountFolder(const std::string& point) {
+  if (::mkdir(point.c_str(), 0700) == 0) return std::nullopt;
+  const int made = errno;
+  struct stat st {};
+  if (made == EEXIST && ::stat(point.c_str(), &st) != 0 && errno == ENOTCONN)
+    return std::pair(
+        kExitNotMounted,
+        "'" + point + "' is the mount of a program that has ended: fusermount3 -u '" + point + "' clears it");
+  if (made != EEXIST)
+    return std::pair(kExitNotMounted, "cannot make '" + point + "': " + std::strerror(made));
+  std::error_code ec;
+  if (!S_ISDIR(st.st_mode) || !fs::is_empty(point, ec) || ec)
+    return std::pair(kExitExists, "'" + point + "' exists and is not an empty folder");
+  return std::nullopt;
+}
+
+// The phone asked once before mounting, so that a missing phone is told at
+// once (the mount's own session starts in the serving process); its model
+// and serial number name the folder of --mount-under. An exit code when the
+// program ends here.
+std::optional<int> ProbePhone(const Settings& settings, std::string& mountPoint) {
+  PhoneLink probe(gMount.phone);
+  if (probe.Connect() != 0)
+    return Fail(kExitUnreachable, NotReachable(settings.port, probe.ConnectFailure()));
+  gMount.serial = probe.Serial();
+  gMount.folders = probe.Folders();
+  if (gMount.folders.empty())
+    return Fail(kExitUnreachable,
+                "the model description " + gMount.phone.modelFile + " has no folders for this phone");
+  if (settings.mountUnder.empty()) return std::nullopt;
+  std::error_code ec;
+  mountPoint = (fs::absolute(settings.mountUnder, ec) / (probe.Model() + " " + probe.Serial())).string();
+  if (const auto failure = MakeMountFolder(mountPoint)) return Fail(failure->first, failure->second);
   return std::nullopt;
 }
 
@@ -395,9 +445,11 @@ int main(int argc, char** argv) {
   const std::unique_ptr<fuse_args, decltype(&fuse_opt_free_args)> freeArgs(&args, fuse_opt_free_args);
   if (fuse_opt_parse(&args, &settings, kMountOptions, nullptr) != 0)
     return Fail(kExitUsage, "bad mount options");
-  if (args.argc < 2) return Fail(kExitUsage, "no mount point given (see --help)");
-  const std::string mountPoint = MountPoint(args);
-  if (mountPoint.empty()) return Fail(kExitUsage, "no mount point given (see --help)");
+  std::string mountPoint = MountPoint(args);
+  if (!settings.mountUnder.empty() && !mountPoint.empty())
+    return Fail(kExitUsage, "a mount point and --mount-under both given (see --help)");
+  if (settings.mountUnder.empty() && mountPoint.empty())
+    return Fail(kExitUsage, "no mount point given (see --help)");
   if (settings.entryTimeout < 0 || settings.attrTimeout < 0) return Fail(kExitUsage, "bad mount options");
 
   const std::string cache = CacheFolder();
@@ -423,27 +475,20 @@ int main(int argc, char** argv) {
   gMount.options.listingLife = std::chrono::seconds(settings.listingTime);
   gMount.entryTimeout = settings.entryTimeout;
   gMount.attrTimeout = settings.attrTimeout;
-  gMount.notes = std::make_unique<KernelNotes>(mountPoint);
   gMount.cacheFolder = cache;
   gMount.workFolder = work;
-  {
-    // The phone is asked once before mounting, so a missing phone is told
-    // at once; the mount's own session starts in the serving process.
-    PhoneLink probe(gMount.phone);
-    if (probe.Connect() != 0) {
-      removeWork();
-      return Fail(kExitUnreachable, NotReachable(settings.port, probe.ConnectFailure()));
-    }
-    gMount.serial = probe.Serial();
-    gMount.folders = probe.Folders();
-  }
-  if (gMount.folders.empty()) {
+  if (const std::optional<int> failed = ProbePhone(settings, mountPoint)) {
     removeWork();
-    return Fail(kExitUnreachable, "the model description " + modelFile + " has no folders for this phone");
+    return *failed;
   }
+  if (!settings.mountUnder.empty()) fuse_opt_add_arg(&args, mountPoint.c_str());
+  gMount.notes = std::make_unique<KernelNotes>(mountPoint);
   const struct fuse_operations ops = Operations();
   const int served = fuse_main(args.argc, args.argv, &ops, nullptr);
   if (gMount.finished) removeWork();
+  // The folder made for the mount goes with it (rmdir: it holds nothing now).
+  if (!settings.mountUnder.empty() && ::rmdir(mountPoint.c_str()) != 0)
+    std::fprintf(stderr, "zorvik-mount: cannot remove '%s': %s\n", mountPoint.c_str(), std::strerror(errno));
   // libfuse has told why on stderr.
   if (served != 0 && !gEndedBySignal)
     return Fail(kExitNotMounted, "the file system could not be mounted or served");

@@ -53,7 +53,8 @@ libexec=$usr/lib/tellurin
 for f in "$libexec/tellurin" "$libexec/zorvik.so" "$libexec/zorvik.wfx" "$libexec/Zorvik.xml" \
          "$libexec/zorvik-cli" "$usr/bin/tellurin" "$usr/bin/zorvik-cli" "$usr/lib/udev/rules.d/60-zorvik.rules" \
          "$libexec/zorvik-mount" "$usr/bin/zorvik-mount" "$usr/share/man/man1/zorvik-mount.1.gz" \
-         "$usr/share/man/man1/tellurin.1.gz"; do
+         "$usr/share/man/man1/tellurin.1.gz" "$usr/lib/systemd/user/zorvik-mount@.service" \
+         "$usr/bin/zorvik-send" "$usr/share/kio/servicemenus/zorvik-send.desktop"; do
   [ -e "$f" ] || fail "the package lacks ${f#"$work/root"}"
 done
 
@@ -70,6 +71,8 @@ for elf in "$libexec/tellurin" "$libexec/zorvik-cli" "$libexec/zorvik.so" "$libe
     [ $found = 1 ] || fail "${elf##*/} needs $lib from ${owners//$'\n'/ or }, which Depends does not name"
   done
 done
+
+dpkg-deb -f "$deb" Recommends | grep -q zenity || fail "Recommends lacks zenity, which shows zorvik-send's progress"
 
 # Every name in Depends is a package apt can satisfy here.
 run apt-get install --simulate "$deb"
@@ -90,6 +93,12 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -x "$usr/bin/$exec_cmd" ] || fail "Exec=$exec_cmd is not a program in /usr/bin"
 icons=("$usr"/share/icons/hicolor/*/apps/"$icon".*)
 [ -f "${icons[0]}" ] || fail "Icon=$icon has no file under /usr/share/icons/hicolor"
+run desktop-file-validate "$usr/share/kio/servicemenus/zorvik-send.desktop"
+
+echo "== the mount's user unit runs the package's zorvik-mount"
+unit=$usr/lib/systemd/user/zorvik-mount@.service
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+[[ $exec_start == "/usr/bin/zorvik-mount "* ]] || fail "the unit's ExecStart is not the package's zorvik-mount: $exec_start"
 
 echo "== the file manager opens .jad and .jar files with Tellurin, handing it their paths"
 grep -qx 'Exec=tellurin %F' "$desktop" || fail "Exec does not hand Tellurin the opened files: $(grep '^Exec=' "$desktop")"
@@ -167,7 +176,31 @@ if [ -e /dev/fuse ]; then
   fusermount3 -u "$work/mnt" 2>/dev/null || kill "$mount_pid" 2>/dev/null || true
   wait "$mount_pid" || { cat "$work/mount.out" >&2; fail "zorvik-mount ended with an error"; }
   grep -qx java "$work/mnt.ls" || { cat "$work/mnt.ls" "$work/mount.out" >&2; fail "the mount showed no java folder"; }
+
+  echo "== the user unit's own command line mounts the phone in the home folder until SIGTERM"
+  # As systemd runs it for the port: %f the device, %h the home folder.
+  read -ra command <<<"$exec_start"
+  command=("${command[@]//%f/$pty}")
+  command=("${command[@]//%h/$HOME}")
+  command[0]=$work/root${command[0]}
+  "${command[@]}" >"$work/unit-mount.out" 2>&1 &
+  mount_pid=$!
+  folder="$HOME/SGH-X100 354000000000001"
+  for _ in $(seq 600); do
+    [ -d "$folder/java" ] && break
+    kill -0 "$mount_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -d "$folder/java" ] || { cat "$work/unit-mount.out" >&2; fail "the unit's command line showed no $folder/java"; }
+  kill -TERM "$mount_pid"
+  wait "$mount_pid" || { cat "$work/unit-mount.out" >&2; fail "zorvik-mount ended with an error on SIGTERM"; }
+  [ ! -e "$folder" ] || fail "the mount's folder $folder stayed after it"
 fi
+
+echo "== zorvik-send from /usr/bin finds zorvik-cli beside it"
+printf 'sent\n' >"$work/sent.txt"
+run env -u DISPLAY "$usr/bin/zorvik-send" --port "$pty" "$work/sent.txt"
+cmp -s "$work/sent.txt" "$(find "$work/phone" -name sent.txt | head -n 1)" || fail "zorvik-send put no sent.txt in /Other"
 
 echo "== Tellurin through its launcher: seeds the data folder, installs $game_node"
 data=$HOME/.local/share/tellurin
