@@ -11,6 +11,7 @@
 #   main-window-150.png           light, scaled to 150 % (QT_SCALE_FACTOR=1.5)
 #   main-window-200.png           dark, scaled to 200 %
 #   main-window-large-font.png    dark, the desktop's font at 16 points
+#   main-window-en.png            light, 100 %, on an English desktop (the others are Russian)
 #
 # The sample server listens on port 8642 where it can, so that its address
 # reads the same each time; a picture that differs from the one already
@@ -55,7 +56,8 @@ cp "$repo/tools/lib/dark-desktop.kdeglobals" "$work/dark/kdeglobals"
   > "$work/dark-large/kdeglobals"
 clean=(env -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS
   -u QT_FONT_DPI -u QT_ENABLE_HIGHDPI_SCALING -u QT_AUTO_SCREEN_SCALE_FACTOR -u XDG_CURRENT_DESKTOP
-  -u KDE_FULL_SESSION -u KDE_SESSION_VERSION -u GTK_THEME -u WAYLAND_DISPLAY "XDG_CONFIG_HOME=$work/light" QT_QPA_PLATFORM=xcb)
+  -u KDE_FULL_SESSION -u KDE_SESSION_VERSION -u GTK_THEME -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES
+  LANG=ru_RU.UTF-8 "XDG_CONFIG_HOME=$work/light" QT_QPA_PLATFORM=xcb)
 dark=(QT_QPA_PLATFORMTHEME=kde KDE_SESSION_VERSION=5 "XDG_CONFIG_HOME=$work/dark")
 # name, then the environment of its desktop.
 shoot() {
@@ -70,6 +72,7 @@ shoot dark "${dark[@]}"
 shoot scaled-150 QT_SCALE_FACTOR=1.5
 shoot scaled-200 "${dark[@]}" QT_SCALE_FACTOR=2
 shoot large-font QT_QPA_PLATFORMTHEME=kde KDE_SESSION_VERSION=5 "XDG_CONFIG_HOME=$work/dark-large"
+shoot english LANG=en_US.UTF-8
 
 mkdir -p "$out"
 # Takes a picture into the output folder unless the one there shows the same.
@@ -91,3 +94,4 @@ keep "$work/dark/main-window.png" main-window-dark.png
 keep "$work/scaled-150/main-window.png" main-window-150.png
 keep "$work/scaled-200/main-window.png" main-window-200.png
 keep "$work/large-font/main-window.png" main-window-large-font.png
+keep "$work/english/main-window.png" main-window-en.png
