@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "binding/PluginBinding.h"
+#include "binding/SuiteRebuild.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -252,5 +254,26 @@ TEST_F(RealPluginTest, UploadAndRecompile) {
 #else
 TEST(RealPluginTest, NeedsTheBuiltPlugin) { GTEST_SKIP() << "zorvik.so is not built yet"; }
 #endif
+
+// The rebuild learns which files it wrote from the plug-in's upload lines,
+// which the plug-in writes in its user's language: a language shipped
+// without its line in the rebuild's list would make every rebuild look as
+// if it wrote nothing.
+TEST(SuiteRebuild, TheUploadLineIsKnownInEveryLanguageThePluginShips) {
+  std::vector<std::string> lines{"Закачка файла /java/suitesList.utf"};
+  const std::regex translated("<source>Закачка файла %1</source>\\s*<translation>([^<]*)</translation>");
+  for (const auto& entry : fs::directory_iterator(fs::path(TEST_SOURCE_DIR) / "i18n")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("zorvik_") || !name.ends_with(".ts")) continue;
+    std::smatch found;
+    const std::string text = ReadFile(entry.path());
+    ASSERT_TRUE(std::regex_search(text, found, translated)) << name << " has no upload line";
+    lines.push_back(std::regex_replace(found[1].str(), std::regex("%1"), "/java/suitesList.utf"));
+  }
+  ASSERT_GE(lines.size(), 2u);
+  for (const std::string& line : lines)
+    EXPECT_EQ(AnnouncedUploads({line}), std::vector<std::string>{"suitesList.utf"}) << line;
+  EXPECT_EQ(AnnouncedUploads({"Скачивание файла /java/a.jad"}), std::vector<std::string>{});
+}
 
 }  // namespace
