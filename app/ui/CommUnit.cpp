@@ -341,7 +341,8 @@ void TCommPortForm::BuildAccess() {
        tr("Пароль для прокси сервера; хранится зашифрованным")},
       {"Label6", ComboBox1, tr("Порт телефона"), tr("Последовательный порт, к которому подключён телефон")},
       {"Label7", ComboBox2, tr("Скорость порта"), tr("Скорость порта телефона в бит/с")},
-      {"Label8", ComboBox3, tr("Язык программы"), tr("Язык окон и сообщений; меняется при следующем запуске")},
+      {"Label8", ComboBox3, tr("Язык программы"),
+       tr("Язык окон и сообщений; меняется при следующем запуске")},
   };
   for (const auto& f : fields) {
     findChild<QLabel*>(QString::fromLatin1(f.caption))->setBuddy(f.field);

@@ -51,7 +51,8 @@ TEST_F(EnglishWindowTest, MenusButtonsAndStatusAreEnglishTheCatalogueStaysAsWrit
                                                     {form->Java1, "Rebuild Java registry automatically"},
                                                     {form->N12, "About..."},
                                                     {form->N13, "Version history"}};
-  for (const auto& [item, text] : items) EXPECT_EQ(QString(item->text()).remove(u'&'), QString::fromUtf8(text));
+  for (const auto& [item, text] : items)
+    EXPECT_EQ(QString(item->text()).remove(u'&'), QString::fromUtf8(text));
   EXPECT_EQ(form->SpeedButton6->toolTip(), QStringLiteral("Connect to the phone (Ctrl+P)"));
   EXPECT_EQ(form->SpeedButton8->toolTip(), QStringLiteral("Update catalogue (Ctrl+O; F5)"));
   EXPECT_EQ(form->CancelButton->text(), QStringLiteral("&Cancel"));
