@@ -80,7 +80,9 @@ void TTreeSearch::FixChildren(size_t i, const std::vector<bool>& open) {
 }
 
 void TTreeSearch::Expanded(QTreeWidgetItem* item) {
-  if (applying_ || !filter_) return;
+  // Indexed but nothing asked yet (the field only had the focus): no query
+  // has hidden anything below the folder.
+  if (applying_ || !filter_ || shown_.empty()) return;
   const auto node = folders_.constFind(item);
   if (node == folders_.constEnd()) return;
   std::vector<bool> open(items_.size(), false);

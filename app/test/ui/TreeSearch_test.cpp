@@ -183,5 +183,21 @@ TEST_F(TreeSearchTest, FoldersBeyondTheOpeningBudgetShowClosedAndOnlyTheirMatche
   EXPECT_EQ(Seen().filter(QStringLiteral("Вторая/")).size(), perFolder);
 }
 
+// Coming to the field makes the index; a folder opened before anything is
+// typed shows what it holds (it crashed, reading a query that had not run).
+TEST_F(TreeSearchTest, AFolderOpenedAfterTheFieldHadFocusShowsItsContents) {
+  QTreeWidgetItem* model = form->TreeView1->topLevelItem(0);
+  model->setExpanded(false);
+  form->SearchEdit->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->SearchEdit->hasFocus(); }));
+  form->TreeView1->setFocus();
+  model->setExpanded(true);
+  const QStringList seen = Seen();
+  EXPECT_TRUE(seen.contains(QStringLiteral("SGH-X100/Аркады"))) << seen.join(u' ').toStdString();
+  EXPECT_TRUE(seen.contains(QStringLiteral("SGH-X100/Гонки")));
+  Type(form->SearchEdit, QStringLiteral("Ночь"));
+  EXPECT_TRUE(Seen().contains(QStringLiteral("SGH-X100/Гонки/Ночь")));
+}
+
 }  // namespace
 }  // namespace ui_test
