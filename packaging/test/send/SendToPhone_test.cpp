@@ -161,6 +161,7 @@ TEST_F(SendToPhone, AFailureEndsNonZeroWithItsReasonInTheUsersLanguage) {
        2,
        "нет такого файла: "},
       {"a file that is not there", {"gone.txt"}, true, false, {"LANG", "en_GB.UTF-8"}, 2, "no such file: "},
+      {"a file that is not there", {"gone.txt"}, true, false, {"LANGUAGE", "fr:ru"}, 2, "нет такого файла: "},
       {"a folder",
        {"folder"},
        true,
@@ -217,6 +218,17 @@ TEST_F(SendToPhoneOnADisplay, TheProgressShowsInAWindowThatClosesWhenAllIsSent) 
   EXPECT_EQ(send->Wait(), 0) << output();
   EXPECT_EQ(ReadAll(phone_ / "a/Other/big.bin"), data_);
   EXPECT_EQ(WindowsNamed("Sending to the phone"), "");
+}
+
+// A locale the machine lacks (no machine has this one): GTK would refuse
+// the window's texts, and the run was taken as cancelled.
+TEST_F(SendToPhoneOnADisplay, TheWindowOpensInALocaleTheMachineLacks) {
+  auto send = Start(sim_->slavePath(), {"big.bin"}, {"LANG", "en_ZZ.UTF-8"});
+  ASSERT_TRUE(Eventually([&] { return !WindowsNamed("Sending to the phone").empty() || !send->Running(); }))
+      << output();
+  EXPECT_NE(WindowsNamed("Sending to the phone"), "") << "no progress window: " << output();
+  EXPECT_EQ(send->Wait(), 0) << output();
+  EXPECT_EQ(ReadAll(phone_ / "a/Other/big.bin"), data_);
 }
 
 TEST_F(SendToPhoneOnADisplay, CancelInTheWindowStopsTheTransfer) {
