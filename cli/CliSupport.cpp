@@ -23,6 +23,7 @@
 #include "binding/SuiteRebuild.h"
 #include "cli/Manifest.h"
 #include "cli/Transfer.h"
+#include "host/DeadRuns.h"
 #include "host/PortArgument.h"
 #include "platform/AtomicFile.h"
 #include "platform/SerialPort.h"
@@ -36,6 +37,8 @@ namespace {
 // Work folders: kWorkFolderParent/zorvik-cli-PID-XXXXXX.
 constexpr const char* kWorkFolderParent = "/tmp";
 constexpr const char* kWorkFolderPrefix = "zorvik-cli-";
+// The program's name as /proc/PID/comm gives it.
+constexpr const char* kProgram = "zorvik-cli";
 
 // This run's work files in the folder of the download under way: the
 // cleanup after an interrupt removes them.
@@ -56,35 +59,6 @@ void RemoveWorkFiles() {
 // Only notes the signal: the run stops at its next progress report or
 // transfer, and the cleanup runs there, outside the handler.
 void OnInterrupt(int) { gInterrupted = 1; }
-
-// The PID in a work name: prefix, digits, "-"; 0 when the name is none.
-pid_t WorkNamePid(const std::string& name, const std::string& prefix) {
-  if (name.rfind(prefix, 0) != 0) return 0;
-  const std::size_t dash = name.find('-', prefix.size());
-  if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) return 0;
-  pid_t pid = 0;
-  for (std::size_t i = prefix.size(); i < dash; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
-    pid = pid * 10 + (name[i] - '0');
-  }
-  return pid;
-}
-
-// Whether the run of zorvik-cli that was pid is over: no such process, or
-// the number now serves another program.
-bool RunIsGone(pid_t pid) {
-  if (pid <= 0 || pid == getpid()) return false;
-  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  if (!std::getline(comm, name)) return false;  // cannot tell: leave it
-  return name != "zorvik-cli";
-}
-
-bool OwnedByMe(const fs::path& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && st.st_uid == getuid();
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -370,7 +344,8 @@ void RemoveDeadRunsWork(const std::string& folder, bool below) {
   std::vector<fs::path> left;
   const auto take = [&left](const fs::directory_entry& e) {
     const std::string name = e.path().filename().string();
-    if (RunIsGone(WorkNamePid(name, kWorkPrefix)) && OwnedByMe(e.path())) left.push_back(e.path());
+    if (host::RunIsGone(host::WorkNamePid(name, kWorkPrefix), kProgram) && host::OwnedByMe(e.path().string()))
+      left.push_back(e.path());
   };
   const auto options = fs::directory_options::skip_permission_denied;
   if (below)
@@ -383,14 +358,8 @@ void RemoveDeadRunsWork(const std::string& folder, bool below) {
 
 void RemoveDeadRunsFolders() {
   std::error_code ec;
-  std::vector<fs::path> left;
-  for (fs::directory_iterator it(kWorkFolderParent, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (RunIsGone(WorkNamePid(name, kWorkFolderPrefix)) && OwnedByMe(it->path()) &&
-        it->symlink_status(ec).type() == fs::file_type::directory)
-      left.push_back(it->path());
-  }
-  for (const auto& path : left) fs::remove_all(path, ec);
+  for (const std::string& folder : host::DeadRunsFolders(kWorkFolderParent, kWorkFolderPrefix, kProgram))
+    fs::remove_all(folder, ec);
 }
 
 void InstallInterruptCleanup() {

@@ -24,6 +24,7 @@
 #include <string>
 #include <utility>
 
+#include "host/DeadRuns.h"
 #include "host/ExitCodes.h"
 #include "host/PortArgument.h"
 #include "mount/KernelNotes.h"
@@ -36,6 +37,9 @@ using namespace zmount;
 using enum host::ExitCode;
 
 namespace {
+
+// The work folders in the cache: mount-PID-XXXXXX.
+constexpr const char* kWorkFolderPrefix = "mount-";
 
 constexpr const char* kUsage =
     "Usage: zorvik-mount [OPTIONS] MOUNTPOINT\n"
@@ -454,7 +458,14 @@ int main(int argc, char** argv) {
 
   const std::string cache = CacheFolder();
   if (cache.empty()) return Fail(kExitWrite, "cannot create the cache folder");
-  std::string pattern = cache + "mount-XXXXXX";
+  // A killed mount's work folder holds what was written and never uploaded:
+  // it stays, and each start says where it is.
+  for (const std::string& left : host::DeadRunsFolders(cache, kWorkFolderPrefix, "zorvik-mount"))
+    std::fprintf(stderr,
+                 "zorvik-mount: a killed mount left its work files in %s (what was written to it and never "
+                 "uploaded is there); remove the folder once you have what you need\n",
+                 left.c_str());
+  std::string pattern = cache + kWorkFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
   if (!::mkdtemp(pattern.data())) return Fail(kExitWrite, "cannot create a work folder in " + cache);
   const std::string work = pattern + "/";
   const std::string modelFile = platform::PluginDir() + "Zorvik.xml";
@@ -484,6 +495,10 @@ int main(int argc, char** argv) {
   if (!settings.mountUnder.empty()) fuse_opt_add_arg(&args, mountPoint.c_str());
   gMount.notes = std::make_unique<KernelNotes>(mountPoint);
   const struct fuse_operations ops = Operations();
+  // libfuse 3.14 takes its own default for idle threads for a bad thread
+  // limit and warns of it at every start; a limit the user gives comes
+  // later and wins.
+  fuse_opt_insert_arg(&args, 1, "-omax_idle_threads=10");
   const int served = fuse_main(args.argc, args.argv, &ops, nullptr);
   if (gMount.finished) removeWork();
   // The folder made for the mount goes with it (rmdir: it holds nothing now).

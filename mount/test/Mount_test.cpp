@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // zorvik-mount on real FUSE mounts of the simulated phone.
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -115,6 +118,48 @@ TEST_F(MountTest, CopyInAndOutMoveAndRemoveByteForByte) {
   ASSERT_EQ(Unmount(), 0) << Log();
   for (const auto& e : fs::directory_iterator(cache_ / "zorvik"))
     EXPECT_EQ(e.path().filename().string().rfind("times-", 0), 0u) << "left behind: " << e.path();
+}
+
+// A mount killed outright leaves its work folder, which may hold what was
+// written and never uploaded: it stays, and the next mount says where it
+// is. libfuse says nothing of its own.
+TEST_F(MountTest, AKilledMountsWorkFolderStaysAndTheNextMountNamesIt) {
+  WriteAll(phone_ / "a/Other/from-phone.dat", Data(5000, 4));
+  Mount();
+  ASSERT_EQ(Shell("cat " + Quote(mnt_ / "Other/from-phone.dat") + " >/dev/null"), 0) << Log();
+  const auto workFolders = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(cache_ / "zorvik"))
+      if (e.path().filename().string().rfind("mount-", 0) == 0) names.push_back(e.path().filename());
+    return names;
+  };
+  const std::vector<std::string> left = workFolders();
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(::kill(mount_->pid(), SIGKILL), 0);
+  mount_->Wait();
+  mount_.reset();
+  ASSERT_EQ(Shell("fusermount3 -u " + Quote(mnt_)), 0);
+  ASSERT_EQ(workFolders(), left);
+  // The phone's end lets go of the dead mount's exclusive hold once the line is quiet.
+  ASSERT_TRUE(Eventually([&] {
+    const int fd = ::open((work_ / "cable").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int exclusive = 1;
+    if (fd >= 0) {
+      ::ioctl(fd, TIOCGEXCL, &exclusive);
+      ::close(fd);
+    }
+    return exclusive == 0;
+  }));
+
+  Mount();
+  EXPECT_NE(Log().find("a killed mount left its work files in " + (cache_ / "zorvik" / left[0]).string()),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(workFolders().size(), 2u);
+  EXPECT_EQ(ReadAll(mnt_ / "Other/from-phone.dat"), Data(5000, 4));
+  EXPECT_EQ(Unmount(), 0) << Log();
+  EXPECT_EQ(workFolders(), left) << "the live mount's own folder goes at unmount";
+  EXPECT_EQ(Log().find("max threads"), std::string::npos) << Log();
 }
 
 TEST_F(MountTest, MountsOnlyWhenThePhoneAnswers) {
