@@ -67,12 +67,16 @@ struct PhoneSim::Impl final : LineSide {
     thread = std::thread([this] { serve(); });
   }
 
+  // The links go with the phone: left, they would lead a later program to
+  // a terminal that is gone or another's.
   ~Impl() override {
     signal(wake);
     thread.join();
     ::close(wake);
     ::close(poke);
     pty.close();
+    std::error_code ec;
+    for (const auto& link : links) fs::remove(link, ec);
   }
 
   static void signal(int fd) {

@@ -334,6 +334,9 @@ TEST_F(PhoneTest, UnpluggedTheLineGoesAndComesBackBehindTheLink) {
   SimClient again(link.string());
   ASSERT_TRUE(again.isOpen());
   EXPECT_EQ(again.command("ATZ"), "ATZ\r\n\r\nOK\r\n");
+  // The phone stopped for good: its link goes with it.
+  sim.reset();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 }
 
 // Another program's exclusive mode, with no lock behind it, stays until it
