@@ -26,6 +26,7 @@
 #include "host/DeadRuns.h"
 #include "host/PortArgument.h"
 #include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
 #include "platform/SerialPort.h"
 
 namespace fs = std::filesystem;
@@ -59,11 +60,6 @@ void RemoveWorkFiles() {
 // Only notes the signal: the run stops at its next progress report or
 // transfer, and the cleanup runs there, outside the handler.
 void OnInterrupt(int) { gInterrupted = 1; }
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -325,7 +321,7 @@ int DownloadAtomically(const std::string& remote, const std::string& local, bool
 
 std::optional<std::string> CompanionJar(const std::string& jad) {
   fs::path p(jad);
-  if (Lower(p.extension().string()) != ".jad" || !fs::is_regular_file(p)) return std::nullopt;
+  if (platform::LowerAscii(p.extension().string()) != ".jad" || !fs::is_regular_file(p)) return std::nullopt;
   for (const char* ext : {".jar", ".JAR"}) {
     fs::path jar = p;
     jar.replace_extension(ext);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "FileMan/PhoneNames.h"
+#include "platform/CodePage.h"
 
 namespace games {
 
@@ -14,12 +15,6 @@ namespace fs = std::filesystem;
 
 // The keys a lone .jar's manifest must have for a descriptor to be made.
 constexpr const char* kMadeJadKeys[] = {"MIDlet-Name", "MIDlet-Vendor", "MIDlet-Version", "MIDlet-1"};
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 bool IsFile(const fs::path& p) {
   std::error_code ec;
@@ -100,7 +95,7 @@ TDiskPick PickDiskSuite(const std::string& path) {
   const fs::file_status status = fs::status(p, ec);
   if (!fs::exists(status)) return Refused(TDiskRefusal::NotFound);
   if (!fs::is_regular_file(status)) return Refused(TDiskRefusal::NotAFile);
-  const std::string ext = Lower(p.extension().string());
+  const std::string ext = platform::LowerAscii(p.extension().string());
   if (ext == ".jad") return PickJad(p);
   if (ext != ".jar") return Refused(TDiskRefusal::NotASuite);
   // A .jar picked beside its own .jad goes with it.
