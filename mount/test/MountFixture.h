@@ -123,10 +123,14 @@ bool Eventually(Condition condition) {
   return true;
 }
 
+// Whether a zorvik-mount is mounted at point (mountinfo writes a blank in
+// a path as \040).
 inline bool IsMounted(const fs::path& point) {
   std::ifstream in("/proc/self/mountinfo");
   std::string line;
-  const std::string wanted = " " + point.string() + " ";
+  std::string wanted = " ";
+  for (char c : point.string()) wanted += c == ' ' ? std::string("\\040") : std::string(1, c);
+  wanted += " ";
   while (std::getline(in, line))
     if (line.find(wanted) != std::string::npos && line.find("fuse.zorvik-mount") != std::string::npos)
       return true;

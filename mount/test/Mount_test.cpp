@@ -162,6 +162,30 @@ TEST_F(MountTest, AKilledMountsWorkFolderStaysAndTheNextMountNamesIt) {
   EXPECT_EQ(Log().find("max threads"), std::string::npos) << Log();
 }
 
+// --mount-under names the folder by the phone's words; a serial number
+// with "/" and ".." in it names one folder under the given one, its letters
+// and digits only.
+TEST_F(MountTest, AHostileSerialNumberNamesOneFolderUnderTheGivenOne) {
+  phonesim::Options o;
+  o.root = phone_;
+  o.serial = "1/../../away";
+  sim_.emplace(o);
+  sim_->linkAs(work_ / "cable");
+  const fs::path under = work_ / "home";
+  fs::create_directories(under);
+  const fs::path point = under / "SGH-X100 1away";
+  mount_.emplace(std::vector<std::string>{ZORVIK_MOUNT, "--port", (work_ / "cable").string(), "-f",
+                                          "--mount-under", under.string()},
+                 std::vector<std::string>{"XDG_CACHE_HOME=" + cache_.string()}, work_ / "mount.log");
+  ASSERT_TRUE(Eventually([&] { return IsMounted(point) || !mount_->Running(); })) << Log();
+  EXPECT_TRUE(fs::is_directory(point / "Other")) << Log();
+  EXPECT_FALSE(fs::exists(work_ / "away"));
+  ASSERT_EQ(Shell("fusermount3 -u " + Quote(point)), 0);
+  EXPECT_EQ(mount_->Wait(), 0) << Log();
+  mount_.reset();
+  EXPECT_TRUE(fs::is_empty(under));
+}
+
 TEST_F(MountTest, MountsOnlyWhenThePhoneAnswers) {
   const std::string noCable = (work_ / "no-such-cable").string();
   // What the one error line must hold: why, and the port as the user gave it.

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using zmount::test::Child;
 using zmount::test::Eventually;
+using zmount::test::IsMounted;
 using zmount::test::ReadAll;
 using zmount::test::WriteAll;
 
@@ -91,19 +92,6 @@ std::vector<std::string> CommandLine(const std::string& execStart, const std::st
     words.push_back(expanded);
   }
   return words;
-}
-
-// Whether the kernel lists a mount of zorvik-mount at point (mountinfo
-// writes a blank in a path as \040).
-bool MountedAt(const fs::path& point) {
-  std::string escaped;
-  for (char c : point.string()) escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
-  std::ifstream in("/proc/self/mountinfo");
-  for (std::string line; std::getline(in, line);)
-    if (line.find(" " + escaped + " ") != std::string::npos &&
-        line.find("fuse.zorvik-mount") != std::string::npos)
-      return true;
-  return false;
 }
 
 class MountUnit : public ::testing::Test {
@@ -224,15 +212,15 @@ TEST_F(MountUnit, ItsCommandLineMountsThePhoneUnderItsNameUntilSigterm) {
       EXPECT_EQ(mount.Wait(), 5) << ReadAll(log);
       EXPECT_NE(ReadAll(log).find("exists and is not an empty folder"), std::string::npos) << ReadAll(log);
       EXPECT_EQ(ReadAll(point / "mine.txt"), "the user's");
-      EXPECT_FALSE(MountedAt(point));
+      EXPECT_FALSE(IsMounted(point));
       continue;
     }
-    ASSERT_TRUE(Eventually([&] { return MountedAt(point) || !mount.Running(); })) << ReadAll(log);
-    ASSERT_TRUE(MountedAt(point)) << ReadAll(log);
+    ASSERT_TRUE(Eventually([&] { return IsMounted(point) || !mount.Running(); })) << ReadAll(log);
+    ASSERT_TRUE(IsMounted(point)) << ReadAll(log);
     EXPECT_EQ(ReadAll(point / "Other/notes.txt"), "on the phone");
     ASSERT_EQ(::kill(mount.pid(), SIGTERM), 0);
     EXPECT_EQ(mount.Wait(), 0) << ReadAll(log);
-    EXPECT_FALSE(MountedAt(point));
+    EXPECT_FALSE(IsMounted(point));
     EXPECT_FALSE(fs::exists(point)) << "the mount's folder stays after it";
     EXPECT_TRUE(fs::is_empty(home));
   }
